@@ -1,17 +1,18 @@
-// A power loss at any moment of a PACK, ZAP, REINDEX or of ordinary writes: the disk keeps only
-// what was synced (each file as it was at its last sync, under the names its directory had at
-// its last sync). The table then opens with its own index, or with the index flagged as stale;
-// never with an index that no longer matches it and nothing said.
+// A power loss at any moment of a PACK, ZAP, REINDEX or of ordinary writes: the disk keeps what
+// was synced (each file as it was at its last sync, under the names its directory had at its last
+// sync). Once a sync of the operation is done, and at its end, the disk may also have written back
+// some of one file's later writes and not others (ordinary writes sync nothing: a power loss among
+// them is followed by the first model alone). The table then opens with its own index, or with the
+// index flagged as stale; never with an index that no longer matches it and nothing said, and never
+// flagged when nothing was lost.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
+#include <ostream>
 
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
@@ -20,6 +21,7 @@
 #include "tests/runtime/db/helpers/child_process.h"
 #include "tests/runtime/db/helpers/index_check.h"
 #include "tests/runtime/db/helpers/key_tags.h"
+#include "tests/runtime/db/helpers/power_loss_disk.h"
 #include "tests/runtime/db/helpers/shared_use.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
 
@@ -30,60 +32,18 @@ namespace fs = std::filesystem;
 using testing::Child;
 using testing::addKeyIdOddTags;
 using testing::compareOrdersWithScan;
-using testing::readFile;
+using testing::PowerLossDisk;
 using testing::sendLine;
 using testing::sharedUse;
 using testing::TempDir;
 
-// What the disk holds of one directory, followed through the engine's syncs.
-class Disk {
- public:
-  explicit Disk(std::string dir) : dir_(std::move(dir)) {
-    for (const auto& e : fs::directory_iterator(dir_)) {
-      const Identity ino = inodeOf(e.path().string());
-      names_[e.path().filename().string()] = ino;
-      kept_[ino] = readFile(e.path().string());
-    }
-    File::setSyncObserver([this](const std::string& path) { synced(path); });
-  }
-  ~Disk() { File::setSyncObserver({}); }
-  Disk(const Disk&) = delete;
-  Disk& operator=(const Disk&) = delete;
+// How a table opens after a power loss. A flag is needless when the index, its flags taken off,
+// matches the table all the same.
+enum class Opening { OwnIndex, FlaggedRightly, FlaggedNeedlessly };
 
-  // The power goes: the directory becomes what the disk kept. A name whose file was never synced
-  // holds an empty file.
-  void powerLoss() {
-    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
-    for (const auto& [name, ino] : names_) {
-      auto it = kept_.find(ino);
-      std::ofstream(dir_ + "/" + name, std::ios::binary) << (it == kept_.end() ? std::string() : it->second);
-    }
-  }
-
- private:
-  // A file's identity: its inode number and its birth time, as a number freed by one file may be
-  // given to the next.
-  using Identity = std::pair<uint64_t, int64_t>;
-  static Identity inodeOf(const std::string& path) {
-    struct statx st;
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_INO | STATX_BTIME, &st) != 0) return {0, 0};
-    const int64_t born = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec * 1000000000LL + st.stx_btime.tv_nsec : 0;
-    return {st.stx_ino, born};
-  }
-  void synced(const std::string& path) {
-    if (fs::is_directory(path)) {
-      if (!fs::equivalent(path, dir_)) return;
-      names_.clear();
-      for (const auto& e : fs::directory_iterator(dir_)) names_[e.path().filename().string()] = inodeOf(e.path().string());
-      return;
-    }
-    kept_[inodeOf(path)] = readFile(path);
-  }
-
-  std::string dir_;
-  std::map<std::string, Identity> names_;
-  std::map<Identity, std::string> kept_;
-};
+void PrintTo(Opening o, std::ostream* os) {
+  *os << (o == Opening::OwnIndex ? "its own index" : o == Opening::FlaggedRightly ? "flagged rightly" : "flagged needlessly");
+}
 
 class PowerLossTest : public ::testing::Test {
  protected:
@@ -124,26 +84,42 @@ class PowerLossTest : public ::testing::Test {
     }
   }
 
-  // Runs `work` on a new table in a child whose power goes just before its `lossAt`th write or
-  // rename (never, with 0); returns how many writes and renames the run made.
-  static int runWithPowerLoss(const TempDir& dir, const std::function<void(const std::string&)>& work, int lossAt) {
+  using Work = std::function<void(const std::string& path)>;
+  struct Scenario {
+    const char* name;
+    Work work;
+    // Ordinary writes after the work: a power loss among them keeps what was synced.
+    Work ordinaryAfter = {};
+  };
+
+  // Runs a scenario on a new table in a child whose power goes just before its `lossAt`th write or
+  // rename; returns how many writes and renames the run made. With 0 the power stays on, and the
+  // disks a power loss during the work could have left besides what was synced go to `variantsDir`.
+  static int runWithPowerLoss(const TempDir& dir, const Scenario& scenario, int lossAt,
+                              const std::string& variantsDir = {}) {
     const std::string path = dir.file("t.dbf");
     makeTable(path);
     Child child([&](int toParent, int) {
-      Disk disk(dir.path());
+      PowerLossDisk disk(dir.path(), variantsDir);
       int writes = 0;
-      File::setWriteFault([&](const std::string&, uint64_t, size_t) {
+      File::setWriteFault([&](const std::string& file, uint64_t off, size_t len) {
+        disk.beforeWrite(file, off, len);
         if (++writes == lossAt) {
           disk.powerLoss();
           ::raise(SIGKILL);
         }
         return 0;
       });
-      work(path);
+      scenario.work(path);
       workAreas().closeAll();
+      disk.endVariants();
+      if (scenario.ordinaryAfter) {
+        scenario.ordinaryAfter(path);
+        workAreas().closeAll();
+      }
       File::setWriteFault({});
+      if (lossAt > 0) disk.powerLoss();
       sendLine(toParent, std::to_string(writes));
-      disk.powerLoss();
       return 0;
     });
     const std::string count = child.readLine();
@@ -153,14 +129,14 @@ class PowerLossTest : public ::testing::Test {
   }
 
   // Opens the table as a program does and checks it: every memo its record's, and every tag
-  // equal to a scan unless flagged as stale. Returns whether it was flagged.
-  static bool expectOwnIndexOrFlagged(const std::string& path) {
+  // equal to a scan unless flagged as stale.
+  static Opening expectOwnIndexOrFlagged(const std::string& path) {
     WorkArea* opened = nullptr;
     try {
       opened = &workAreas().use(path, sharedUse());
     } catch (const Error& e) {
       ADD_FAILURE() << "the table does not open: " << e.what() << " " << e.file();
-      return false;
+      return Opening::FlaggedRightly;
     }
     WorkArea& w = *opened;
     for (uint32_t r = 1; r <= w.table().recCount(); ++r) {
@@ -175,15 +151,33 @@ class PowerLossTest : public ::testing::Test {
       EXPECT_EQ(compareOrdersWithScan(w), "");
     }
     workAreas().closeAll();
-    return flagged;
+    if (!flagged) return Opening::OwnIndex;
+    return indexMatchesUnflagged(File::directoryOf(path)) ? Opening::FlaggedNeedlessly : Opening::FlaggedRightly;
+  }
+
+  // Whether the index of t.dbf in `dir` matches the table once the table's mark of a write in
+  // progress and the index's witness are taken off (in a copy).
+  static bool indexMatchesUnflagged(const std::string& dir) {
+    TempDir copy;
+    for (const auto& e : fs::directory_iterator(dir)) fs::copy_file(e.path(), copy.file(e.path().filename()));
+    auto clearByte = [](const std::string& file, std::streamoff at) {
+      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+      if (f && fs::file_size(file) > uint64_t(at)) f.seekp(at).put('\0');
+    };
+    clearByte(copy.file("t.dbf"), 14);
+    clearByte(copy.file("t.cdx"), 1023);
+    bool same = false;
+    try {
+      WorkArea& w = workAreas().use(copy.file("t.dbf"), sharedUse());
+      same = !w.indexesStale() && compareOrdersWithScan(w).empty();
+    } catch (const Error&) {
+    }
+    workAreas().closeAll();
+    return same;
   }
 };
 
 TEST_F(PowerLossTest, TheTableOpensWithItsOwnIndexOrFlagsItWhereverThePowerGoes) {
-  struct Scenario {
-    const char* name;
-    std::function<void(const std::string&)> work;
-  };
   const Scenario scenarios[] = {
       {"changes, then PACK",
        [](const std::string& path) {
@@ -204,25 +198,33 @@ TEST_F(PowerLossTest, TheTableOpensWithItsOwnIndexOrFlagsItWhereverThePowerGoes)
          w.put(1, Value::text("a0"));
          w.reindex();
        }},
+      {"committed changes, then REINDEX",
+       [](const std::string& path) {
+         changeKeys(workAreas().use(path, {}));
+         workAreas().closeAll();
+         workAreas().use(path, {}).reindex();
+       }},
       {"ZAP",
        [](const std::string& path) { workAreas().use(path, {}).zap(); }},
       {"PACK, then shared changes",
-       [](const std::string& path) {
-         workAreas().use(path, {}).pack();
-         workAreas().closeAll();
-         changeKeys(workAreas().use(path, sharedUse()));
-       }},
+       [](const std::string& path) { workAreas().use(path, {}).pack(); },
+       [](const std::string& path) { changeKeys(workAreas().use(path, sharedUse())); }},
   };
   for (const Scenario& s : scenarios) {
-    TempDir probe;
-    const int total = runWithPowerLoss(probe, s.work, 0);
+    TempDir probe, variants;
+    const int total = runWithPowerLoss(probe, s, 0, variants.path());
     ASSERT_GE(total, 2) << s.name;
+    EXPECT_EQ(expectOwnIndexOrFlagged(probe.file("t.dbf")), Opening::OwnIndex) << s.name << ", nothing lost";
+    for (const auto& v : fs::directory_iterator(variants.path())) {
+      SCOPED_TRACE(std::string(s.name) + ", disk " + v.path().filename().string());
+      expectOwnIndexOrFlagged(v.path().string() + "/t.dbf");
+    }
     for (int lossAt = 1; lossAt <= total + 1; ++lossAt) {
       SCOPED_TRACE(std::string(s.name) + ", power lost before write " + std::to_string(lossAt) + " of " +
                    std::to_string(total));
       TempDir dir;
-      runWithPowerLoss(dir, s.work, lossAt);
-      if (expectOwnIndexOrFlagged(dir.file("t.dbf"))) {
+      runWithPowerLoss(dir, s, lossAt);
+      if (expectOwnIndexOrFlagged(dir.file("t.dbf")) != Opening::OwnIndex) {
         WorkArea& w = workAreas().use(dir.file("t.dbf"), {});
         w.reindex();
         EXPECT_EQ(compareOrdersWithScan(w), "");
