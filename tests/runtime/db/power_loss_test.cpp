@@ -45,7 +45,46 @@ void PrintTo(Opening o, std::ostream* os) {
   *os << (o == Opening::OwnIndex ? "its own index" : o == Opening::FlaggedRightly ? "flagged rightly" : "flagged needlessly");
 }
 
-class PowerLossTest : public ::testing::Test {
+// 40 records with a memo on every 4th, tags on the key, the ID and a FOR tag.
+void makeTable(const std::string& path) {
+  DbfTable::create(path, {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}, {"UW", 'M', 10, 0}});
+  WorkArea& w = workAreas().use(path, {});
+  for (int i = 1; i <= 40; ++i) {
+    w.append();
+    const std::string id = "r" + std::to_string(10000 + i);
+    w.put(0, Value::text(id));
+    w.put(1, Value::text("k" + std::to_string(i * 37 % 50)));
+    if (i % 4 == 0) w.put(2, Value::text(id + "/notatka"));
+  }
+  addKeyIdOddTags(w);
+  workAreas().closeAll();
+}
+
+// New keys for records 3, 6, .. 30, every fifth of them marked deleted.
+void changeKeys(WorkArea& w) {
+  for (uint32_t r = 3; r <= 30; r += 3) {
+    w.goTo(r);
+    if (w.table().shared()) {
+      ASSERT_TRUE(w.lockCurrent());
+    }
+    w.put(1, Value::text("n" + std::to_string(r * 7 % 40)));
+    if (r % 5 == 0) w.deleteRecord();
+    if (w.table().shared()) w.unlockAll();
+  }
+}
+
+using Work = std::function<void(const std::string& path)>;
+struct Scenario {
+  const char* name;
+  const char* id;  // the name in the test's name
+  Work work;
+  // Ordinary writes after the work: a power loss among them keeps what was synced.
+  Work ordinaryAfter = {};
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+class PowerLossTest : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
     registerStandardFunctions();
@@ -55,42 +94,6 @@ class PowerLossTest : public ::testing::Test {
     File::setWriteFault({});
     workAreas().closeAll();
   }
-
-  // 40 records with a memo on every 4th, tags on the key, the ID and a FOR tag.
-  static void makeTable(const std::string& path) {
-    DbfTable::create(path, {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}, {"UW", 'M', 10, 0}});
-    WorkArea& w = workAreas().use(path, {});
-    for (int i = 1; i <= 40; ++i) {
-      w.append();
-      const std::string id = "r" + std::to_string(10000 + i);
-      w.put(0, Value::text(id));
-      w.put(1, Value::text("k" + std::to_string(i * 37 % 50)));
-      if (i % 4 == 0) w.put(2, Value::text(id + "/notatka"));
-    }
-    addKeyIdOddTags(w);
-    workAreas().closeAll();
-  }
-
-  // New keys for records 3, 6, .. 30, every fifth of them marked deleted.
-  static void changeKeys(WorkArea& w) {
-    for (uint32_t r = 3; r <= 30; r += 3) {
-      w.goTo(r);
-      if (w.table().shared()) {
-        ASSERT_TRUE(w.lockCurrent());
-      }
-      w.put(1, Value::text("n" + std::to_string(r * 7 % 40)));
-      if (r % 5 == 0) w.deleteRecord();
-      if (w.table().shared()) w.unlockAll();
-    }
-  }
-
-  using Work = std::function<void(const std::string& path)>;
-  struct Scenario {
-    const char* name;
-    Work work;
-    // Ordinary writes after the work: a power loss among them keeps what was synced.
-    Work ordinaryAfter = {};
-  };
 
   // Runs a scenario on a new table in a child whose power goes just before its `lossAt`th write or
   // rename; returns how many writes and renames the run made. With 0 the power stays on, and the
@@ -177,62 +180,65 @@ class PowerLossTest : public ::testing::Test {
   }
 };
 
-TEST_F(PowerLossTest, TheTableOpensWithItsOwnIndexOrFlagsItWhereverThePowerGoes) {
-  const Scenario scenarios[] = {
-      {"changes, then PACK",
-       [](const std::string& path) {
-         WorkArea& w = workAreas().use(path, {});
-         changeKeys(w);
-         w.pack();
-       }},
-      {"changes, then REINDEX",
-       [](const std::string& path) {
-         WorkArea& w = workAreas().use(path, {});
-         changeKeys(w);
-         w.reindex();
-       }},
-      {"one change, then REINDEX",
-       [](const std::string& path) {
-         WorkArea& w = workAreas().use(path, {});
-         w.goTo(5);
-         w.put(1, Value::text("a0"));
-         w.reindex();
-       }},
-      {"committed changes, then REINDEX",
-       [](const std::string& path) {
-         changeKeys(workAreas().use(path, {}));
-         workAreas().closeAll();
-         workAreas().use(path, {}).reindex();
-       }},
-      {"ZAP",
-       [](const std::string& path) { workAreas().use(path, {}).zap(); }},
-      {"PACK, then shared changes",
-       [](const std::string& path) { workAreas().use(path, {}).pack(); },
-       [](const std::string& path) { changeKeys(workAreas().use(path, sharedUse())); }},
-  };
-  for (const Scenario& s : scenarios) {
-    TempDir probe, variants;
-    const int total = runWithPowerLoss(probe, s, 0, variants.path());
-    ASSERT_GE(total, 2) << s.name;
-    EXPECT_EQ(expectOwnIndexOrFlagged(probe.file("t.dbf")), Opening::OwnIndex) << s.name << ", nothing lost";
-    for (const auto& v : fs::directory_iterator(variants.path())) {
-      SCOPED_TRACE(std::string(s.name) + ", disk " + v.path().filename().string());
-      expectOwnIndexOrFlagged(v.path().string() + "/t.dbf");
-    }
-    for (int lossAt = 1; lossAt <= total + 1; ++lossAt) {
-      SCOPED_TRACE(std::string(s.name) + ", power lost before write " + std::to_string(lossAt) + " of " +
-                   std::to_string(total));
-      TempDir dir;
-      runWithPowerLoss(dir, s, lossAt);
-      if (expectOwnIndexOrFlagged(dir.file("t.dbf")) != Opening::OwnIndex) {
-        WorkArea& w = workAreas().use(dir.file("t.dbf"), {});
-        w.reindex();
-        EXPECT_EQ(compareOrdersWithScan(w), "");
-        workAreas().closeAll();
-      }
+TEST_P(PowerLossTest, TheTableOpensWithItsOwnIndexOrFlagsItWhereverThePowerGoes) {
+  const Scenario& s = GetParam();
+  TempDir probe, variants;
+  const int total = runWithPowerLoss(probe, s, 0, variants.path());
+  ASSERT_GE(total, 2);
+  EXPECT_EQ(expectOwnIndexOrFlagged(probe.file("t.dbf")), Opening::OwnIndex) << "nothing lost";
+  for (const auto& v : fs::directory_iterator(variants.path())) {
+    SCOPED_TRACE("disk " + v.path().filename().string());
+    expectOwnIndexOrFlagged(v.path().string() + "/t.dbf");
+  }
+  for (int lossAt = 1; lossAt <= total + 1; ++lossAt) {
+    SCOPED_TRACE("power lost before write " + std::to_string(lossAt) + " of " + std::to_string(total));
+    TempDir dir;
+    runWithPowerLoss(dir, s, lossAt);
+    if (expectOwnIndexOrFlagged(dir.file("t.dbf")) != Opening::OwnIndex) {
+      WorkArea& w = workAreas().use(dir.file("t.dbf"), {});
+      w.reindex();
+      EXPECT_EQ(compareOrdersWithScan(w), "");
+      workAreas().closeAll();
     }
   }
 }
+
+const Scenario kScenarios[] = {
+    {"changes, then PACK", "ChangesThenPack",
+     [](const std::string& path) {
+       WorkArea& w = workAreas().use(path, {});
+       changeKeys(w);
+       w.pack();
+     }},
+    {"changes, then REINDEX", "ChangesThenReindex",
+     [](const std::string& path) {
+       WorkArea& w = workAreas().use(path, {});
+       changeKeys(w);
+       w.reindex();
+     }},
+    {"one change, then REINDEX", "OneChangeThenReindex",
+     [](const std::string& path) {
+       WorkArea& w = workAreas().use(path, {});
+       w.goTo(5);
+       w.put(1, Value::text("a0"));
+       w.reindex();
+     }},
+    // The table's last sync comes before the changes: the REINDEX makes them durable before the
+    // index that holds their keys is in place.
+    {"committed changes, then REINDEX", "CommittedChangesThenReindex",
+     [](const std::string& path) {
+       changeKeys(workAreas().use(path, {}));
+       workAreas().closeAll();
+       workAreas().use(path, {}).reindex();
+     }},
+    {"ZAP", "Zap",
+     [](const std::string& path) { workAreas().use(path, {}).zap(); }},
+    {"PACK, then shared changes", "PackThenSharedChanges",
+     [](const std::string& path) { workAreas().use(path, {}).pack(); },
+     [](const std::string& path) { changeKeys(workAreas().use(path, sharedUse())); }},
+};
+INSTANTIATE_TEST_SUITE_P(Scenarios, PowerLossTest, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.id); });
 
 }  // namespace
 }  // namespace rt::db
