@@ -139,7 +139,7 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
       opened = &workAreas().use(path, sharedUse());
     } catch (const Error& e) {
       ADD_FAILURE() << "the table does not open: " << e.what() << " " << e.file();
-      return Opening::FlaggedRightly;
+      return Opening::OwnIndex;  // nothing to rebuild either
     }
     WorkArea& w = *opened;
     for (uint32_t r = 1; r <= w.table().recCount(); ++r) {
