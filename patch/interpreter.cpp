@@ -66,12 +66,12 @@ void handleSection(Section code, int headerLine, const SectionLines& lines, Upda
   run.failedLine = 0;
   switch (code) {
     case Section::Wer: run.status = USTAL_WERSJE(lines, run); break;
-    case Section::Copy: run.status = KOPIUJ_PLIKI(lines, run.src, run.dst); break;
+    case Section::Copy: run.status = KOPIUJ_PLIKI(lines, run.src, run.dst, run.backup.get()); break;
     case Section::Dbase:
       run.status = PRZETW_BAZY(lines, run.src, run.dst, *run.backup, &run.failedLine);
       break;
-    case Section::CopyInSrc: run.status = KOPIUJ_PLIKI(lines, run.src, run.src); break;
-    case Section::CopyInDst: run.status = KOPIUJ_PLIKI(lines, run.dst, run.dst); break;
+    case Section::CopyInSrc: run.status = KOPIUJ_PLIKI(lines, run.src, run.src, run.backup.get()); break;
+    case Section::CopyInDst: run.status = KOPIUJ_PLIKI(lines, run.dst, run.dst, run.backup.get()); break;
     default: break;
   }
   // A failed section puts back every table the run changed and leaves no table open behind it.
@@ -88,7 +88,15 @@ void handleSection(Section code, int headerLine, const SectionLines& lines, Upda
 
 // The run's outcome is known: its copies go after a success, its tables go back after a failure.
 void settleBackup(UpdateRun& run) {
-  if (run.status && run.backup->discard()) return;
+  if (run.status) {
+    try {
+      if (run.backup->discard()) return;
+    } catch (const rt::Error& e) {
+      warn({"Nie mozna zapisac na dysku plikow uzupelnienia", errorText(e),
+            "Uzupelnienie nie zostalo zainstalowane."});
+      run.status = false;
+    }
+  }
   if (run.status) {
     warn({"Nie mozna usunac dziennika uzupelnienia " + pathLine(run.backup->journalName()),
           "Uzupelnienie nie zostalo zainstalowane."});
@@ -107,6 +115,12 @@ bool recoverEarlierRun(const std::string& backupDir, const std::string& updateDi
       if (c == '\t') c = ' ';
     warn({"Nie mozna przywrocic plikow sprzed przerwanego uzupelnienia:",
           "dziennik " + pathLine(journal) + " zawiera bledny wiersz", pathLine(r.badLine),
+          "Nie zmieniono zadnego pliku."});
+    return false;
+  }
+  if (!r.lostCopy.empty()) {
+    warn({"Nie mozna przywrocic plikow sprzed przerwanego uzupelnienia:",
+          "brak kopii " + pathLine(r.lostCopy) + " pliku", pathLine(r.lostFile),
           "Nie zmieniono zadnego pliku."});
     return false;
   }
