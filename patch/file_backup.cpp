@@ -198,8 +198,9 @@ void FileBackup::appendJournal(const std::string& lines) {
 void FileBackup::rewriteJournal() {
   std::string name = journalName();
   std::string fresh = name + ".nowy";
+  // A copy already on its way back keeps its note: it may be gone by now.
   std::string text;
-  for (const Saved& s : saved_) text += journalLine(s);
+  for (const Saved& s : saved_) text += journalLine(s) + (s.returning ? returningLine(s) : "");
   try {
     rt::db::File out = rt::db::File::create(fresh);
     out.writeExact(0, text.data(), text.size());
@@ -328,7 +329,8 @@ std::vector<FileBackup::Left> FileBackup::restore() {
     // A copy gone without a note that it was being put back is lost: the table keeps its lines.
     auto lost = std::find_if(files.begin(), files.end(), [&](const Saved* s) { return gone(s) && !s->returning; });
     if (lost != files.end()) {
-      left.push_back({table, "Brak kopii pliku " + shownPath(copyPath(**lost)), false});
+      left.push_back({table, "Brak kopii " + pathLine(copyPath(**lost)) + " pliku " +
+                                 rt::db::File::nameOf((*lost)->path), false});
       kept.insert(kept.end(), files.begin(), files.end());
       continue;
     }

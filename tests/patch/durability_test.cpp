@@ -134,5 +134,37 @@ TEST_F(Durability, ARestoreKilledAfterPuttingBackOneTableFinishesAtTheNextStart)
   EXPECT_FALSE(fs::exists(dst / patch::kBackupDir));
 }
 
+TEST_F(Durability, ATableHalfPutBackThatAnotherProgramHoldsKeepsItsNotesForTheNextStart) {
+  // A killed restore renamed the memo file's copy back and not yet the table's; at the restart
+  // another program has the table open, so the journal is rewritten for the next start.
+  std::string kadry = fileOf(dst / "KADRY", "dbf").string(), memo = fileOf(dst / "KADRY", "fpt").string();
+  auto before = readFile(kadry);
+  fs::create_directories(dst / patch::kBackupDir);
+  fs::copy_file(kadry, dst / patch::kBackupDir / "1");
+  writeFile(journal(), kadry + "\t" + kadry + "\t1\n" + kadry + "\t" + memo + "\t2\n" + kadry + "\t" + memo +
+                           "\t2\t" + patch::kReturningMark + "\n");
+  run("DBUSEAREA(.T., , '" + kadry + "', 'ZMIANA', .F.)");
+  run("FIELDPUT(2, 50)");
+  run("DBCLOSEAREA()");
+  {
+    rt::db::testing::Child holder([&](int toParent, int fromParent) {
+      run("DBUSEAREA(.T., , '" + kadry + "', 'INNY', .T.)");
+      rt::db::testing::sendLine(toParent, "h");
+      rt::db::testing::readLineWithin(fromParent, std::chrono::seconds(30));
+      return 0;
+    });
+    ASSERT_EQ(rt::db::testing::readLineWithin(holder.fromChild(), std::chrono::seconds(30)), "h");
+    EXPECT_FALSE(runScript({"[koniec]"}));
+    holder.send("r");
+    EXPECT_EQ(holder.wait(), 0);
+  }
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages[0].back(), "Zamknij programy systemu i uruchom uzupelnienie ponownie.") << allMessages();
+  messages.clear();
+  EXPECT_TRUE(runScript({"[koniec]"})) << allMessages();
+  EXPECT_EQ(readFile(kadry), before);
+  EXPECT_FALSE(fs::exists(dst / patch::kBackupDir));
+}
+
 }  // namespace
 }  // namespace patchtest
