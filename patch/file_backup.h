@@ -74,8 +74,8 @@ class FileBackup {
   // A group has let its tables go: the size and time of every file saved or changed since are
   // noted in the journal. Throws rt::Error when the journal cannot be written.
   void noteGroupEnd();
-  // A file the run wrote without setting it aside (a copy of a copy section): synced with the
-  // rest before the update counts as done.
+  // A file the run wrote without setting it aside (a copy of a copy section), or a directory it
+  // made: synced with the rest before the update counts as done.
   void noteWritten(const std::string& path);
   // Puts every saved file back. A table that can be held neither by this process's work areas
   // nor by a new exclusive hold, or whose files cannot be put back, keeps its copies and its

@@ -16,6 +16,7 @@
 #include "patch/text_utils.h"
 #include "patch/version_section.h"
 #include "runtime/core/file_names.h"
+#include "runtime/core/functions.h"
 
 namespace patch {
 
@@ -85,6 +86,31 @@ void handleSection(Section code, int headerLine, const SectionLines& lines, Upda
     restoreRunAndCloseAreas(*run.backup);
   }
 }
+
+// While a run lasts, MAKEDIR also notes the directories the script's expressions make: they are
+// synced with the run's files before the update counts as done.
+class MadeDirectories {
+ public:
+  explicit MadeDirectories(FileBackup& backup) {
+    const rt::NativeFunction* makedir = rt::functions().find("MAKEDIR");
+    if (!makedir) return;
+    original_ = *makedir;
+    rt::functions().add("MAKEDIR", [this, &backup](rt::Args& a) {
+      rt::Value result = original_(a);
+      if (result.isNum() && result.num() == 0 && a[0].isChar())
+        backup.noteWritten(rt::mapPath(a[0].str(), rt::PathUse::Create));
+      return result;
+    });
+  }
+  ~MadeDirectories() {
+    if (original_) rt::functions().add("MAKEDIR", std::move(original_));
+  }
+  MadeDirectories(const MadeDirectories&) = delete;
+  MadeDirectories& operator=(const MadeDirectories&) = delete;
+
+ private:
+  rt::NativeFunction original_;
+};
 
 // The run's outcome is known: its copies go after a success, its tables go back after a failure.
 void settleBackup(UpdateRun& run) {
@@ -186,6 +212,7 @@ bool UAKTUALNIENIE(ScriptReader& reader, const std::string& src, const std::stri
   }
   setCurrentSection("");
   run.backup = std::make_unique<FileBackup>(backupDir);
+  MadeDirectories madeDirectories(*run.backup);
   run.status = recoverEarlierRun(backupDir, rt::mapPath(run.src));
   // The script variables exist from the start, for scripts without a version section too.
   declareScriptVariables(run.dst);

@@ -35,8 +35,8 @@ class Durability : public RunEnd {
 };
 
 TEST_F(Durability, WhenTheJournalGoesEverythingTheUpdateWroteIsOnTheDisk) {
-  // A version, a program copied into a directory the script makes and over an old one, a table
-  // converted with a new index, and a final copy.
+  // A version, a program copied into a directory the script makes (with an empty one in it) and
+  // over an old one, a table converted with a new index, and a final copy.
   writeFile(src / "PROG.TXT", "program 2.0");
   writeFile(src / "NOWA.TXT", "nowy plik");
   writeFile(dst / "STARY.TXT", "stary program");
@@ -46,7 +46,7 @@ TEST_F(Durability, WhenTheJournalGoesEverythingTheUpdateWroteIsOnTheDisk) {
   patch::setStepHook([&](const std::string& step) {
     if (step == patch::kStepJournalRemoving && ++commits == 1) unsynced = disk.unsynced();
   });
-  EXPECT_TRUE(runScript({"[wer]", "u_zm1=V.XPF|wersja|2.0", "blok={|| makedir(u_dst_path + 'NOWY') }",
+  EXPECT_TRUE(runScript({"[wer]", "u_zm1=V.XPF|wersja|2.0", "blok={|| makedir(u_dst_path + 'NOWY'), makedir(u_dst_path + 'NOWY\\PUSTY') }",
                          "warunek={|| u_zm1 == '1.0' }", "[copy]", "PROG.TXT|NOWY\\PROG.TXT", "PROG.TXT|STARY.TXT",
                          "[dbase]", "dst_base=KADRY.DBF|k", "index=k|KADRY_NR.CDX|nr",
                          "rek_blok={|| k->kwota := k->kwota + 1, k->uwagi := replicate('nowa notatka ', 20) }",
