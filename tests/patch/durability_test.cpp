@@ -8,6 +8,7 @@
 
 #include "run_end_fixture.h"
 #include "synced_disk.h"
+#include "tests/support/scoped_functions.h"
 
 namespace patchtest {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(Durability, AFileChangesOnlyOnceItsCopyAndJournalLineAreOnTheDiskAndGoesB
   std::vector<std::string> faults;
   int changes = 0, returns = 0;
   bool restoring = false;
-  rt::functions().add("T_WRACA", [&](rt::Args&) {
+  test_support::ScopedFunctions standIn("T_WRACA", [&](rt::Args&) {
     restoring = true;
     return rt::Value::logical(false);
   });
