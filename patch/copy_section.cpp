@@ -94,7 +94,8 @@ namespace {
 
 class CopySection {
  public:
-  CopySection(const std::string& from, const std::string& to) : from_(from), to_(to) {}
+  CopySection(const std::string& from, const std::string& to, FileBackup* written)
+      : from_(from), to_(to), written_(written) {}
 
   bool run(const SectionLines& dane) {
     for (const ScriptLine& l : dane) {
@@ -169,19 +170,22 @@ class CopySection {
 
   bool copyOne(const std::string& source, const std::string& dest, const CopyLine& c, int number) {
     if (!copyIntoPlace(source, dest, number)) return false;
+    if (written_) written_->noteWritten(rt::mapPath(dest, rt::PathUse::Create));
     // The copy keeps the date and time the copying gave it: this system sets no file times.
     if (c.attributes >= 0) con::E_SETFATTR(dest, c.attributes);
     return true;
   }
 
   std::string from_, to_;
+  FileBackup* written_;
   std::unique_ptr<CompanyList> companies_;
 };
 
 }  // namespace
 
-bool KOPIUJ_PLIKI(const SectionLines& dane, const std::string& from, const std::string& to) {
-  CopySection section(from, to);
+bool KOPIUJ_PLIKI(const SectionLines& dane, const std::string& from, const std::string& to,
+                  FileBackup* written) {
+  CopySection section(from, to, written);
   try {
     return section.run(dane);
   } catch (const rt::Error& e) {

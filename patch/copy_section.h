@@ -38,7 +38,9 @@ bool copyIntoPlace(const std::string& source, const std::string& dest, int line,
                    const std::function<void(const std::string& table)>& beforeCopy = {});
 
 // Handles one copy section, sources from `from`, copies into `to` (both ending with "\").
-// Returns the new run status.
-bool KOPIUJ_PLIKI(const SectionLines& dane, const std::string& from, const std::string& to);
+// Every file copied is noted in `written` (when given), to be synced before the update counts
+// as done. Returns the new run status.
+bool KOPIUJ_PLIKI(const SectionLines& dane, const std::string& from, const std::string& to,
+                  FileBackup* written = nullptr);
 
 }  // namespace patch

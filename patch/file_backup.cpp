@@ -1,7 +1,6 @@
 // Setting files aside in the installed system, journalling them and putting them back.
 #include "patch/file_backup.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,13 +33,8 @@ rt::Error backupError(const std::string& file, int code) {
 
 std::string causeText(int code) { return plainAscii(con::systemErrorText(code)); }
 
-bool syncFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
+// Syncs a file through the table layer's file seam; rt::Error naming it when that fails.
+void syncFile(const std::string& path) { rt::db::File::open(path, rt::db::File::Access::ReadOnly).sync(); }
 
 // Syncs the directory that holds `path`. The names changed there stand without it; only their
 // durability is then left to the system.
@@ -147,9 +141,7 @@ std::vector<std::string> splitTabs(const std::string& line) {
 
 FileBackup::FileBackup(std::string dir) : dir_(std::move(dir)) {}
 
-FileBackup::~FileBackup() {
-  if (journal_ >= 0) ::close(journal_);
-}
+FileBackup::~FileBackup() = default;
 
 std::string FileBackup::journalLine(const Saved& s) {
   std::string line = s.lockFile + "\t" + s.path + "\t" + s.copy;
@@ -157,22 +149,47 @@ std::string FileBackup::journalLine(const Saved& s) {
   return line + "\n";
 }
 
+std::string FileBackup::returningLine(const Saved& s) {
+  return s.lockFile + "\t" + s.path + "\t" + s.copy + "\t" + kReturningMark + "\n";
+}
+
+namespace {
+
+// The journal opened for appending, made when there is none.
+rt::db::File openForAppending(const std::string& name) {
+  try {
+    return rt::db::File::open(name);
+  } catch (const rt::Error& e) {
+    if (e.osCode() != ENOENT) throw;
+  }
+  return rt::db::File::create(name);
+}
+
+}  // namespace
+
 void FileBackup::openJournal() {
-  if (journal_ >= 0) return;
+  if (journal_.isOpen()) return;
   std::error_code ec;
   bool made = fs::create_directories(dir_, ec);
   if (ec) throw backupError(dir_, ec.value());
   std::string name = journalName();
-  journal_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (journal_ < 0) throw backupError(name, errno);
+  try {
+    journal_ = openForAppending(name);
+  } catch (const rt::Error& e) {
+    throw backupError(name, codeOf(e));
+  }
   // The journal outlives a power cut only with its name and its directory's name on the disk.
   trySyncDirectoryOf(name);
   if (made) trySyncDirectoryOf(dir_);
 }
 
 void FileBackup::appendJournal(const std::string& lines) {
-  if (::write(journal_, lines.data(), lines.size()) != ssize_t(lines.size()) || ::fsync(journal_) != 0)
-    throw backupError(journalName(), errno);
+  try {
+    journal_.writeExact(journal_.size(), lines.data(), lines.size());
+    journal_.sync();
+  } catch (const rt::Error& e) {
+    throw backupError(journalName(), codeOf(e));
+  }
 }
 
 // The new journal is written whole beside the old one and renamed over it: a kill at any moment
@@ -181,54 +198,82 @@ void FileBackup::appendJournal(const std::string& lines) {
 void FileBackup::rewriteJournal() {
   std::string name = journalName();
   std::string fresh = name + ".nowy";
-  int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  // A copy already on its way back keeps its note: it may be gone by now.
   std::string text;
-  for (const Saved& s : saved_) text += journalLine(s);
-  bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
-  ::close(fd);
-  reachStep(kStepJournalRewriting);
-  if (!ok || ::rename(fresh.c_str(), name.c_str()) != 0) {
+  for (const Saved& s : saved_) text += journalLine(s) + (s.returning ? returningLine(s) : "");
+  try {
+    rt::db::File out = rt::db::File::create(fresh);
+    out.writeExact(0, text.data(), text.size());
+    out.sync();
+    out.close();
+    reachStep(kStepJournalRewriting);
+    rt::db::File::rename(fresh, name);
+  } catch (const rt::Error&) {
     ::unlink(fresh.c_str());
     return;
   }
   trySyncDirectoryOf(name);
-  if (journal_ >= 0) ::close(journal_);
-  journal_ = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  journal_.close();
+  try {
+    journal_ = rt::db::File::open(name);
+  } catch (const rt::Error&) {
+    // A later line cannot be appended: the next save reports it.
+  }
 }
 
-void FileBackup::save(const std::string& path, const std::string& lockFile) {
-  std::error_code ec;
-  std::string p = fs::absolute(path, ec).lexically_normal().string();
-  for (Saved& s : saved_) {
-    if (s.path != p) continue;
-    // Changed again by a later group: the size and time noted before no longer hold.
-    if (s.noted) {
-      s.noted = false;
-      appendJournal(journalLine(s));
+void FileBackup::save(const std::string& path, const std::string& lockFile) { saveAll({{path, lockFile}}); }
+
+void FileBackup::saveAll(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string lines;
+  std::vector<Saved> fresh;
+  for (const auto& [path, lockFile] : files) {
+    std::error_code ec;
+    std::string p = fs::absolute(path, ec).lexically_normal().string();
+    auto same = [&](const Saved& s) { return s.path == p; };
+    if (std::any_of(fresh.begin(), fresh.end(), same)) continue;
+    auto it = std::find_if(saved_.begin(), saved_.end(), same);
+    if (it != saved_.end()) {
+      // Changed again by a later group: the size and time noted before no longer hold.
+      if (it->noted) {
+        it->noted = false;
+        lines += journalLine(*it);
+      }
+      continue;
     }
-    return;
+    openJournal();
+    Saved s{lockFile.empty() ? p : fs::absolute(lockFile, ec).lexically_normal().string(), p, {}};
+    if (fs::is_regular_file(p, ec)) {
+      s.copy = std::to_string(++next_);
+      std::string copy = copyPath(s);
+      fs::copy_file(p, copy, fs::copy_options::overwrite_existing, ec);
+      if (ec) throw backupError(p, ec.value());
+      try {
+        syncFile(copy);
+      } catch (const rt::Error& e) {
+        throw backupError(copy, codeOf(e));
+      }
+    }
+    lines += journalLine(s);
+    fresh.push_back(std::move(s));
   }
-  openJournal();
-  Saved s{lockFile.empty() ? p : fs::absolute(lockFile, ec).lexically_normal().string(), p, {}};
-  if (fs::is_regular_file(p, ec)) {
-    s.copy = std::to_string(++next_);
-    std::string copy = dir_ + "/" + s.copy;
-    fs::copy_file(p, copy, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw backupError(p, ec.value());
-    if (!syncFile(copy)) throw backupError(copy, errno);
+  // The journal names a file only once its copy is whole on the disk under its name: a run killed
+  // (or a power cut) before the line has not changed the file yet.
+  if (std::any_of(fresh.begin(), fresh.end(), [](const Saved& s) { return !s.copy.empty(); })) {
+    try {
+      rt::db::File::syncDirectory(dir_);
+    } catch (const rt::Error& e) {
+      throw backupError(dir_, codeOf(e));
+    }
   }
-  // The journal names the file only once its copy is whole: a run killed before this line has
-  // not changed the file yet.
-  appendJournal(journalLine(s));
-  saved_.push_back(std::move(s));
+  if (!lines.empty()) appendJournal(lines);
+  for (Saved& s : fresh) saved_.push_back(std::move(s));
 }
 
 void FileBackup::saveTable(const std::string& tablePath) {
   fs::path p(tablePath);
   fs::path dir = p.parent_path();
   std::string stem = p.stem().string();
-  save(tablePath, tablePath);
+  std::vector<std::pair<std::string, std::string>> files{{tablePath, tablePath}};
   // Companion files are found in any letter case, as the table layer finds them.
   std::error_code ec;
   for (const char* ext : {".fpt", ".cdx"}) {
@@ -240,13 +285,14 @@ void FileBackup::saveTable(const std::string& tablePath) {
           std::equal(name.begin(), name.end(), want.begin(), [](char a, char b) {
             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
           })) {
-        save(entry.path().string(), tablePath);
+        files.push_back({entry.path().string(), tablePath});
         found = true;
       }
     }
     // A structural index that the group creates is removed again on restore.
-    if (!found) save((dir / want).string(), tablePath);
+    if (!found) files.push_back({(dir / want).string(), tablePath});
   }
+  saveAll(files);
 }
 
 void FileBackup::noteGroupEnd() {
@@ -272,24 +318,47 @@ std::vector<FileBackup::Left> FileBackup::restore() {
   std::vector<Left> left;
   std::vector<const Saved*> kept;
   for (const std::string& table : tables) {
-    std::vector<const Saved*> files;
+    std::vector<Saved*> files;
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
       if (it->lockFile == table) files.push_back(&*it);
     std::stable_partition(files.begin(), files.end(), [&](const Saved* s) { return s->path != table; });
-    // A table whose own copy is gone was put back by an earlier restore (or never needs it): its
-    // companions are not put back beside a table of another state.
+    auto gone = [&](const Saved* s) {
+      struct stat st;
+      return !s->copy.empty() && ::stat(copyPath(*s).c_str(), &st) != 0;
+    };
+    // A copy gone without a note that it was being put back is lost: the table keeps its lines.
+    auto lost = std::find_if(files.begin(), files.end(), [&](const Saved* s) { return gone(s) && !s->returning; });
+    if (lost != files.end()) {
+      left.push_back({table, "Brak kopii " + pathLine(copyPath(**lost)) + " pliku " +
+                                 rt::db::File::nameOf((*lost)->path), false});
+      kept.insert(kept.end(), files.begin(), files.end());
+      continue;
+    }
+    // A table whose own copy is back already was put back whole by an earlier restore.
     const Saved* own = files.back()->path == table ? files.back() : nullptr;
-    struct stat st;
-    if (own && !own->copy.empty() && ::stat((dir_ + "/" + own->copy).c_str(), &st) != 0) continue;
+    if (own && gone(own)) continue;
     TableHold hold(table);
     if (!hold.held()) {
       left.push_back({table, "Baza jest uzywana przez inny program.", true});
       kept.insert(kept.end(), files.begin(), files.end());
       continue;
     }
+    // Noted before the first rename: a copy that is gone after a kill is then known to be back.
+    // A journal that cannot take the note (a full disk) does not stop the restore; a copy gone
+    // after a kill then counts as lost, which asks the user rather than guessing.
+    std::string notes;
+    for (Saved* s : files)
+      if (!s->copy.empty() && !s->returning) notes += returningLine(*s);
+    if (!notes.empty()) {
+      try {
+        appendJournal(notes);
+        for (Saved* s : files) s->returning = !s->copy.empty();
+      } catch (const rt::Error&) {
+      }
+    }
     int failure = 0;
     for (const Saved* s : files) {
-      int code = failure ? failure : putBack(s->copy.empty() ? "" : dir_ + "/" + s->copy, s->path);
+      int code = failure ? failure : putBack(s->copy.empty() ? "" : copyPath(*s), s->path);
       if (code == 0) continue;
       failure = code;
       kept.push_back(s);
@@ -299,7 +368,7 @@ std::vector<FileBackup::Left> FileBackup::restore() {
   }
   if (kept.empty()) {
     // Every file is back: the journal's removal ends the restore as it ends an update.
-    if (!discard()) left.push_back({journalName(), causeText(errno), false});
+    if (!removeJournal()) left.push_back({journalName(), causeText(errno), false});
     return left;
   }
   std::vector<Saved> remaining;
@@ -310,9 +379,41 @@ std::vector<FileBackup::Left> FileBackup::restore() {
   return left;
 }
 
+void FileBackup::noteWritten(const std::string& path) {
+  std::error_code ec;
+  written_.insert(fs::absolute(path, ec).lexically_normal().string());
+}
+
+// Every file the run saved or wrote, and every directory whose names it changed (the ones they
+// lie in up to the installed system, the backup directory, the installed system itself).
+void FileBackup::syncWritten() {
+  std::error_code ec;
+  const fs::path system = normalPath(fs::absolute(dir_, ec).string()).parent_path();
+  std::set<std::string> files = written_, dirs{system.string(), normalPath(dir_).string()};
+  for (const Saved& s : saved_) files.insert(s.path);
+  for (const std::string& f : files) {
+    for (const std::string& name : {f, rt::db::File::replacementTarget(f)}) {
+      for (fs::path d = fs::path(name).parent_path(); inside(d, system); d = d.parent_path())
+        dirs.insert(d.string());
+      dirs.insert(fs::path(name).parent_path().string());
+    }
+    try {
+      syncFile(rt::db::File::replacementTarget(f));
+    } catch (const rt::Error& e) {
+      if (e.osCode() != ENOENT) throw;  // a file the run made and removed again
+    }
+  }
+  for (const std::string& d : dirs) rt::db::File::syncDirectory(d);
+}
+
 bool FileBackup::discard() {
-  if (journal_ >= 0) ::close(journal_);
-  journal_ = -1;
+  syncWritten();
+  written_.clear();
+  return removeJournal();
+}
+
+bool FileBackup::removeJournal() {
+  journal_.close();
   saved_.clear();
   std::error_code ec;
   if (!fs::exists(dir_, ec)) return true;
@@ -354,7 +455,9 @@ FileBackup::Recovery FileBackup::recoverUnfinished(const std::string& dir,
     std::vector<std::string> f = splitTabs(line);
     uint64_t size = 0;
     int64_t mtime = 0;
-    bool fine = (f.size() == 3 || (f.size() == 5 && readNumber(f[3], size) && readNumber(f[4], mtime))) &&
+    const bool returning = f.size() == 4 && f[3] == kReturningMark;
+    bool fine = (f.size() == 3 || (returning && !f[2].empty()) ||
+                 (f.size() == 5 && readNumber(f[3], size) && readNumber(f[4], mtime))) &&
                 (f[2].empty() || isNumber(f[2], 9));
     fs::path lock = fine ? normalPath(f[0]) : fs::path(), path = fine ? normalPath(f[1]) : fs::path();
     if (fine && !fs::is_directory(path.parent_path(), ec)) {
@@ -372,26 +475,47 @@ FileBackup::Recovery FileBackup::recoverUnfinished(const std::string& dir,
       return r;
     }
     Saved s{lock.string(), path.string(), f[2]};
+    auto same = std::find_if(backup.saved_.begin(), backup.saved_.end(),
+                             [&](const Saved& o) { return o.path == s.path; });
+    bool sameCopy = same != backup.saved_.end() && same->copy == s.copy && same->lockFile == s.lockFile;
+    if (returning) {
+      // The note of a copy being put back follows the line that names that copy.
+      if (!sameCopy) {
+        r.badLine = line;
+        r.dropped.clear();
+        return r;
+      }
+      same->returning = true;
+      continue;
+    }
     if (f.size() == 5) {
       s.noted = true;
       s.size = size;
       s.mtime = mtime;
     }
-    auto same = std::find_if(backup.saved_.begin(), backup.saved_.end(),
-                             [&](const Saved& o) { return o.path == s.path; });
     if (same == backup.saved_.end()) backup.saved_.push_back(std::move(s));
-    else if (same->copy == s.copy && same->lockFile == s.lockFile) *same = std::move(s);
+    else if (sameCopy) *same = std::move(s);
     else {
       r.badLine = line;
       r.dropped.clear();
       return r;
     }
   }
+  // A copy gone without the note that it was being put back was lost, not put back: the user
+  // decides what the file should be.
+  for (const Saved& s : backup.saved_) {
+    struct stat st;
+    if (s.copy.empty() || s.returning || ::stat(backup.copyPath(s).c_str(), &st) == 0) continue;
+    r.lostCopy = backup.copyPath(s);
+    r.lostFile = s.path;
+    r.dropped.clear();
+    return r;
+  }
   // A table changed after the run stopped keeps that change: its copy waits for the user.
   for (const Saved& s : backup.saved_) {
     struct stat st;
     if (!s.noted) continue;
-    if (!s.copy.empty() && ::stat((dir + "/" + s.copy).c_str(), &st) != 0) continue;  // already back
+    if (!s.copy.empty() && ::stat(backup.copyPath(s).c_str(), &st) != 0) continue;  // already back
     bool present = ::stat(s.path.c_str(), &st) == 0;
     if (!present && s.copy.empty()) continue;  // a file the run made, already removed again
     bool same = present && uint64_t(st.st_size) == s.size &&
@@ -400,7 +524,11 @@ FileBackup::Recovery FileBackup::recoverUnfinished(const std::string& dir,
       r.changed.push_back(s.lockFile);
   }
   if (!r.changed.empty()) return r;
-  backup.journal_ = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  try {
+    backup.journal_ = rt::db::File::open(name);
+  } catch (const rt::Error&) {
+    // A journal that cannot be written to: the restore goes on without its notes.
+  }
   size_t before = backup.saved_.size();
   r.left = backup.restore();
   r.restored = int(before - backup.saved_.size());

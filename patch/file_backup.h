@@ -2,31 +2,42 @@
 // when any part of it fails, so that a failed update leaves the user's tables as they were.
 //
 // The copies live in a directory inside the installed system (kBackupDir), beside a journal that
-// names every saved file, written before the file is changed. A run killed half way leaves the
+// names every saved file, written before the file is changed: the copy, its name in the directory
+// and then the journal line reach the disk in that order. A run killed half way leaves the
 // journal behind; the next run puts those files back before it does anything else. The journal's
-// removal is the moment the update counts as done: the copies go only after it, so a run killed
-// at any point of its end leaves either the journal with every copy, or no journal at all.
+// removal is the moment the update counts as done: every file the run wrote, and every directory
+// whose names it changed, is synced just before it, and the copies go only after it, so a run
+// killed (or a power cut) at any point of its end leaves either the journal with every copy, or
+// no journal and the whole update on the disk.
 //
 // Each file is saved once (the first state counts). A file that did not exist is remembered as
 // absent and removed again on restore. Every file belongs to a table (its "lock file", the DBF):
 // a table is put back only under an exclusive hold of it, either the one this run's open work area
 // has or one taken for the restore, so a table another program has open is never written over.
 // When a group ends, the size and modification time of its files are noted in the journal: a
-// restart does not put back a table that was changed after the run stopped.
+// restart does not put back a table that was changed after the run stopped. Before a restore
+// renames a table's copies back, it notes in the journal that they are on their way: a copy that
+// is gone is then known to be back, and one gone without that note is reported as lost.
 //
 // Journal lines: lock file, file, copy number (empty: the file did not exist), and once noted,
 // size and modification time in nanoseconds, separated by tabs. A later line of a file replaces
-// the earlier one.
+// the earlier one. A line of the same lock file, file and copy number followed by kReturningMark
+// says that the copy is being put back.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "runtime/db/file.h"
 
 namespace patch {
 
 inline constexpr const char* kBackupDir = "UZUP_KOP";
 inline constexpr const char* kJournalFile = "DZIENNIK.TXT";
+inline constexpr const char* kReturningMark = "przywracana";
 
 class FileBackup {
  public:
@@ -44,6 +55,7 @@ class FileBackup {
     std::vector<std::string> dropped;  // files whose directory no longer exists
     std::vector<std::string> changed;  // tables changed after the run stopped: nothing touched
     std::string badLine;               // a journal line refused: nothing touched
+    std::string lostCopy, lostFile;    // a copy gone without being put back: nothing touched
   };
 
   // `dir`: the backup directory (a Linux path) inside the installed system; created with the
@@ -62,12 +74,17 @@ class FileBackup {
   // A group has let its tables go: the size and time of every file saved or changed since are
   // noted in the journal. Throws rt::Error when the journal cannot be written.
   void noteGroupEnd();
+  // A file the run wrote without setting it aside (a copy of a copy section), or a directory it
+  // made: synced with the rest before the update counts as done.
+  void noteWritten(const std::string& path);
   // Puts every saved file back. A table that can be held neither by this process's work areas
   // nor by a new exclusive hold, or whose files cannot be put back, keeps its copies and its
   // journal lines for the next run. Returns those tables (empty: all back, copies removed).
   std::vector<Left> restore();
-  // The update succeeded: the journal goes (the update's commit), then the copies. False when
-  // the journal could not be removed (the copies then stay, and so does the update's undo).
+  // The update succeeded: every file the run wrote or saved and the directories they lie in are
+  // synced, then the journal goes (the update's commit), then the copies. Throws rt::Error
+  // naming the file when a sync fails (the journal then stays); false when the journal could not
+  // be removed (the copies then stay, and so does the update's undo).
   bool discard();
   bool empty() const { return saved_.empty(); }
   std::string journalName() const { return journalName(dir_); }
@@ -89,18 +106,27 @@ class FileBackup {
     bool noted = false;
     uint64_t size = 0;
     int64_t mtime = 0;  // nanoseconds
+    bool returning = false;  // the restore has begun to put its copy back
   };
+  // Sets the files aside: copies made and synced, the backup directory synced once for all of
+  // them, then their journal lines appended.
+  void saveAll(const std::vector<std::pair<std::string, std::string>>& files);
   void openJournal();
   void appendJournal(const std::string& lines);
   void rewriteJournal();
+  void syncWritten();
+  bool removeJournal();
+  std::string copyPath(const Saved& s) const { return dir_ + "/" + s.copy; }
   static std::string journalLine(const Saved& s);
+  static std::string returningLine(const Saved& s);
 
   friend void restoreRun(FileBackup& backup);
 
   std::string dir_;
   bool leftShown_ = false;  // this run already named the tables a restore left
-  int journal_ = -1;  // descriptor the journal's lines are appended through
+  rt::db::File journal_;  // the journal's lines are appended through it
   std::vector<Saved> saved_;
+  std::set<std::string> written_;  // files written and not set aside
   int next_ = 0;
 };
 

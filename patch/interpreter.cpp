@@ -16,6 +16,7 @@
 #include "patch/text_utils.h"
 #include "patch/version_section.h"
 #include "runtime/core/file_names.h"
+#include "runtime/core/functions.h"
 
 namespace patch {
 
@@ -66,12 +67,12 @@ void handleSection(Section code, int headerLine, const SectionLines& lines, Upda
   run.failedLine = 0;
   switch (code) {
     case Section::Wer: run.status = USTAL_WERSJE(lines, run); break;
-    case Section::Copy: run.status = KOPIUJ_PLIKI(lines, run.src, run.dst); break;
+    case Section::Copy: run.status = KOPIUJ_PLIKI(lines, run.src, run.dst, run.backup.get()); break;
     case Section::Dbase:
       run.status = PRZETW_BAZY(lines, run.src, run.dst, *run.backup, &run.failedLine);
       break;
-    case Section::CopyInSrc: run.status = KOPIUJ_PLIKI(lines, run.src, run.src); break;
-    case Section::CopyInDst: run.status = KOPIUJ_PLIKI(lines, run.dst, run.dst); break;
+    case Section::CopyInSrc: run.status = KOPIUJ_PLIKI(lines, run.src, run.src, run.backup.get()); break;
+    case Section::CopyInDst: run.status = KOPIUJ_PLIKI(lines, run.dst, run.dst, run.backup.get()); break;
     default: break;
   }
   // A failed section puts back every table the run changed and leaves no table open behind it.
@@ -86,9 +87,42 @@ void handleSection(Section code, int headerLine, const SectionLines& lines, Upda
   }
 }
 
+// While a run lasts, MAKEDIR also notes the directories the script's expressions make: they are
+// synced with the run's files before the update counts as done.
+class MadeDirectories {
+ public:
+  explicit MadeDirectories(FileBackup& backup) {
+    const rt::NativeFunction* makedir = rt::functions().find("MAKEDIR");
+    if (!makedir) return;
+    original_ = *makedir;
+    rt::functions().add("MAKEDIR", [this, &backup](rt::Args& a) {
+      rt::Value result = original_(a);
+      if (result.isNum() && result.num() == 0 && a[0].isChar())
+        backup.noteWritten(rt::mapPath(a[0].str(), rt::PathUse::Create));
+      return result;
+    });
+  }
+  ~MadeDirectories() {
+    if (original_) rt::functions().add("MAKEDIR", std::move(original_));
+  }
+  MadeDirectories(const MadeDirectories&) = delete;
+  MadeDirectories& operator=(const MadeDirectories&) = delete;
+
+ private:
+  rt::NativeFunction original_;
+};
+
 // The run's outcome is known: its copies go after a success, its tables go back after a failure.
 void settleBackup(UpdateRun& run) {
-  if (run.status && run.backup->discard()) return;
+  if (run.status) {
+    try {
+      if (run.backup->discard()) return;
+    } catch (const rt::Error& e) {
+      warn({"Nie mozna zapisac na dysku plikow uzupelnienia", errorText(e),
+            "Uzupelnienie nie zostalo zainstalowane."});
+      run.status = false;
+    }
+  }
   if (run.status) {
     warn({"Nie mozna usunac dziennika uzupelnienia " + pathLine(run.backup->journalName()),
           "Uzupelnienie nie zostalo zainstalowane."});
@@ -107,6 +141,12 @@ bool recoverEarlierRun(const std::string& backupDir, const std::string& updateDi
       if (c == '\t') c = ' ';
     warn({"Nie mozna przywrocic plikow sprzed przerwanego uzupelnienia:",
           "dziennik " + pathLine(journal) + " zawiera bledny wiersz", pathLine(r.badLine),
+          "Nie zmieniono zadnego pliku."});
+    return false;
+  }
+  if (!r.lostCopy.empty()) {
+    warn({"Nie mozna przywrocic plikow sprzed przerwanego uzupelnienia:",
+          "brak kopii " + pathLine(r.lostCopy) + " pliku", pathLine(r.lostFile),
           "Nie zmieniono zadnego pliku."});
     return false;
   }
@@ -172,6 +212,7 @@ bool UAKTUALNIENIE(ScriptReader& reader, const std::string& src, const std::stri
   }
   setCurrentSection("");
   run.backup = std::make_unique<FileBackup>(backupDir);
+  MadeDirectories madeDirectories(*run.backup);
   run.status = recoverEarlierRun(backupDir, rt::mapPath(run.src));
   // The script variables exist from the start, for scripts without a version section too.
   declareScriptVariables(run.dst);

@@ -17,9 +17,11 @@
 #include "patch/script_reader.h"
 #include "patch/text_utils.h"
 #include "runtime/core/context.h"
+#include "runtime/core/error.h"
 #include "runtime/core/file_names.h"
 #include "runtime/core/functions.h"
 #include "runtime/core/std_system.h"
+#include "runtime/db/file.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "runtime/ui/get.h"
@@ -142,7 +144,9 @@ bool KOD_DEKOD(const std::string& in, const std::string& out) {
     }
     if (got < kScriptChunk) break;
   }
-  if (::fsync(output.get()) != 0 && errno != EINVAL) {
+  try {
+    rt::db::File::open(outPath, rt::db::File::Access::ReadOnly).sync();
+  } catch (const rt::Error&) {
     ::unlink(outPath.c_str());
     return false;
   }

@@ -9,28 +9,40 @@ namespace patch {
 
 using rt::db::File;
 
-SystemLock::SystemLock(const std::string& systemDir) {
+namespace {
+
+// A lock refused because another opening holds it (as against one the file system cannot take).
+bool heldElsewhere() { return errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES; }
+
+// The lock file, made by the first run and kept (never emptied: another installer may hold it).
+File openLockFile(const std::string& path) {
   try {
-    hold_ = File::open(systemDir, File::Access::ReadOnly);
+    return File::open(path);
+  } catch (const rt::Error& e) {
+    if (e.osCode() != ENOENT) throw;
+  }
+  return File::create(path);
+}
+
+}  // namespace
+
+SystemLock::SystemLock(const std::string& systemDir) {
+  // The directory first: an installer refused there has not even made the lock file.
+  try {
+    directory_ = File::open(systemDir, File::Access::ReadOnly);
+    if (!directory_.lockExclusive() && errno == EWOULDBLOCK) return;
   } catch (const rt::Error&) {
     // A system directory that cannot be opened has nothing an update could change; the run fails
     // later on its own message.
-    held_ = true;
-    return;
   }
-  if (hold_.lockExclusive()) {
-    held_ = true;
-    return;
-  }
-  if (errno == EWOULDBLOCK) return;
-  // A network file system that locks only files opened for writing: a lock file of its own.
+  // The lock every installer takes, over any file system.
   try {
-    hold_ = File::create(systemDir + "/" + kLockFile);
+    lockFile_ = openLockFile(systemDir + "/" + kLockFile);
+    if (!lockFile_.lockRange(0, 1) && heldElsewhere()) return;
   } catch (const rt::Error&) {
-    held_ = true;
-    return;
+    // No file can be made there: the directory's lock, where there is one, holds alone.
   }
-  held_ = hold_.lockExclusive();
+  held_ = true;
 }
 
 }  // namespace patch

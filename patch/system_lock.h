@@ -2,8 +2,13 @@
 // anything of the system is read, and let go only after the run's journal is gone. A second
 // installer on the same system (from this or another workstation) is refused at once.
 //
-// The hold is a whole-file lock on the system's directory itself, so no file of its own is left
-// behind in the system; where the file system cannot lock a directory, on the file kLockFile in it.
+// The hold is a byte-range lock on the file kLockFile in the system's directory: a network file
+// system carries byte-range locks to its server, where they meet those of the server's own
+// processes and of every other workstation. The file is made by the first run and stays (empty);
+// it is never removed, as a run that removed it could let the next one lock a new file while a
+// third still locks the old. A whole-file lock on the directory itself is taken beside it, so
+// that an installer that does not know the lock file still meets this one where directories can
+// be locked; where they cannot (a network file system), the byte-range lock alone holds.
 #pragma once
 
 #include <string>
@@ -23,7 +28,8 @@ class SystemLock {
   bool held() const { return held_; }
 
  private:
-  rt::db::File hold_;
+  rt::db::File directory_;
+  rt::db::File lockFile_;
   bool held_ = false;
 };
 

@@ -28,16 +28,31 @@ bool heldHere(const std::string& table) {
   return false;
 }
 
+// The file exists but this process may not write it (its mode, a read-only mount).
+bool mayOnlyBeRead(int code) { return code == EACCES || code == EPERM || code == EROFS || code == ETXTBSY; }
+
 }  // namespace
 
 TableHold::TableHold(const std::string& table) {
   if (heldHere(table)) return;
+  // Read-write, as the table layer opens a table it holds exclusively: a network file system
+  // grants an exclusive flock only through a descriptor open for writing. A file this user may
+  // only read is held through a read-only one, which a local file system locks as well.
   try {
-    file_ = rt::db::File::open(table, rt::db::File::Access::ReadOnly);
-    held_ = file_.lockExclusive();
+    file_ = rt::db::File::open(table, rt::db::File::Access::ReadWrite);
   } catch (const rt::Error& e) {
-    held_ = e.osCode() == ENOENT;
+    if (!mayOnlyBeRead(e.osCode())) {
+      held_ = e.osCode() == ENOENT;
+      return;
+    }
+    try {
+      file_ = rt::db::File::open(table, rt::db::File::Access::ReadOnly);
+    } catch (const rt::Error& again) {
+      held_ = again.osCode() == ENOENT;
+      return;
+    }
   }
+  held_ = file_.lockExclusive();
 }
 
 std::string tableOf(const std::string& file) {

@@ -62,7 +62,13 @@ static File::SyncObserver& syncObserver() {
   return observer;
 }
 
+static File::FlockFault& flockFault() {
+  static File::FlockFault fault;
+  return fault;
+}
+
 void File::setWriteFault(WriteFault fault) { writeFault() = std::move(fault); }
+void File::setFlockFault(FlockFault fault) { flockFault() = std::move(fault); }
 void File::setSyncObserver(SyncObserver observer) { syncObserver() = std::move(observer); }
 
 void File::setTreatAsNetwork(bool on) { treatAsNetwork() = on; }
@@ -276,8 +282,9 @@ std::string File::withoutExtension(const std::string& path) {
   return hasExt ? path.substr(0, dot) : path;
 }
 
-void File::syncDirectoryOf(const std::string& path) {
-  const std::string dir = directoryOf(path);
+void File::syncDirectoryOf(const std::string& path) { syncDirectory(directoryOf(path)); }
+
+void File::syncDirectory(const std::string& dir) {
   int fd;
   do fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
@@ -359,8 +366,18 @@ static bool flockNb(int fd, int op) {
   }
 }
 
-bool File::lockShared() { return flockNb(fd_, LOCK_SH); }
-bool File::lockExclusive() { return flockNb(fd_, LOCK_EX); }
+bool File::flockWhole(bool exclusive) {
+  if (auto& fault = flockFault()) {
+    if (int err = fault(*this, exclusive)) {
+      errno = err;
+      return false;
+    }
+  }
+  return flockNb(fd_, exclusive ? LOCK_EX : LOCK_SH);
+}
+
+bool File::lockShared() { return flockWhole(false); }
+bool File::lockExclusive() { return flockWhole(true); }
 
 static struct flock rangeOf(short type, uint64_t off, uint64_t len) {
   struct flock fl;

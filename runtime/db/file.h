@@ -80,6 +80,8 @@ class File {
   static std::string withoutExtension(const std::string& path);
   // Makes the renames and creations done in the directory of `path` durable.
   static void syncDirectoryOf(const std::string& path);
+  // The same for the directory `dir` itself.
+  static void syncDirectory(const std::string& dir);
   // True when this descriptor's file is the one `path` names now (not one renamed over since).
   bool isAt(const std::string& path) const;
   // A name for a new file beside the file `path` stands for (same directory, so a rename can
@@ -119,6 +121,11 @@ class File {
   // path, so that a test can tell which writes a power loss would keep.
   using SyncObserver = std::function<void(const std::string& path)>;
   static void setSyncObserver(SyncObserver observer);
+  // Test seam: called before every whole-file flock with the file and whether the lock is
+  // exclusive; a nonzero return is taken as the errno of a refused flock (a network file system
+  // refuses an exclusive flock on a descriptor opened for reading, and any flock on a directory).
+  using FlockFault = std::function<int(const File& file, bool exclusive)>;
+  static void setFlockFault(FlockFault fault);
 
  private:
   File(int fd, std::string path, bool readOnly);
@@ -126,6 +133,7 @@ class File {
   uint8_t* head(uint64_t off, size_t n) const;
   void unmapHead() noexcept;
   void checkWriteFault(uint64_t off, size_t n) const;
+  bool flockWhole(bool exclusive);
 
   int fd_ = -1;
   std::string path_;

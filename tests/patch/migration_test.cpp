@@ -12,6 +12,7 @@
 
 #include "patch/dbase_section.h"
 #include "patch/file_backup.h"
+#include "patch/system_lock.h"
 
 namespace patchtest {
 namespace {
@@ -54,10 +55,13 @@ class TableMigration : public InstallerTest {
     run("DBCREATE('" + (dir / "KADRY_N").string() +
         "', {{'NR','C',5,0},{'NAZW','C',30,0},{'UWAGI','M',10,0},{'NOWE','L',1,0}})");
   }
+  // The files of a directory and their bytes; the installers' lock file, which the first run
+  // leaves for good, is none of the system's.
   std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(dir))
-      if (e.is_regular_file()) files[e.path().filename().string()] = readFile(e.path());
+      if (e.is_regular_file() && e.path().filename() != patch::kLockFile)
+        files[e.path().filename().string()] = readFile(e.path());
     return files;
   }
 

@@ -1,130 +1,60 @@
 // One installer at a time on a system, the end of a run as one step, and the journal of a run
 // that was cut short: what a restart finds and does, after kills placed at the run's steps.
-#include "patch_fixture.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <csignal>
-#include <functional>
 
-#include "patch/file_backup.h"
-#include "patch/run_steps.h"
-#include "runtime/core/file_names.h"
-#include "runtime/db/file.h"
-#include "runtime/memfile/memfile.h"
-#include "tests/runtime/db/helpers/child_process.h"
+#include "run_end_fixture.h"
 
 namespace patchtest {
 namespace {
 
 using rt::db::testing::Child;
 using rt::db::testing::readLineFrom;
+using rt::db::testing::readLineWithin;
 using rt::db::testing::sendLine;
-
-class RunEnd : public InstallerTest {
- protected:
-  void SetUp() override {
-    InstallerTest::SetUp();
-    fresh();
-  }
-  // The installed system: the table KADRY and the version file at 1.0.
-  void fresh() {
-    fs::remove_all(dst);
-    fs::create_directories(dst);
-    table(dst / "KADRY");
-    rt::mem::writeFile((dst / "V.XPF").string(), {{"WERSJA", rt::Value::text("1.0")}});
-  }
-  // A file of a table by its extension, in the letter case the table layer gave it.
-  static fs::path fileOf(const fs::path& t, const std::string& ext) { return rt::mapPath(t.string() + "." + ext); }
-  void TearDown() override {
-    patch::setStepHook({});
-    rt::db::File::setWriteFault({});
-    InstallerTest::TearDown();
-  }
-
-  // A table with a memo file and a structural index: amounts 1 and 2.
-  void table(const fs::path& t) {
-    fs::create_directories(t.parent_path());
-    run("DBCREATE('" + t.string() + "', {{'NR','C',5,0},{'KWOTA','N',10,2},{'UWAGI','M',10,0}})");
-    run("DBUSEAREA(.T., , '" + t.string() + "', 'MAKE', .F.)");
-    for (int i = 1; i <= 2; ++i) {
-      run("DBAPPEND()");
-      run("FIELDPUT(1, '    " + std::to_string(i) + "')");
-      run("FIELDPUT(2, " + std::to_string(i) + ")");
-      run("FIELDPUT(3, 'notatka')");
-    }
-    run("ORDCREATE(, 'NR', 'nr')");
-    run("DBCLOSEAREA()");
-  }
-  // The amounts of a table, "1/2/".
-  std::string amounts(const fs::path& t) {
-    run("DBUSEAREA(.T., , '" + t.string() + "', 'SPR', .T.)");
-    std::string s;
-    for (run("DBGOTOP()"); !run("EOF()").logicalOr(true); run("DBSKIP()"))
-      s += std::to_string(int(run("KWOTA").num())) + "/";
-    run("DBCLOSEAREA()");
-    return s;
-  }
-  std::string version() {
-    for (const auto& v : rt::mem::readFile((dst / "V.XPF").string()))
-      if (v.name == "WERSJA") return v.value.str();
-    return "";
-  }
-  // Runs the script in a forked installer; `inChild` prepares it. Returns its exit code, minus
-  // the signal when it was killed.
-  int forkedRun(const std::vector<std::string>& script, const std::function<void()>& inChild) {
-    Child child([&](int, int) {
-      inChild();
-      return runScript(script) ? 0 : 1;
-    });
-    return child.wait();
-  }
-  // The script's t_pelny() makes every later write under `prefix` fail as on a full disk.
-  void fullDiskOnCall(const std::string& prefix) {
-    rt::functions().add("T_PELNY", [prefix](rt::Args&) {
-      rt::db::File::setWriteFault([prefix](const std::string& path, uint64_t, size_t length) {
-        return length > 0 && path.rfind(prefix, 0) == 0 ? ENOSPC : 0;  // a rename needs no room
-      });
-      return rt::Value::logical(true);
-    });
-  }
-
-  // Version 1.0 to 2.0 with every amount one higher.
-  const std::vector<std::string> update = {"[wer]", "u_zm1=V.XPF|wersja|2.0", "warunek={|| u_zm1 == '1.0' }",
-                                           "[dbase]", "dst_base=KADRY.DBF|k",
-                                           "rek_blok={|| k->kwota := k->kwota + 1 }", "-"};
-  const fs::path journal() const { return dst / patch::kBackupDir / patch::kJournalFile; }
-};
 
 TEST_F(RunEnd, ASecondInstallerIsRefusedWhileTheFirstRunsUpToItsJournalsRemoval) {
   // The first installer is stopped while it reads its versions, or while it removes its journal.
+  // One of the two may reach the system as over a network file system, where no directory can be
+  // flocked: both still meet on the lock file.
+  const std::vector<std::string> waiting = {"[wer]", "u_zm1=V.XPF|wersja|2.0", "blok={|| t_czekaj() }",
+                                            "warunek={|| u_zm1 == '1.0' }", "[dbase]", "dst_base=KADRY.DBF|k",
+                                            "rek_blok={|| k->kwota := k->kwota + 1 }", "-"};
   const struct {
     const char* where;
-    std::vector<std::string> script;
+    const std::vector<std::string>& script;
     const char* step;  // nullptr: stopped by the script's block
+    bool firstOnNetwork, secondOnNetwork;
   } cases[] = {
-      {"reading the versions",
-       {"[wer]", "u_zm1=V.XPF|wersja|2.0", "blok={|| t_czekaj() }", "warunek={|| u_zm1 == '1.0' }", "[dbase]",
-        "dst_base=KADRY.DBF|k", "rek_blok={|| k->kwota := k->kwota + 1 }", "-"},
-       nullptr},
-      {"removing the journal", update, patch::kStepJournalRemoving},
+      {"reading the versions", waiting, nullptr, false, false},
+      {"removing the journal", update, patch::kStepJournalRemoving, false, false},
+      {"reading the versions, the first over the network", waiting, nullptr, true, false},
+      {"removing the journal, the second over the network", update, patch::kStepJournalRemoving, false, true},
   };
+  constexpr auto kLimit = std::chrono::seconds(30);
   for (const auto& c : cases) {
     fresh();
     rt::functions().add("T_CZEKAJ", [](rt::Args&) { return rt::Value::logical(true); });
     Child first([&](int toParent, int fromParent) {
-      auto stop = [=] {
+      int stops = 0;
+      auto stop = [&] {
+        if (++stops > 1) return;  // reached again: told by the exit code, never waited for
         sendLine(toParent, "s");
-        readLineFrom(fromParent);
+        readLineWithin(fromParent, kLimit);
       };
+      if (c.firstOnNetwork) onNetwork();
       if (c.step) patch::setStepHook([&](const std::string& step) { if (step == c.step) stop(); });
       else rt::functions().add("T_CZEKAJ", [&](rt::Args&) { stop(); return rt::Value::logical(true); });
-      return runScript(c.script) ? 0 : 1;
+      bool installed = runScript(c.script);
+      return stops != 1 ? 4 : installed ? 0 : 1;
     });
-    ASSERT_EQ(first.readLine(), "s") << c.where;
+    ASSERT_EQ(readLineWithin(first.fromChild(), kLimit), "s") << c.where;
     messages.clear();
+    if (c.secondOnNetwork) onNetwork();
     EXPECT_FALSE(runScript(c.script)) << c.where;
+    rt::db::File::setFlockFault({});
     ASSERT_FALSE(messages.empty()) << c.where;
     EXPECT_EQ(messages[0][0], "Inne uzupelnienie tego systemu jest w toku !") << c.where;
     first.send("g");
@@ -346,15 +276,36 @@ TEST_F(RunEnd, JournalLinesOfADirectoryThatIsGoneAreDroppedWithANote) {
   EXPECT_FALSE(fs::exists(dst / patch::kBackupDir));
 }
 
-TEST_F(RunEnd, NoCompanionIsPutBackBesideATableWhoseCopyIsGone) {
-  // The table's own copy is gone (it went back already): its memo file's copy stays unused.
+TEST_F(RunEnd, ACopyThatIsGoneCountsAsPutBackOnlyWhenTheJournalSaysSo) {
+  // The table's own copy is gone; its memo file's copy is there.
   std::string kadry = fileOf(dst / "KADRY", "dbf").string(), memo = fileOf(dst / "KADRY", "fpt").string();
-  auto before = readFile(memo);
-  writeFile(dst / patch::kBackupDir / "2", "stare notatki");
-  writeFile(journal(), kadry + "\t" + kadry + "\t1\n" + kadry + "\t" + memo + "\t2\n");
-  EXPECT_TRUE(runScript({"[koniec]"})) << allMessages();
-  EXPECT_EQ(readFile(memo), before);
-  EXPECT_FALSE(fs::exists(dst / patch::kBackupDir));
+  const std::string named = kadry + "\t" + kadry + "\t1\n" + kadry + "\t" + memo + "\t2\n";
+  const struct {
+    const char* what;
+    std::string journal;
+    bool back;  // taken as put back: nothing else of the table goes back
+  } cases[] = {
+      {"noted as being put back", named + kadry + "\t" + memo + "\t2\tprzywracana\n" + kadry + "\t" + kadry +
+                                      "\t1\tprzywracana\n",
+       true},
+      {"not noted: lost", named, false},
+  };
+  for (const auto& c : cases) {
+    auto before = readFile(memo);
+    writeFile(dst / patch::kBackupDir / "2", "stare notatki");
+    writeFile(journal(), c.journal);
+    messages.clear();
+    EXPECT_EQ(runScript({"[koniec]"}), c.back) << c.what << allMessages();
+    EXPECT_EQ(readFile(memo), before) << c.what;
+    EXPECT_EQ(fs::exists(dst / patch::kBackupDir), !c.back) << c.what;
+    if (c.back) continue;
+    ASSERT_FALSE(messages.empty()) << c.what;
+    EXPECT_EQ(messages[0], (std::vector<std::string>{"Nie mozna przywrocic plikow sprzed przerwanego uzupelnienia:",
+                                                     "brak kopii " + patch::pathLine((dst / patch::kBackupDir / "1").string()) + " pliku",
+                                                     patch::pathLine(kadry), "Nie zmieniono zadnego pliku."}));
+    EXPECT_EQ(readFile(journal()), c.journal) << c.what;
+    fs::remove_all(dst / patch::kBackupDir);
+  }
 }
 
 TEST_F(RunEnd, ADestinationAnotherProgramHoldsIsNotCopiedOver) {

@@ -5,10 +5,12 @@
 // framework state is never torn down twice; it closes its own tables first.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -96,6 +98,22 @@ inline std::string readLineFrom(int fd) {
     line += c;
   }
   return line;
+}
+
+// One line from `fd`, or "" when none came within `limit` (or at the end): a wait on another
+// process that cannot hang the test.
+inline std::string readLineWithin(int fd, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string line;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    struct pollfd p {fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return "";
+    char c;
+    if (::read(fd, &c, 1) != 1) return "";
+    if (c == '\n') return line;
+    line += c;
+  }
 }
 
 }  // namespace rt::db::testing
