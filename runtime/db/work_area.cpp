@@ -331,6 +331,7 @@ bool WorkArea::stepRaw(bool forward) {
   const std::string fromKey(cursor_->key());
   const uint32_t fromRecno = cursor_->recno();
   const bool ok = landCursor(ascendingStep ? cursor_->next() : cursor_->prev());
+  if (afterLockFreeStep_) afterLockFreeStep_();
   if (!ok || reading.stillCurrent()) return ok;
   // Again under the locks, from the entry the step began on or, when that went, from where it
   // would stand.
