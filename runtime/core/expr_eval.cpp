@@ -5,6 +5,7 @@
 #include "runtime/core/expr_eval.h"
 
 #include <cmath>
+#include <new>
 
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
@@ -255,7 +256,11 @@ Value evalNode(const Node& n, EvalState& st) {
           args.push(evalNode(*kid, st));
         }
       }
-      return (*fn)(args);
+      try {
+        return (*fn)(args);
+      } catch (const std::bad_alloc&) {
+        throw memoryError(n.name);
+      }
     }
 
     case Op::Ref:  // @name outside a call: just the value
