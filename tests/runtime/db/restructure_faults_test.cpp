@@ -372,6 +372,7 @@ TEST_F(RestructureFaultsTest, AKilledRestructureLeavesTheTableWholeAndTheNextOpe
 // process's temporary goes meanwhile, so the cleanup is seen to have run.
 TEST_F(RestructureFaultsTest, AnOpeningKeepsTheTemporaryOfALiveProcessItMayNotSignal) {
   constexpr uid_t kNobody = 65534;
+  constexpr int kUnreachable = 9;
   const bool root = ::geteuid() == 0;
   if (!root && (::kill(1, 0) == 0 || errno != EPERM))
     GTEST_SKIP() << "not root, and process 1 is ours to signal: no other user's live process to name";
@@ -393,11 +394,14 @@ TEST_F(RestructureFaultsTest, AnOpeningKeepsTheTemporaryOfALiveProcessItMayNotSi
     Child opener([&](int, int) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 7;
       if (::kill(::getppid(), 0) == 0 || errno != EPERM) return 8;
+      if (::access(dir.path().c_str(), W_OK | X_OK) != 0) return kUnreachable;
       workAreas().use(path, {});
       workAreas().closeAll();
       return 0;
     });
-    ASSERT_EQ(opener.wait(), 0);
+    const int status = opener.wait();
+    if (status == kUnreachable) GTEST_SKIP() << "the temporary directory is closed to other users";
+    ASSERT_EQ(status, 0);
   } else {
     workAreas().use(path, {});
     workAreas().closeAll();
