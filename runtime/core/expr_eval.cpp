@@ -55,7 +55,11 @@ class CompiledBlock : public Block {
       st.frame->vars[i] = args[i];
     st.frame->parent = outer_;
     Value result;
-    for (const Node* kid : node_.kids) result = evalNode(*kid, st);
+    try {
+      for (const Node* kid : node_.kids) result = evalNode(*kid, st);
+    } catch (const std::bad_alloc&) {
+      throw memoryError("block");  // an operator's result, a literal array
+    }
     return result;
   }
   std::string text() const override { return node_.name; }
