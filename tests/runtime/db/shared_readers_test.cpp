@@ -301,6 +301,7 @@ TEST_F(SharedReadersTest, ALockFreeStepThatMeetsAWriteAfterItsRecordReadIsRetrie
       if (!w.lockCurrent()) return 1;
       w.put(1, Value::text(codeOf(kKeys - 1)));
       w.unlockAll();
+      sendLine(up, "written");
       workAreas().closeAll();
       return paused ? 0 : 5;
     });
@@ -316,7 +317,9 @@ TEST_F(SharedReadersTest, ALockFreeStepThatMeetsAWriteAfterItsRecordReadIsRetrie
       if (std::exchange(met, true)) return;
       writer.send("write");
       ASSERT_EQ(lineWithin(writer.fromChild(), 20), "paused");
-      if (writerFinishes) writer.send("go");
+      if (!writerFinishes) return;
+      writer.send("go");
+      ASSERT_EQ(lineWithin(writer.fromChild(), 20), "written");  // its locks are free again
     });
     try {
       r.skip(1);
@@ -329,7 +332,10 @@ TEST_F(SharedReadersTest, ALockFreeStepThatMeetsAWriteAfterItsRecordReadIsRetrie
     }
     EXPECT_TRUE(met) << "the step took the locks";
     r.afterLockFreeStep({});
-    if (!writerFinishes) writer.send("go");
+    if (!writerFinishes) {
+      writer.send("go");
+      EXPECT_EQ(lineWithin(writer.fromChild(), 20), "written");
+    }
     EXPECT_EQ(writer.wait(), 0);
     workAreas().closeAll();
     EXPECT_EQ(compareOrdersWithScan(workAreas().use(path_, {})), "");
