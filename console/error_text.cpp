@@ -82,6 +82,7 @@ std::string causeText(rt::ErrorCause cause) {
     case C::AliasInUse: return "alias jux` jest ux`ywany";
     case C::NoTerminal: return "program wymaga terminala (wejs`cie lub wyjs`cie nie jest terminalem)";
     case C::UnknownTerminal: return "nieznany typ terminala w zmiennej TERM";
+    case C::OutOfMemory: return "brak pamie`ci";
     case C::None:
     case C::UserText: break;
   }

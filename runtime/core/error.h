@@ -45,6 +45,7 @@ enum class ErrorCause {
   AliasInUse,
   NoTerminal,        // the program's input or output is not a terminal
   UnknownTerminal,   // TERM names no known terminal
+  OutOfMemory,       // the system refused memory an evaluation asked for
   UserText,          // the description is the user's text, in Polish, in the stored form
 };
 
@@ -81,6 +82,12 @@ inline Error userError(ErrorKind kind, std::string text, std::string operation =
                        std::string file = {}, int osCode = 0) {
   return Error(kind, std::move(text), std::move(operation), std::move(file), osCode)
       .because(ErrorCause::UserText);
+}
+
+// The system refused memory while `operation` ran (std::bad_alloc): an error the program can show
+// and go on from, as the runtime's other limits are.
+inline Error memoryError(std::string operation) {
+  return Error(ErrorKind::Other, "Not enough memory", std::move(operation)).because(ErrorCause::OutOfMemory);
 }
 
 // The runtime's numeric code of an error of the core ("BASE/1081" for an argument error of '+'),

@@ -1,6 +1,7 @@
 // Public entry points of expression text: the cache of compiled texts, evaluation, blocks, TYPE().
 #include "runtime/core/expr.h"
 
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -63,7 +64,11 @@ Expr compile(std::string_view text) { return Expr(cache().get(text)); }
 Value eval(const Expr& e) {
   if (e.empty()) return Value();
   EvalState st{nullptr, &e.program()};
-  return evalNode(*e.program()->root, st);
+  try {
+    return evalNode(*e.program()->root, st);
+  } catch (const std::bad_alloc&) {
+    throw memoryError("expression");  // an operator's result, a literal array
+  }
 }
 
 Value evalText(std::string_view text) { return eval(compile(text)); }

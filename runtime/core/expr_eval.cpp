@@ -5,6 +5,7 @@
 #include "runtime/core/expr_eval.h"
 
 #include <cmath>
+#include <new>
 
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
@@ -54,7 +55,11 @@ class CompiledBlock : public Block {
       st.frame->vars[i] = args[i];
     st.frame->parent = outer_;
     Value result;
-    for (const Node* kid : node_.kids) result = evalNode(*kid, st);
+    try {
+      for (const Node* kid : node_.kids) result = evalNode(*kid, st);
+    } catch (const std::bad_alloc&) {
+      throw memoryError("block");  // an operator's result, a literal array
+    }
     return result;
   }
   std::string text() const override { return node_.name; }
@@ -255,7 +260,11 @@ Value evalNode(const Node& n, EvalState& st) {
           args.push(evalNode(*kid, st));
         }
       }
-      return (*fn)(args);
+      try {
+        return (*fn)(args);
+      } catch (const std::bad_alloc&) {
+        throw memoryError(n.name);
+      }
     }
 
     case Op::Ref:  // @name outside a call: just the value

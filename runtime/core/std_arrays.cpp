@@ -61,9 +61,25 @@ void mergeSort(std::vector<Value>& v, Less less) {
   while (j < right.size()) v[k++] = right[j++];
 }
 
+// The most elements one array holds, and all the arrays of a multi-dimensional ARRAY() together:
+// a few hundred megabytes of values at most, never gigabytes from one mistyped dimension.
+constexpr int64_t kMaxElements = 4096 * 1024;
+
+// Each dimension and the elements of every level together within kMaxElements.
+void checkDimensions(const Args& a) {
+  int64_t level = 1, total = 0;
+  for (size_t dim = 0; dim < a.count() && (dim == 0 || !a[dim].isNil()); ++dim) {
+    const int64_t n = needInt(a, dim, "ARRAY");
+    if (n < 0 || n > kMaxElements) argumentError("ARRAY");
+    level *= n;  // both factors at most kMaxElements: no overflow
+    total += level;
+    if (level > kMaxElements || total > kMaxElements) argumentError("ARRAY");
+  }
+}
+
 Value makeArray(const Args& a, size_t dim) {
-  int64_t n = needInt(a, dim, "ARRAY");
-  if (n < 0 || n > 4096 * 1024) argumentError("ARRAY");
+  if (dim == 0) checkDimensions(a);
+  const int64_t n = needInt(a, dim, "ARRAY");
   Value result = Value::newArray(size_t(n));
   if (dim + 1 < a.count() && !a[dim + 1].isNil())
     for (Value& e : result.arr()) e = makeArray(a, dim + 1);
@@ -102,7 +118,7 @@ void registerArrayFunctions(Functions& f) {
   f.add("ASIZE", [](Args& a) {
     Array& arr = needArray(a, 0, "ASIZE");
     int64_t n = needInt(a, 1, "ASIZE");
-    if (n > 4096 * 1024) argumentError("ASIZE");
+    if (n > kMaxElements) argumentError("ASIZE");
     arr.resize(size_t(std::max<int64_t>(n, 0)));
     return a[0];
   });

@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "runtime/core/error.h"
+#include "runtime/db/dbf_header.h"
 #include "runtime/db/file.h"
+#include "runtime/db/memo_file.h"
 
 namespace rt::db {
 
@@ -30,6 +33,44 @@ std::string suffixOf(const std::string& temporary) {
               "file from a backup copy, or, when both are whole, delete the journal; the indexes must be rebuilt",
               "open", journal)
       .because(ErrorCause::DamagedJournal);
+}
+
+enum class Replaced { Table, Fpt, Dbt };
+
+// A new file as PACK leaves it before the journal is written: a table whose header decodes and
+// whose records are all there, or a memo file whose header, block size and next free block do.
+// Anything else bearing the name (a file cut short, another program's) must not replace a live one.
+bool isWholeReplacement(const std::string& path, Replaced kind) {
+  try {
+    File f = File::open(path, File::Access::ReadOnly);
+    const uint64_t size = f.size();
+    if (kind == Replaced::Table) {
+      uint8_t head[DbfHeader::kSize];
+      if (f.readSome(0, head, sizeof head) < sizeof head) return false;
+      const uint16_t headerLen = DbfHeader::decode(std::span<const uint8_t, DbfHeader::kSize>(head)).headerLen;
+      if (headerLen < DbfHeader::kSize || headerLen > size) return false;
+      std::vector<uint8_t> region(headerLen);
+      f.readExact(0, region.data(), region.size());
+      DbfLayout::decode(region, size, path);  // checks the size against the record count too
+      return true;
+    }
+    if (size < FptHeader::kSize) return false;  // a DBT's header has the same size
+    if (kind == Replaced::Dbt) return true;
+    uint8_t head[8];
+    f.readExact(0, head, sizeof head);
+    const FptHeader h = FptHeader::decode(std::span<const uint8_t, 8>(head));
+    const uint64_t blockSize = h.blockSize == 0 ? 512 : h.blockSize;  // 0 stands for 512, as on opening
+    const uint64_t next = uint64_t(h.nextFree) * blockSize;
+    return next >= FptHeader::kSize && next <= (size + blockSize - 1) / blockSize * blockSize;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+Replaced replacedBy(const std::string& live, const std::string& table) {
+  if (live == table) return Replaced::Table;
+  const std::string ext = live.substr(live.size() - 4);
+  return ext == ".fpt" || ext == ".FPT" ? Replaced::Fpt : Replaced::Dbt;
 }
 
 }  // namespace
@@ -125,13 +166,18 @@ bool SwapJournal::finishInterrupted(const std::string& tablePath) {
   }
   if (!ended) damaged(journal);
 
+  // Every file still to move is checked before the first rename: a journal whose files are not
+  // what PACK wrote (a name taken by another file, a file cut short) moves nothing.
   const std::string dir = File::directoryOf(tablePath);
+  std::vector<std::pair<std::string, std::string>> moves;  // source, live
   for (const auto& [suffix, to] : names) {
     const std::string live = dir + "/" + to;
     const std::string source = File::replacementTarget(live) + suffix;
     if (!File::exists(source)) continue;  // renamed before the kill
-    File::putInPlace(source, live);
+    if (!isWholeReplacement(source, replacedBy(to, packed.front()))) damaged(journal);
+    moves.emplace_back(source, live);
   }
+  for (const auto& [source, live] : moves) File::putInPlace(source, live);
   SwapJournal(journal).end();
   return true;
 }

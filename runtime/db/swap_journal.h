@@ -39,9 +39,11 @@ class SwapJournal {
 
   // Finishes a swap whose process died between its renames. The caller holds the table's open
   // lock, so the process that wrote the journal is gone. True when files were renamed (the table
-  // just opened is then an old file and must be opened again). A damaged journal, or one naming
-  // files other than the table and its memo file, each from its own temporary, is rt::Error Corrupt
-  // naming the journal, and nothing is renamed; one being finished by another process at the
+  // just opened is then an old file and must be opened again). A damaged journal, one naming
+  // files other than the table and its memo file, each from its own temporary, or one whose new
+  // files still to move are not whole (a table whose header or length does not decode, a memo file
+  // whose header, block size or next free block does not) is rt::Error Corrupt naming the journal,
+  // and nothing is renamed; one being finished by another process at the
   // moment is rt::Error NetErr.
   static bool finishInterrupted(const std::string& tablePath);
 

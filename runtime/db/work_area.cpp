@@ -139,8 +139,25 @@ void WorkArea::syncCursor() {
     cursor_->last();
     cursor_->next();  // past the end
   } else {
+    const uint32_t recno = table_->recno();
+    // The entry the cursor stood on, when it was this record's: a walk that wrote the record
+    // comes back here, and must not find the record under that key as well as under its own.
+    std::optional<std::string> stoodOn;
+    if (cursor_->valid() && cursor_->recno() == recno) stoodOn.emplace(cursor_->key());
     std::string key = makeKey(t);
-    if (!cursor_->seekEntry(key, table_->recno())) cursor_->seek(key);
+    if (!cursor_->seekEntry(key, recno)) {
+      cursor_->seek(key);
+    } else if (stoodOn && cursor_->key() != *stoodOn) {
+      // The record's key changed (its old entry is gone) or the tag lists it twice: once under a
+      // key it no longer has. A walk would be led back to that entry after every write of the
+      // record, round for ever.
+      if (cursor_->seekEntry(*stoodOn, recno))
+        throw Error(ErrorKind::Corrupt,
+                    "Corruption detected: the index holds record " + std::to_string(recno) +
+                        " under a key it does not have; rebuild it with DBREINDEX",
+                    "index", t.bag->path());
+      cursor_->seekEntry(key, recno);
+    }
   }
   cursorSynced_ = true;
 }
@@ -314,6 +331,7 @@ bool WorkArea::stepRaw(bool forward) {
   const std::string fromKey(cursor_->key());
   const uint32_t fromRecno = cursor_->recno();
   const bool ok = landCursor(ascendingStep ? cursor_->next() : cursor_->prev());
+  if (afterLockFreeStep_) afterLockFreeStep_();
   if (!ok || reading.stillCurrent()) return ok;
   // Again under the locks, from the entry the step began on or, when that went, from where it
   // would stand.

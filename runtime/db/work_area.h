@@ -170,6 +170,13 @@ class WorkArea final : public RecordListener {
   bool indexesStale() const { return stale_; }
   // A fresh cursor over order n (1-based), for checks that walk a whole tag.
   std::unique_ptr<OrderCursor> orderCursor(int n) { return tags_.at(size_t(n - 1)).tag->cursor(); }
+  // Runs when a step through an order taken without the index locks has read its record, before
+  // the step is checked against writes begun meanwhile (none: nothing runs); tests put another
+  // process's write there. Gives back the hook it replaces.
+  std::function<void()> afterLockFreeStep(std::function<void()> hook) {
+    std::swap(afterLockFreeStep_, hook);
+    return hook;
+  }
 
   // RecordListener
   void beforeChange(DbfTable& table) override;
@@ -276,6 +283,7 @@ class WorkArea final : public RecordListener {
   // A controlling tag removed by another process, not reported yet, and its bag.
   std::string lostOrder_, lostOrderBag_;
   uint64_t keysIncluded_ = 0;
+  std::function<void()> afterLockFreeStep_;
 };
 
 }  // namespace rt::db

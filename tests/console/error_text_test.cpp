@@ -56,6 +56,8 @@ TEST(ErrorText, KindCauseAndCodeGiveTheLinesWhateverTheDescription) {
       {ErrorKind::NetErr, ErrorCause::None, EAGAIN,
        {"Plik ux`ywany na innym stanowisku (indeks)", "Plik: A.CDX",
         "Przyczyna: zaso`b chwilowo niedoste`pny (kod " + std::to_string(EAGAIN) + ")"}},
+      {ErrorKind::Other, ErrorCause::OutOfMemory, 0,
+       {"Bl`a`d programu (indeks)", "Plik: A.CDX", "Przyczyna: brak pamie`ci"}},
       {ErrorKind::Other, ErrorCause::None, 9999,
        {"Bl`a`d programu (indeks)", "Plik: A.CDX", "Przyczyna: bl`a`d systemu nr 9999 (kod 9999)"}},
   };

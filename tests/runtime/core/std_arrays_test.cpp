@@ -5,6 +5,7 @@
 #include "runtime/core/functions.h"
 #include "runtime/core/std_functions.h"
 #include "tests/runtime/core/core_test_support.h"
+#include "tests/support/scoped_functions.h"
 
 namespace {
 
@@ -109,6 +110,50 @@ TEST(ArrayChanges, SizeDeleteInsertFillCopy) {
   EXPECT_EQ(call("ATAIL", {dst}).num(), 3);
   EXPECT_EQ(render(call("ARRAY", {N(3)})), "NIL,NIL,NIL");
   EXPECT_EQ(call("ARRAY", {N(2), N(3)}).arr()[1].arr().size(), 3u);
+}
+
+// Each dimension and the elements of all levels together are capped: a size typed in an expression
+// is refused as an argument error before anything is allocated. Memory the system refuses during
+// an evaluation is the runtime's error, not the end of the process.
+TEST(ArraySizes, AreCappedInAllAndAnAllocationFailureIsARuntimeError) {
+  rt::registerStandardFunctions();
+  struct Case {
+    const char* text;
+    const char* result;  // the value shown, or "refused"
+  };
+  const Case cases[] = {
+      {"LEN(ARRAY(3, 4, 5)[3][4])", "5"},
+      {"LEN(ARRAY(0, 4096, 4096))", "0"},
+      {"ARRAY(2, NIL, 5)[1]", "NIL"},  // no second dimension: the rest is ignored
+      {"ARRAY(1024, 4096)", "refused"},  // each level within the cap, both together not
+      {"ARRAY(4096, 4096, 4096)", "refused"},
+      {"ARRAY(65536, 65536)", "refused"},
+      {"ARRAY(4194305)", "refused"},
+      {"ARRAY(-1)", "refused"},
+      {"ARRAY(2, -1)", "refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      EXPECT_EQ(rt::testing::show(rt::evalText(c.text)), c.result);
+    } catch (const rt::Error& e) {
+      EXPECT_STREQ("refused", c.result) << e.what();
+      EXPECT_EQ(e.kind(), rt::ErrorKind::Argument);
+      EXPECT_EQ(e.operation(), "ARRAY");
+    }
+  }
+  test_support::ScopedFunctions refused("GROW", [](rt::Args&) -> Value { throw std::bad_alloc(); });
+  for (const char* text : {"GROW()", "LEN(GROW())", "{|| GROW()}"}) {
+    SCOPED_TRACE(text);
+    try {
+      Value v = rt::evalText(text);
+      if (v.isBlock()) rt::evalBlock(v);
+      ADD_FAILURE() << "no error";
+    } catch (const rt::Error& e) {
+      EXPECT_EQ(e.cause(), rt::ErrorCause::OutOfMemory);
+      EXPECT_EQ(e.operation(), "GROW");
+    }
+  }
 }
 
 TEST(ArrayCopies, CloneIsDeep) {

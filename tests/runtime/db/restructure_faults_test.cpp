@@ -4,9 +4,13 @@
 // equal to a full scan or flagged as stale, and no file of the attempt left.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,6 +34,7 @@ using testing::Child;
 using testing::addKeyIdOddTags;
 using testing::compareOrdersWithScan;
 using testing::sharedUse;
+using testing::readFile;
 using testing::TempDir;
 
 enum class Operation { Pack, Zap, Reindex, SharedReindex };
@@ -361,6 +366,52 @@ TEST_F(RestructureFaultsTest, AKilledRestructureLeavesTheTableWholeAndTheNextOpe
   }
 }
 
+// A process the opener may not signal (another user's) runs as long as it answers "not
+// permitted": its temporary file is not a leftover. Under root the opening runs in a child that
+// became an unprivileged user, beside a temporary file of the test's own (root's) process; a dead
+// process's temporary goes meanwhile, so the cleanup is seen to have run.
+TEST_F(RestructureFaultsTest, AnOpeningKeepsTheTemporaryOfALiveProcessItMayNotSignal) {
+  constexpr uid_t kNobody = 65534;
+  constexpr int kUnreachable = 9;
+  const bool root = ::geteuid() == 0;
+  if (!root && (::kill(1, 0) == 0 || errno != EPERM))
+    GTEST_SKIP() << "not root, and process 1 is ours to signal: no other user's live process to name";
+  TempDir dir;
+  const std::string path = dir.file("t.dbf");
+  makeTable(path);
+  Child finished([](int, int) { return 0; });
+  const pid_t dead = finished.pid();
+  ASSERT_EQ(finished.wait(), 0);
+  const std::string running = dir.file("t.dbf." + std::to_string(root ? ::getpid() : 1) + ".tmp");
+  const std::string left = dir.file("t.cdx." + std::to_string(dead) + ".tmp");
+  std::ofstream(running) << "a running process's";
+  std::ofstream(left) << "a dead process's";
+  if (root) {
+    // No sticky bit: the other user may remove any file here, as the opener of a shared directory may.
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
+    Child opener([&](int, int) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 7;
+      if (::kill(::getppid(), 0) == 0 || errno != EPERM) return 8;
+      if (::access(dir.path().c_str(), W_OK | X_OK) != 0) return kUnreachable;
+      workAreas().use(path, {});
+      workAreas().closeAll();
+      return 0;
+    });
+    const int status = opener.wait();
+    if (status == kUnreachable) GTEST_SKIP() << "the temporary directory is closed to other users";
+    ASSERT_EQ(status, 0);
+  } else {
+    workAreas().use(path, {});
+    workAreas().closeAll();
+  }
+  EXPECT_TRUE(std::filesystem::exists(running));
+  EXPECT_FALSE(std::filesystem::exists(left));
+  std::filesystem::remove(running);
+  expectWhole(path, 45);
+}
+
 // A journal is obeyed only as a PACK writes it: the table and its memo file, each from its own name
 // plus ".<digits>.tmp". A damaged or planted one stops the opening, naming it, and nothing moves.
 TEST_F(RestructureFaultsTest, ADamagedOrPlantedPackJournalIsReportedAndNothingRenamed) {
@@ -401,6 +452,63 @@ TEST_F(RestructureFaultsTest, ADamagedOrPlantedPackJournalIsReportedAndNothingRe
     }
     workAreas().closeAll();
     EXPECT_EQ(listing(), before);
+  }
+  std::filesystem::remove(SwapJournal::pathFor(path));
+  expectWhole(path, 45);
+}
+
+// A journal of the right form whose new files are not what PACK wrote (another program's file
+// under the temporary's name, a file cut short) renames nothing, not even the files that are whole:
+// the table and its memo file stay byte for byte, and the opening names the journal.
+TEST_F(RestructureFaultsTest, APackJournalOverFilesThatAreNotWholeRenamesNothing) {
+  TempDir dir;
+  const std::string path = dir.file("t.dbf");
+  makeTable(path);
+  auto halfOf = [&](const std::string& file) {
+    const std::string whole = readFile(file);
+    return whole.substr(0, whole.size() / 2);
+  };
+  const std::string table = readFile(path), memo = readFile(dir.file("t.fpt")), junk = "junk!";
+  std::string emptiedHeader = memo.substr(0, 512);  // a memo file's size but no next free block
+  std::fill(emptiedHeader.begin(), emptiedHeader.end(), '\0');
+  struct Case {
+    const char* what;
+    std::string newTable, newMemo;  // empty: that file is not in the journal
+  };
+  const Case cases[] = {
+      {"junk as the table", junk, ""},
+      {"half a table", halfOf(path), ""},
+      {"a header alone", table.substr(0, 200), ""},
+      {"junk as the memo file", "", junk},
+      {"half a memo file", "", halfOf(dir.file("t.fpt"))},
+      {"a memo header of zeros", "", emptiedHeader},
+      {"a whole memo file, junk as the table", junk, memo},
+      {"a whole table, half a memo file", table, halfOf(dir.file("t.fpt"))},
+  };
+  const std::string pid = std::to_string(::getpid());  // a live process's, not removed as a leftover
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << table;  // after a case that failed
+    std::ofstream(dir.file("t.fpt"), std::ios::binary | std::ios::trunc) << memo;
+    std::string journal = "SWAP\n";
+    for (auto [name, bytes] : {std::pair{"t.fpt", &c.newMemo}, std::pair{"t.dbf", &c.newTable}}) {
+      if (bytes->empty()) continue;
+      std::ofstream(dir.file(std::string(name) + "." + pid + ".tmp"), std::ios::binary) << *bytes;
+      journal += std::string(name) + "." + pid + ".tmp\t" + name + "\n";
+    }
+    std::ofstream(SwapJournal::pathFor(path)) << journal << "END\n";
+    try {
+      workAreas().use(path, {});
+      ADD_FAILURE() << "opened over a journal naming a damaged file";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+      EXPECT_EQ(e.cause(), ErrorCause::DamagedJournal);
+      EXPECT_EQ(e.file(), SwapJournal::pathFor(path));
+    }
+    workAreas().closeAll();
+    EXPECT_TRUE(readFile(path) == table);
+    EXPECT_TRUE(readFile(dir.file("t.fpt")) == memo);
+    for (const char* name : {"t.dbf", "t.fpt"}) std::filesystem::remove(dir.file(std::string(name) + "." + pid + ".tmp"));
   }
   std::filesystem::remove(SwapJournal::pathFor(path));
   expectWhole(path, 45);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
@@ -254,6 +255,92 @@ TEST_F(SharedReadersTest, AReaderFollowsAnotherProcessesReindexAndTagsDroppedAnd
   EXPECT_EQ(changer.wait(), 0);
   workAreas().closeAll();
   EXPECT_EQ(compareOrdersWithScan(workAreas().use(path_, {})), "");
+}
+
+// One line from `fd`, or "" when none came within `seconds`.
+std::string lineWithin(int fd, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::string line;
+  for (char c;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0 || ::read(fd, &c, 1) != 1) return {};
+    if (c == '\n') return line;
+    line += c;
+  }
+}
+
+// A step through an index wholly in memory takes no lock. Another process stores a record right
+// after the step read its own and stops before its first index write: the step must not stand on
+// the pages in memory, which no longer tell the order. It is refused while the writer holds its
+// locks, or taken again after it finished: then it steps over the record the writer moved away.
+TEST_F(SharedReadersTest, ALockFreeStepThatMeetsAWriteAfterItsRecordReadIsRetriedOrRefused) {
+  uint8_t head[10];
+  std::ifstream(path_, std::ios::binary).read(reinterpret_cast<char*>(head), sizeof head);
+  const uint64_t headerLen = uint64_t(head[8] | head[9] << 8);
+  for (bool writerFinishes : {false, true}) {
+    SCOPED_TRACE(writerFinishes ? "the writer finishes" : "the writer holds on");
+    // The second and third records of the key K000 (records 40, 80, ... 280): the second moves
+    // to the end, and the step from the first goes to the third.
+    const uint32_t moved = writerFinishes ? 120 : 80, third = moved + 40;
+    Child writer([&](int up, int down) {
+      WorkArea& w = workAreas().use(path_, sharedUse());
+      sendLine(up, "open");
+      if (readLineFrom(down) != "write") return 1;
+      bool recordStored = false, paused = false;
+      File::setWriteFault([&](const std::string& p, uint64_t off, size_t) {
+        if (p.ends_with(".dbf") && off >= headerLen) recordStored = true;
+        if (recordStored && !paused && p.ends_with(".cdx")) {
+          paused = true;
+          sendLine(up, "paused");
+          if (lineWithin(down, 20) != "go") ::_exit(4);
+        }
+        return 0;
+      });
+      w.goTo(moved);
+      if (!w.lockCurrent()) return 1;
+      w.put(1, Value::text(codeOf(kKeys - 1)));
+      w.unlockAll();
+      sendLine(up, "written");
+      workAreas().closeAll();
+      return paused ? 0 : 5;
+    });
+    ASSERT_EQ(lineWithin(writer.fromChild(), 20), "open");
+    WorkArea& r = workAreas().use(path_, sharedUse());
+    r.setOrder(r.orderByName("KOD"));
+    for (r.goTop(); !r.eof(); r.skip(1)) {
+    }
+    r.goTop();
+    ASSERT_EQ(r.recno(), 40u);
+    bool met = false;
+    r.afterLockFreeStep([&] {
+      if (std::exchange(met, true)) return;
+      writer.send("write");
+      ASSERT_EQ(lineWithin(writer.fromChild(), 20), "paused");
+      if (!writerFinishes) return;
+      writer.send("go");
+      ASSERT_EQ(lineWithin(writer.fromChild(), 20), "written");  // its locks are free again
+    });
+    try {
+      r.skip(1);
+      EXPECT_TRUE(writerFinishes) << "a step served while the writer held its locks, on record " << r.recno();
+      EXPECT_EQ(r.recno(), third);
+      EXPECT_EQ(r.get(1).str(), codeOf(0));
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Lock) << e.what();
+      EXPECT_FALSE(writerFinishes) << e.what();
+    }
+    EXPECT_TRUE(met) << "the step took the locks";
+    r.afterLockFreeStep({});
+    if (!writerFinishes) {
+      writer.send("go");
+      EXPECT_EQ(lineWithin(writer.fromChild(), 20), "written");
+    }
+    EXPECT_EQ(writer.wait(), 0);
+    workAreas().closeAll();
+    EXPECT_EQ(compareOrdersWithScan(workAreas().use(path_, {})), "");
+    workAreas().closeAll();
+  }
 }
 
 }  // namespace

@@ -324,5 +324,63 @@ TEST_F(WorkAreaTest, ATagWhoseStoredExpressionWasOverwrittenIsReportedAsADamaged
   }
 }
 
+// A tag that lists a record twice, under a key the record no longer has and under its own (left
+// by a write that reached the table but not the index): a walk that writes each record it passes
+// would be led back from the stale entry to the true one after every write, for ever. It is
+// refused as a damaged index once the walk comes to the stale entry.
+TEST_F(WorkAreaTest, AWalkWritingEachRecordOverATagListingARecordTwiceIsRefusedAsDamage) {
+  struct Case {
+    const char* what;
+    bool shared, forward, changesKey;
+  };
+  const Case cases[] = {
+      {"forward, the write keeps the key", false, true, false},
+      {"forward, the write changes the key", false, true, true},
+      {"backward, the write keeps the key", false, false, false},
+      {"backward, the write changes the key", false, false, true},
+      {"shared, forward, the write changes the key", true, true, true},
+      {"shared, backward, the write keeps the key", true, false, false},
+  };
+  workAreas().closeAll();
+  const std::string cdx = dir_.file("nieobec.cdx");
+  const std::string table = testing::readFile(path_), index = testing::readFile(cdx);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << table;
+    std::ofstream(cdx, std::ios::binary | std::ios::trunc) << index;
+    {
+      // Record 2 (NOWAK) under a key past every other in the walk's direction as well.
+      auto bag = CdxBag::open(cdx);
+      CdxTag* tag = bag->find("TAG3");
+      ASSERT_NE(tag, nullptr);
+      tag->insert(c.forward ? "ZZZZZZZZZZ" : "AAAAAAAAAA", 2);
+      bag->close();
+    }
+    UseOptions options;
+    options.shared = c.shared;
+    WorkArea& w = workAreas().use(path_, options);
+    w.setOrder(w.orderByName("TAG3"));
+    int steps = 0;
+    try {
+      for (c.forward ? w.goTop() : w.goBottom(); !(c.forward ? w.eof() : w.bof()) && steps < 100; ++steps) {
+        if (c.shared) {
+          ASSERT_TRUE(w.lockCurrent());
+        }
+        w.put(2, Value::number(w.get(2).num() + 1, 2));
+        if (c.changesKey) w.put(3, Value::text(w.get(3).str().substr(0, 9) + "x"));
+        w.commit();
+        w.skip(c.forward ? 1 : -1);
+      }
+      ADD_FAILURE() << "the walk was not refused (" << steps << " steps)";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+      EXPECT_EQ(e.file(), cdx);
+      EXPECT_NE(e.description().find("DBREINDEX"), std::string::npos) << e.description();
+    }
+    EXPECT_LE(steps, 6);
+    workAreas().closeAll();
+  }
+}
+
 }  // namespace
 }  // namespace rt::db
