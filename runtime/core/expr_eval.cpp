@@ -87,8 +87,10 @@ class CallArgs {
     std::vector<std::unique_ptr<Args>> lists;
     size_t depth = 0;
   };
+  // Never destroyed: the work areas close at process end, after thread-local objects are gone,
+  // and evaluate the keys of a pending change then.
   static Levels& levels() {
-    thread_local Levels l;
+    thread_local Levels& l = *new Levels;
     return l;
   }
   Args* args_;

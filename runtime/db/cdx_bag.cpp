@@ -48,14 +48,25 @@ CdxBag::CdxBag(File file, TypeResolver resolver)
 
 CdxBag::~CdxBag() {
   try {
-    if (pager_ && !pager_->readOnly()) pager_->flush();
+    if (pager_) close();
   } catch (...) {
     // A destructor never throws; close() reports the failure.
   }
 }
 
 void CdxBag::close() {
-  if (!pager_->readOnly()) pager_->flush();
+  if (shared_) dropUnpublished();
+  else if (!pager_->readOnly()) pager_->flush();
+}
+
+void CdxBag::dropUnpublished() noexcept {
+  if (!pager_->dirty()) return;
+  try {
+    pager_->discardChanges();
+  } catch (...) {
+    // The pages are forgotten before the file is looked at again; the lock must be given back
+    // whatever that look says.
+  }
 }
 
 std::unique_ptr<CdxBag> CdxBag::open(const std::string& path, File::Access access,
@@ -305,7 +316,10 @@ bool CdxBag::lockFile(bool forWriting) {
   return pager_->file().lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, forWriting);
 }
 
-void CdxBag::unlockFile() noexcept { pager_->file().unlockRange(kIndexFileLock.offset, kIndexFileLock.length); }
+void CdxBag::unlockFile() noexcept {
+  if (shared_) dropUnpublished();
+  pager_->file().unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
+}
 
 namespace {
 constexpr uint64_t kWriteWitnessOffset = kCdxHeaderSize - 1;

@@ -360,6 +360,7 @@ void WorkArea::removeRecord(OpenTag& t, uint32_t recno) {
 }
 
 void WorkArea::loadBag(std::unique_ptr<CdxBag> bag) {
+  bag->setShared(table_->shared());
   bags_.push_back(std::move(bag));
   rebuildTagList();
 }
@@ -547,6 +548,7 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
       if (structural) table_->markStructuralIndex();
       if (structural && table_->markedInProgress()) fresh->setWriteWitness(true);
     }
+    fresh->setShared(table_->shared());
     bag = fresh.get();
     bags_.push_back(std::move(fresh));
     structural_.push_back(structural);
