@@ -223,7 +223,23 @@ void DbfTable::markStructuralIndex() {
 
 void DbfTable::clearInterruptedWrite() {
   interrupted_ = false;
-  if (!readOnly_) writeHeader(false);
+  if (readOnly_) return;
+  if (!shared_) {
+    writeHeader(false);
+    return;
+  }
+  // Under the locks an append takes, in its order (header, then indexes), so that no writer is
+  // inside a write: the witness goes first, then the mark byte alone (the record count belongs to
+  // whoever appends).
+  if (!takeHeaderLock())
+    throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", "reindex", path(), 0, true);
+  HeaderLockRelease release{this};
+  IndexLocks indexes = lockIndexes("reindex");
+  if (listener_) listener_->writeInProgress(*this, false);
+  const uint8_t zero = 0;
+  file_.writeHead(kInProgressByte, &zero, 1);
+  headBytes_[kInProgressByte] = 0;
+  inProgressOnDisk_ = false;
 }
 
 // --- record I/O ---

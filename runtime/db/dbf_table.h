@@ -114,6 +114,9 @@ class DbfTable {
   bool interruptedWrite() const { return interrupted_; }
   // Our mark of a write in progress is on the disk now.
   bool markedInProgress() const { return inProgressOnDisk_; }
+  // After every index was rebuilt: the mark and the listener's witness taken off. In shared use
+  // under the header lock and then the index locks, writing the mark byte alone; rt::Error Lock
+  // (nothing cleared) when a lock was not granted within its wait.
   void clearInterruptedWrite();
 
   void setListener(RecordListener* l) { listener_ = l; }

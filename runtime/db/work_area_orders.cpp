@@ -610,6 +610,10 @@ void WorkArea::rebuildBags() {
 void WorkArea::reindex() {
   table_->flush();
   table_->flushData();
+  // Flagged before the rebuild began: no write of ours has changed keys since (each refuses while
+  // the flag stands), so the rebuilt index holds every record's keys and the flag can go. One
+  // raised meanwhile stays, for the next rebuild.
+  const bool flagged = stale_ || table_->interruptedWrite();
   if (!table_->shared()) {
     // The new index is synced: until it is in place the old one must be flagged, whatever of the
     // records reached the disk. So the table is marked as a write in progress, durably, and the
@@ -619,9 +623,9 @@ void WorkArea::reindex() {
     table_->markDurably();
   }
   rebuildBags();
-  if (stale_) {
-    stale_ = false;
+  if (flagged) {
     table_->clearInterruptedWrite();
+    stale_ = false;
   }
   goTop();
 }
