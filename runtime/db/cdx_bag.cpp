@@ -61,6 +61,9 @@ void CdxBag::close() {
 
 void CdxBag::dropUnpublished() noexcept {
   if (!pager_->dirty()) return;
+  // A tag the dropped change added or removed is still listed (or no longer): the next refresh
+  // reads the list from the file.
+  tagsInDoubt_ = true;
   try {
     pager_->discardChanges();
   } catch (...) {
@@ -341,8 +344,9 @@ bool CdxBag::writeWitnessed() const {
 }
 
 bool CdxBag::refresh() {
-  if (!pager_->refresh()) return false;
+  if (!pager_->refresh() && !tagsInDoubt_) return false;
   loadTags();
+  tagsInDoubt_ = false;
   return true;
 }
 

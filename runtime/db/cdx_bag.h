@@ -112,6 +112,7 @@ class CdxBag {
   std::vector<std::unique_ptr<CdxTag>> retired_;  // removed tags, kept for references held elsewhere
   uint64_t tagListVersion_ = 0;
   bool shared_ = false;
+  bool tagsInDoubt_ = false;  // changes were dropped: the tag list is read again on refresh
 };
 
 // The tag name as the directory stores it: upper case, blank-padded to 10 bytes.

@@ -187,5 +187,29 @@ TEST_F(SharedCloseTest, AKeyChangeWhosePagesFailedHalfWayWritesNoPageAfterTheFai
   expectWholeWithKey("nowy    ");
 }
 
+// A tag whose creation failed at its first page leaves no trace: the tag list is the file's again,
+// and the next key change goes through and keeps every tag level with the table.
+TEST_F(SharedCloseTest, ATagWhoseCreationFailedHalfWayLeavesNoTraceAndWritesGoOn) {
+  WorkArea& w = workAreas().use(table_, sharedUse());
+  bool failed = false;
+  File::setWriteFault([&](const std::string& path, uint64_t off, size_t) {
+    if (path != index_ || off < 1024 || failed) return 0;
+    failed = true;
+    return 28;  // ENOSPC
+  });
+  EXPECT_THROW(w.createTag("", "NOWY", "key+id"), Error);
+  File::setWriteFault({});
+  ASSERT_TRUE(failed);
+  w.setOrder(w.orderByName("ID"));
+  w.goTo(2);
+  ASSERT_TRUE(w.lockCurrent());
+  w.put(1, Value::text("nowy"));
+  EXPECT_NO_THROW(w.unlockAll());
+  EXPECT_EQ(w.orderByName("NOWY"), 0);
+  EXPECT_EQ(w.orderCount(), 2);
+  workAreas().closeAll();
+  expectWholeWithKey("nowy    ");
+}
+
 }  // namespace
 }  // namespace rt::db
