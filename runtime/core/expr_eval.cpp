@@ -76,8 +76,9 @@ class CallArgs {
  public:
   CallArgs() {
     Levels& l = levels();
-    if (l.depth == l.lists.size()) l.lists.push_back(std::make_unique<Args>());
-    args_ = l.lists[l.depth++].get();
+    if (!l.lists) l.lists = new std::vector<std::unique_ptr<Args>>;
+    if (l.depth == l.lists->size()) l.lists->push_back(std::make_unique<Args>());
+    args_ = (*l.lists)[l.depth++].get();
   }
   ~CallArgs() {
     args_->clear();
@@ -88,8 +89,10 @@ class CallArgs {
   Args& args() { return *args_; }
 
  private:
+  // Plain data, so never destroyed: the work areas close at process end, after the thread's
+  // objects with destructors are gone, and evaluate the keys of a pending change then.
   struct Levels {
-    std::vector<std::unique_ptr<Args>> lists;
+    std::vector<std::unique_ptr<Args>>* lists = nullptr;  // made on first use, kept to the end
     size_t depth = 0;
   };
   static Levels& levels() {

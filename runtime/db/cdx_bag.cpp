@@ -48,14 +48,28 @@ CdxBag::CdxBag(File file, TypeResolver resolver)
 
 CdxBag::~CdxBag() {
   try {
-    if (pager_ && !pager_->readOnly()) pager_->flush();
+    if (pager_) close();
   } catch (...) {
     // A destructor never throws; close() reports the failure.
   }
 }
 
 void CdxBag::close() {
-  if (!pager_->readOnly()) pager_->flush();
+  if (shared_) dropUnpublished();
+  else if (!pager_->readOnly()) pager_->flush();
+}
+
+void CdxBag::dropUnpublished() noexcept {
+  if (!pager_->dirty()) return;
+  // A tag the dropped change added or removed is still listed (or no longer): the next refresh
+  // reads the list from the file.
+  tagsInDoubt_ = true;
+  try {
+    pager_->discardChanges();
+  } catch (...) {
+    // The pages are forgotten before the file is looked at again; the lock must be given back
+    // whatever that look says.
+  }
 }
 
 std::unique_ptr<CdxBag> CdxBag::open(const std::string& path, File::Access access,
@@ -305,7 +319,10 @@ bool CdxBag::lockFile(bool forWriting) {
   return pager_->file().lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, forWriting);
 }
 
-void CdxBag::unlockFile() noexcept { pager_->file().unlockRange(kIndexFileLock.offset, kIndexFileLock.length); }
+void CdxBag::unlockFile() noexcept {
+  if (shared_) dropUnpublished();
+  pager_->file().unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
+}
 
 namespace {
 constexpr uint64_t kWriteWitnessOffset = kCdxHeaderSize - 1;
@@ -327,8 +344,9 @@ bool CdxBag::writeWitnessed() const {
 }
 
 bool CdxBag::refresh() {
-  if (!pager_->refresh()) return false;
+  if (!pager_->refresh() && !tagsInDoubt_) return false;
   loadTags();
+  tagsInDoubt_ = false;
   return true;
 }
 

@@ -40,9 +40,17 @@ class CdxBag {
                                       TypeResolver resolver = {});
   static std::unique_ptr<CdxBag> create(const std::string& path, bool structural = true,
                                         TypeResolver resolver = {});
-  // Flushes what is left; errors at this point are swallowed (call close() to see them).
+  // Flushes what is left (in shared use: drops it, see setShared); errors at this point are
+  // swallowed (call close() to see them).
   ~CdxBag();
   void close();
+  // Shared use: other processes write the file too, so a change of its pages reaches the file only
+  // under the file's write lock, published by the write that made it. Changes still unpublished
+  // when the lock is given back (a write that failed half-way) or when the bag closes are dropped,
+  // never written without the lock.
+  void setShared(bool on) { shared_ = on; }
+  // Forgets the changes not published yet: the pages are read from the file again.
+  void dropUnpublished() noexcept;
 
   const std::string& path() const { return pager_->path(); }
   bool readOnly() const { return pager_->readOnly(); }
@@ -75,6 +83,7 @@ class CdxBag {
   // by another process is never read). Waits about two seconds at most; false when not granted.
   // Call refresh() after taking it.
   bool lockFile(bool forWriting);
+  // Drops what is unpublished first (shared use).
   void unlockFile() noexcept;
   uint32_t changeCounter() const { return pager_->changeCounter(); }
   // The witness of a table write in progress: the last byte of the file header's expression
@@ -102,6 +111,8 @@ class CdxBag {
   std::vector<std::unique_ptr<CdxTag>> tags_;
   std::vector<std::unique_ptr<CdxTag>> retired_;  // removed tags, kept for references held elsewhere
   uint64_t tagListVersion_ = 0;
+  bool shared_ = false;
+  bool tagsInDoubt_ = false;  // changes were dropped: the tag list is read again on refresh
 };
 
 // The tag name as the directory stores it: upper case, blank-padded to 10 bytes.

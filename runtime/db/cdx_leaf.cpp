@@ -335,7 +335,8 @@ void LeafNode::assign(const LeafDecoder& decoded) {
 }
 
 void LeafNode::assign(ConstPageBytes page, int keyLength, char fillByte, const PageWhere& where) {
-  thread_local LeafDecoder decoder;
+  // Never destroyed, as the packer below: a pending change may reach the index at process end.
+  thread_local LeafDecoder& decoder = *new LeafDecoder;
   decoder.load(page.data(), keyLength, fillByte, where);
   decoder.decodeAll();
   header = decoder.header();
@@ -405,7 +406,9 @@ void LeafPacker::write(uint8_t* p, NodeHeader header) const {
 }
 
 bool LeafNode::encodeIfFits(PageBytes page) const {
-  thread_local LeafPacker packer(0, ' ');
+  // Never destroyed: the work areas close at process end, after thread-local objects are gone,
+  // and may write a pending change's keys then.
+  thread_local LeafPacker& packer = *new LeafPacker(0, ' ');
   packer.reset(keyLen, fill);
   for (int i = 0; i < count(); ++i)
     if (!packer.tryAdd(keys.data() + size_t(i) * keyLen, recnos[size_t(i)])) return false;

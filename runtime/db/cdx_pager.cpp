@@ -239,8 +239,11 @@ void CdxPager::discardChanges() {
   stage_.clear();
   unpublished_ = false;
   dropCache();
+  // The file as it is: its size and its change counter, which a flush that failed may have moved
+  // here without the file. In shared use this runs under the file's write lock, so the two agree.
   diskSize_ = file_.size();
   pageCount_ = uint32_t((diskSize_ + kCdxPageSize - 1) / kCdxPageSize);
+  changeCounter_ = readCounterFromDisk();
 }
 
 File CdxPager::swapFile(File other) {

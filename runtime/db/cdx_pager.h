@@ -70,7 +70,8 @@ class CdxPager {
   bool changedOnDisk() const { return readCounterFromDisk() != changeCounter_; }
   uint32_t changeCounter() const { return changeCounter_; }
 
-  // Forgets every change not yet written (a rebuild that failed): the file is read as it is again.
+  // Forgets every change not yet written (a rebuild or a write that failed): the file is read as
+  // it is again, its counter included.
   void discardChanges();
   // Goes on with `other` (an empty file for rebuilding every tag in, or the old file given back
   // after a failed rebuild), dropping everything cached and unwritten; returns the file it had.

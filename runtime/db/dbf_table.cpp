@@ -137,7 +137,10 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& path, OpenOptions op
   t->scheme_ = lockSchemeFor((head[28] & kFlagStructuralCdx) != 0 || File::exists(memoPathFor(path, "cdx")));
   t->openMemo();
   if (head[kInProgressByte] == 1) {
-    // Trust the mark only when no live writer can be holding the header lock.
+    // Read again under the header lock, which keeps out a live writer only where the header lock
+    // guards the mark (no structural index). A writer with a structural index sets it under the
+    // index lock, not taken here: for such a table this is a hint, and the work area decides by the
+    // index's witness under that lock.
     if (!t->shared_) t->interrupted_ = true;
     else if (t->file_.lockRange(t->scheme_.header().offset, 1)) {
       uint8_t b = 0;
@@ -223,7 +226,23 @@ void DbfTable::markStructuralIndex() {
 
 void DbfTable::clearInterruptedWrite() {
   interrupted_ = false;
-  if (!readOnly_) writeHeader(false);
+  if (readOnly_) return;
+  if (!shared_) {
+    writeHeader(false);
+    return;
+  }
+  // Under the locks an append takes, in its order (header, then indexes), so that no writer is
+  // inside a write: the witness goes first, then the mark byte alone (the record count belongs to
+  // whoever appends).
+  if (!takeHeaderLock())
+    throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", "reindex", path(), 0, true);
+  HeaderLockRelease release{this};
+  IndexLocks indexes = lockIndexes("reindex");
+  if (listener_) listener_->writeInProgress(*this, false);
+  const uint8_t zero = 0;
+  file_.writeHead(kInProgressByte, &zero, 1);
+  headBytes_[kInProgressByte] = 0;
+  inProgressOnDisk_ = false;
 }
 
 // --- record I/O ---
@@ -342,8 +361,9 @@ void DbfTable::writeEofMark() {
 void DbfTable::writeHeader(bool inProgress) {
   DbfHeader& h = layout_.header;
   if (shared_) {
-    // We hold the header lock. Another process may have appended since we last read the count:
-    // in shared use the count on disk never goes back, or its records would be cut off and
+    // Shared use writes the whole header only under the header lock (an append, or a write whose
+    // mark the header lock guards). Another process may have appended since we last read the
+    // count: in shared use the count on disk never goes back, or its records would be cut off and
     // written over by the next append.
     const uint32_t onDisk = countOnDisk();
     if (onDisk > recCount_) recCount_ = diskCount_ = onDisk;

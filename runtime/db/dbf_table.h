@@ -18,8 +18,14 @@
 //                      road to the disk. Before the first change of a clean buffer the listener is
 //                      told (so it can take the record's old index keys); after the record reached
 //                      the file it is told again (to write the new keys).
-// A write-in-progress mark found on opening, with no writer alive, means an earlier writer died
-// between record and index: interruptedWrite() is then true and indexes must be rebuilt.
+// A write that died between record and index shows in two bytes: the table's write-in-progress
+// mark and, with a structural index, that index's witness (CdxBag::setWriteWitness), set and
+// cleared with it by our writers only. The mark alone decides only for a table without a
+// structural index, read under the header lock that guards it there. With one, other engines write
+// the table header back from a copy they read during our write (a mark comes back on its own, or
+// goes while our writer is inside), so the witness, read under the index lock that guards both,
+// decides: the work area then takes the indexes for stale (see WorkArea::witnessLeftByTheDead and
+// checkInterruptedWrite). interruptedWrite() tells of a mark seen at opening or by a write.
 #pragma once
 
 #include <cstdint>
@@ -114,6 +120,9 @@ class DbfTable {
   bool interruptedWrite() const { return interrupted_; }
   // Our mark of a write in progress is on the disk now.
   bool markedInProgress() const { return inProgressOnDisk_; }
+  // After every index was rebuilt: the mark and the listener's witness taken off. In shared use
+  // under the header lock and then the index locks, writing the mark byte alone; rt::Error Lock
+  // (nothing cleared) when a lock was not granted within its wait.
   void clearInterruptedWrite();
 
   void setListener(RecordListener* l) { listener_ = l; }

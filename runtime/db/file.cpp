@@ -211,8 +211,14 @@ void File::unmapHead() noexcept {
 }
 
 void File::readHead(uint64_t off, void* buf, size_t n) const {
-  if (const uint8_t* p = head(off, n)) std::memcpy(buf, p, n);
-  else readExact(off, buf, n);
+  if (const uint8_t* p = head(off, n)) {
+    std::memcpy(buf, p, n);
+    // Pairs with the fence in writeHead: what this process reads after these bytes is at least
+    // what their writer had stored before them.
+    std::atomic_thread_fence(std::memory_order_acquire);
+  } else {
+    readExact(off, buf, n);
+  }
 }
 
 void File::writeHead(uint64_t off, const void* buf, size_t n) {
@@ -223,8 +229,11 @@ void File::writeHead(uint64_t off, const void* buf, size_t n) {
     return;
   }
   checkWriteFault(off, n);
-  // Stores into the mapping become visible to other processes in the order they are made: a
-  // reader that sees a write's mark cleared sees the index counter that write moved before.
+  // Another process that reads these bytes through readHead (or pread) sees every store this
+  // process made before them: a reader that sees a write's mark cleared sees the index counter that
+  // write moved before. x86-64 keeps stores and loads in order by itself; on weakly ordered
+  // processors the release fence here and the acquire fence in readHead keep it (a pwrite, a system
+  // call, orders as a full barrier).
   std::atomic_thread_fence(std::memory_order_release);
   std::memcpy(p, buf, n);
 }

@@ -41,6 +41,9 @@ void WorkArea::close() {
     commit();
   } catch (...) {
     first = std::current_exception();
+    // In shared use a change the commit could not write whole (its index lock refused, say) is
+    // dropped: once the listener is gone below, the table would write the record without its keys.
+    if (table_->shared()) table_->discardChanges();
   }
   tags_.clear();
   for (auto& b : bags_) {
@@ -294,6 +297,8 @@ bool WorkArea::lockIndexes(DbfTable&) {
 
 void WorkArea::unlockIndexes(DbfTable&) noexcept {
   if (indexWriteDepth_ == 0 || --indexWriteDepth_ > 0) return;
+  // Pages a write that failed half-way left unpublished go before its lock does.
+  for (auto& b : bags_) b->dropUnpublished();
   // A read scope still open keeps its read locks (a write lock turns into a read lock in place).
   if (indexReadDepth_ > 0) lockBags(false);
   else unlockBags();
@@ -571,8 +576,11 @@ void WorkArea::recall() { table_->setDeleted(false); }
 void WorkArea::commit() {
   table_->flush();
   table_->flushData();
-  for (auto& b : bags_)
-    if (!b->readOnly()) b->flush();
+  // In shared use the write that changes index pages publishes them under the index locks; none
+  // wait for a commit.
+  if (!table_->shared())
+    for (auto& b : bags_)
+      if (!b->readOnly()) b->flush();
   table_->commit();
 }
 

@@ -74,7 +74,9 @@ class WorkArea final : public RecordListener {
  public:
   WorkArea(WorkAreas& owner, int number, std::string alias, std::unique_ptr<DbfTable> table);
   ~WorkArea() override;
-  // Writes what is pending, releases locks and closes bags and table; reports errors.
+  // Writes what is pending (see commit), releases locks and closes bags and table; reports errors.
+  // In shared use a change the commit cannot write whole is dropped here, never written without
+  // its keys; its error is reported. The process's areas close so at its end as well.
   void close();
 
   int number() const { return number_; }
@@ -114,6 +116,12 @@ class WorkArea final : public RecordListener {
   bool append(const std::vector<std::pair<size_t, Value>>& values, bool releaseLocks = true);
   void deleteRecord();
   void recall();
+  // Writes the pending change. One whose commit was refused (an index lock not granted within its
+  // wait, a record write that failed) stays in the record buffer with nothing of it written: the
+  // next commit, move or unlock writes it whole (record, then keys, under their locks) or is
+  // refused again; discardChanges() forgets it; close() tries once more and then drops it. A write
+  // that failed after its record reached the file leaves the table's mark and the index's witness
+  // on (the index flagged until rebuilt) and its unpublished index pages dropped.
   void commit();
   // Forgets the record's changes that a failed write left in the buffer.
   void discardChanges() { table_->discardChanges(); }

@@ -360,6 +360,7 @@ void WorkArea::removeRecord(OpenTag& t, uint32_t recno) {
 }
 
 void WorkArea::loadBag(std::unique_ptr<CdxBag> bag) {
+  bag->setShared(table_->shared());
   bags_.push_back(std::move(bag));
   rebuildTagList();
 }
@@ -547,6 +548,7 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
       if (structural) table_->markStructuralIndex();
       if (structural && table_->markedInProgress()) fresh->setWriteWitness(true);
     }
+    fresh->setShared(table_->shared());
     bag = fresh.get();
     bags_.push_back(std::move(fresh));
     structural_.push_back(structural);
@@ -608,6 +610,10 @@ void WorkArea::rebuildBags() {
 void WorkArea::reindex() {
   table_->flush();
   table_->flushData();
+  // Flagged before the rebuild began: no write of ours has changed keys since (each refuses while
+  // the flag stands), so the rebuilt index holds every record's keys and the flag can go. One
+  // raised meanwhile stays, for the next rebuild.
+  const bool flagged = stale_ || table_->interruptedWrite();
   if (!table_->shared()) {
     // The new index is synced: until it is in place the old one must be flagged, whatever of the
     // records reached the disk. So the table is marked as a write in progress, durably, and the
@@ -617,9 +623,9 @@ void WorkArea::reindex() {
     table_->markDurably();
   }
   rebuildBags();
-  if (stale_) {
-    stale_ = false;
+  if (flagged) {
     table_->clearInterruptedWrite();
+    stale_ = false;
   }
   goTop();
 }
