@@ -36,6 +36,14 @@ class KilledPayrollTransfer : public TransferCompany {
   static std::string journalOf(const std::string& nr) {
     return zus::PayrollJournal::pathFor(companyDir().string(), nr);
   }
+  // PACK of the benefit register, as an update script's _DB_PACK does it.
+  static void packRegister() {
+    const suite::TableDef* def = suite::findTable("NIEOBEC");
+    call("DBUSEAREA", {yes(), rt::Value(), text(suite::tablePath(*def) + ".dbf"), text("packer"), yes(false),
+                       yes(false)});
+    call("__DBPACK");
+    call("DBCLOSEAREA");
+  }
   static bool journalLeft() {
     for (const auto& e : fs::directory_iterator(companyDir()))
       if (e.path().filename().string().rfind("PRZEKAZ_", 0) == 0) return true;
@@ -45,38 +53,69 @@ class KilledPayrollTransfer : public TransferCompany {
 
 TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyStep) {
   // Each benefit is sent with 3 arrears days, so that one change reaches three payroll items.
+  // What happens to the register between the kill and the restart:
+  enum Between { Nothing, Edited, Deleted, Packed };
+  // Packed: another employee's benefit stored before the killed one is deleted and the table
+  // packed, so that the killed benefit and the employee's next one (of another kind, sent to
+  // P010 and D010) take lower record numbers.
   struct Case {
     const char* what;
     int calls;                      // payroll calls of the killed operation
+    Between between;
     int amount, current, arrears;   // what payroll must hold in the end (hundredths)
-  } cases[] = {{"a send", 3, 50000, 700, 300},
-               {"a change", 6, 62000, 900, 300},
-               {"a deletion taken back", 3, 0, 0, 0},
-               {"a Ctrl+F3", 3, 50000, 700, 300}};
+  } cases[] = {{"a send", 3, Nothing, 50000, 700, 300},
+               {"a change", 6, Nothing, 62000, 900, 300},
+               {"a deletion taken back", 3, Nothing, 0, 0, 0},
+               {"a Ctrl+F3", 3, Nothing, 50000, 700, 300},
+               {"a change", 6, Edited, 70000, 1200, 300},
+               {"a change", 6, Deleted, 0, 0, 0},
+               {"a send", 5, Packed, 50000, 700, 300},
+               {"a change", 6, Packed, 62000, 900, 300}};
+  const char* betweenName[] = {"", ", edited after the kill", ", deleted after the kill",
+                               ", a benefit stored before it deleted and packed after the kill"};
   for (const Case& c : cases)
     for (const char* step : {"intent", "payroll", "marks"})
       for (int nth = 1; nth <= c.calls; ++nth) {
-        SCOPED_TRACE(std::string(c.what) + ", killed at " + step + " of call " + std::to_string(nth));
+        SCOPED_TRACE(std::string(c.what) + betweenName[c.between] + ", killed at " + step + " of call " +
+                     std::to_string(nth));
         call("DBCLOSEALL");
         createEmptyTables({"NIEOBEC", "DANE_WE", "MAIN"});
         add("MAIN", {{"nr_prac", text("    1")}, {"nazwisko", text("Kowalski")}, {"status", num(1)}});
+        const bool packed = c.between == Packed;
+        if (packed) {
+          add("MAIN", {{"nr_prac", text("    2")}, {"nazwisko", text("Nowak")}, {"status", num(1)}});
+          add("NIEOBEC", benefit("    2", kSickness, 300, 5, day(2026, 2, 10), {{"status", num(zus::stat_n_obl)}}));
+        }
         add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
+        if (packed)
+          add("NIEOBEC", benefit("    1", kSickness2, 200, 4, day(2026, 2, 10), {{"od", day(2026, 1, 25)}}));
+        const int killedRecord = packed ? 2 : 1;
         std::string what = c.what;
         if (what != "a send") run("TO_WRITE");
-        if (what == "a change") change("NIEOBEC", 1, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
-        if (what == "a deletion taken back") removeRecord("NIEOBEC", 1);
+        if (what == "a change") change("NIEOBEC", killedRecord, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
+        if (what == "a deletion taken back") removeRecord("NIEOBEC", killedRecord);
 
         bool killed = killedAt(step, nth, [&] {
           if (what == "a Ctrl+F3") ctrlF3(true);
           else run("TO_WRITE");
         });
         ASSERT_TRUE(killed);
+        if (c.between == Edited) change("NIEOBEC", killedRecord, {{"wartosc", num(700, 2)}, {"l_dni", num(15)}});
+        if (c.between == Deleted) removeRecord("NIEOBEC", killedRecord);
+        if (packed) {
+          removeRecord("NIEOBEC", 1);
+          packRegister();
+        }
         // Restarted: the transfer runs again, and once more with nothing left to do.
         for (int again = 0; again < 2; ++again) {
           run("TO_WRITE");
           EXPECT_EQ(inputItem("    1", "P001"), c.amount);
           EXPECT_EQ(inputItem("    1", "D001"), c.current);
           EXPECT_EQ(inputItem("    1", "D005"), c.arrears);
+          if (packed) {
+            EXPECT_EQ(inputItem("    1", "P010"), 20000);
+            EXPECT_EQ(inputItem("    1", "D010"), 400);
+          }
           EXPECT_EQ(summaryLine(3), "Nie stwierdzono bl`e`do`w krytycznych!");
         }
         auto r = record(1);
@@ -95,9 +134,10 @@ TEST_F(KilledPayrollTransfer, AJournalThatCannotBeSettledKeepsItsEmployeeWaiting
   sent.item = "P001";
   sent.change = 50000;
   sent.after = 50000;
-  sent.place = true;
-  sent.kind = kSickness;
-  sent.amount = 500;
+  sent.marks.place = true;
+  sent.marks.kind = kSickness;
+  sent.marks.amount = 500;
+  sent.benefit = {kSickness, "20260110", "20260119", "20260210"};
   struct Case {
     const char* what;
     std::string journal;  // the text left, or "" for `sent` written whole
