@@ -36,6 +36,10 @@ int SPRAWDZ_POLACZENIE(int slot);
 // locked; SLOWNIK is open. Returns "" when done, else why not (the marks then still say what
 // payroll holds).
 std::string takeBackForResend();
+// The register opening an employee (MAIN on it, locked; NIEOBEC and DANE_WE open): settles a
+// payroll call that a killed transfer or take-back left pending, so that the register shows the
+// marks payroll agrees with. Returns "" when nothing is pending, else why it stays pending.
+std::string settleForRegister();
 // Closes the trace window and shows the run's summary.
 void WRITE_STOP();
 

@@ -544,6 +544,25 @@ std::string takeBackForResend() {
   return "";
 }
 
+std::string settleForRegister() {
+  const std::string nr = textOf(areaOf("main"), "nr_prac");
+  const std::string journal = payrollJournalPath(nr);
+  if (!rt::db::File::exists(journal)) return "";
+  const int previous = selectedArea();
+  rt::db::WorkArea& nieobec = areaOf("nieobec");
+  std::string why;
+  try {
+    why = settlePendingPayrollCall(nr);
+  } catch (const rt::Error& e) {
+    why = failureText(e);
+  }
+  // The register locks the records it edits itself.
+  nieobec.unlockAll();
+  selectAreaNumber(previous);
+  if (why.empty()) return "";
+  return why + "; dziennik " + rt::db::File::nameOf(journal);
+}
+
 void WRITE_FACETA() {
   rt::PrivateFrame frame(vars());
   for (const char* name : {"indeksik", "if_write", "ok", "ok1", "ok_x", "ok1_x", "dni_wysl", "zabezp"})

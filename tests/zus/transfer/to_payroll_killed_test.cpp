@@ -9,6 +9,8 @@
 
 #include "runtime/db/file.h"
 #include "tests/runtime/db/helpers/child_process.h"
+#include "tests/support/scoped_functions.h"
+#include "zus/register/browse_entry.h"
 #include "tests/zus/transfer/transfer_fixture.h"
 #include "zus/transfer/payroll_journal.h"
 #include "zus/transfer/to_payroll.h"
@@ -43,6 +45,22 @@ class KilledPayrollTransfer : public TransferCompany {
                        yes(false)});
     call("__DBPACK");
     call("DBCLOSEAREA");
+  }
+  // The register opened on the employee and left at once.
+  void openRegister(const std::string& nr) {
+    int chosen = 0;
+    test_support::ScopedFunctions stand("WYB_PRAC", [&](rt::Args&) {
+      if (chosen++ > 0) return text("");
+      call("DBSELECTAREA", {text("main")});
+      call("ORDSETFOCUS", {num(1)});
+      call("DBSEEK", {text(nr)});
+      return text(nr);
+    });
+    stand.replace("DBE_NB", [](rt::Args&) { return num(0); });
+    stand.replace("NB_ZAS", [](rt::Args&) { return text(""); });
+    stand.replace("LOAD_TEKST", [](rt::Args&) { return text(""); });
+    messages.clear();
+    zus::WPROW_NB();
   }
   static bool journalLeft() {
     for (const auto& e : fs::directory_iterator(companyDir()))
@@ -123,6 +141,42 @@ TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyStep) {
         EXPECT_EQ(r["OLD_WART"].num() * 100, c.amount);
         EXPECT_FALSE(journalLeft());
       }
+}
+
+TEST_F(KilledPayrollTransfer, TheRegisterOpeningAnEmployeeSettlesACtrlF3KilledBeforeItsMarks) {
+  struct Case {
+    const char* what;
+    int payrollChangedTo;  // P001 changed by payroll after the kill; -1: left alone
+    bool settled;
+  } cases[] = {{"payroll as the take-back left it", -1, true}, {"the item changed since by payroll", 12300, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    call("DBCLOSEALL");
+    createEmptyTables({"NIEOBEC", "DANE_WE", "MAIN_2"});
+    fs::remove(journalOf("    1"));
+    add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
+    run("TO_WRITE");
+    // Killed once payroll gave the amount back, before the record's marks said so.
+    ASSERT_TRUE(killedAt("payroll", 1, [&] { ctrlF3(true); }));
+    ASSERT_EQ(inputItem("    1", "P001"), 0);
+    ASSERT_EQ(record(1)["OLD_WART"].num(), 500);
+    if (c.payrollChangedTo >= 0) change("DANE_WE", 1, {{"wartosc", text(suite::encodeInputValue(c.payrollChangedTo))}});
+
+    openRegister("    1");
+    auto r = record(1);
+    if (c.settled) {
+      EXPECT_FALSE(said("przerwane"));
+      EXPECT_EQ(r["OLD_WART"].num(), 0) << "the amount is no longer in payroll";
+      EXPECT_EQ(r["OLD_DNI"].num(), 10) << "the days still are";
+      EXPECT_FALSE(journalLeft());
+    } else {
+      EXPECT_TRUE(said("Przekazanie zasil`ko`w pracownika nr 1 do pl`ac zostal`o przerwane"));
+      EXPECT_TRUE(said("dziennik PRZEKAZ_2020202031.JRN"));
+      EXPECT_TRUE(said("\"Przekazanie do pl`ac\" dla tego pracownika"));
+      EXPECT_EQ(r["OLD_WART"].num(), 500);
+      EXPECT_TRUE(journalLeft());
+    }
+  }
 }
 
 TEST_F(KilledPayrollTransfer, AJournalThatCannotBeSettledKeepsItsEmployeeWaiting) {
