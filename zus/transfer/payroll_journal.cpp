@@ -199,12 +199,18 @@ std::optional<std::string> PayrollJournal::employeeOf(const std::string& fileNam
 void PayrollJournal::write(const std::string& path, const PayrollIntent& i) {
   for (const std::string* s : {&i.nr, &i.routine, &i.item, &i.marks.kind, &i.marks.arrearsMark, &i.previous.kind,
                                &i.previous.arrearsMark, &i.benefit.kind})
-    if (!plainField(*s)) damaged(path);
+    if (!plainField(*s))
+      throw rt::Error(rt::ErrorKind::Argument, "a value of the payroll call does not fit its journal", "write", path);
   std::string text = std::string(kPending) + "\n" + i.nr + "\t" + std::to_string(i.recno) + "\t" + i.routine + "\t" +
                      i.item + "\t" + std::to_string(i.change) + "\t" + valueText(i.before) + "\t" +
                      valueText(i.after) + "\n" + marksLine(i.marks) + "\n" + marksLine(i.previous) + "\n" +
                      i.benefit.kind + "\t" + i.benefit.from + "\t" + i.benefit.to + "\t" + i.benefit.paid + "\n";
   text += std::string(kEnd) + checksum(text) + "\n";
+  // The reader takes only what has the writer's form: a field out of it would pass for damage.
+  size_t n = 0;
+  for (size_t pos = 0, nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1)
+    if (!lineForm(n++, text.substr(pos, nl - pos), true))
+      throw rt::Error(rt::ErrorKind::Argument, "a value of the payroll call does not fit its journal", "write", path);
   // A new file, never the old one written over: a write cut off by a power cut leaves a true
   // beginning of this text, not a mixture with the journal of an earlier call. (Emptying the old
   // file instead would make the file system write it out at once, a disk sync per call.)

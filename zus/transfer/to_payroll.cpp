@@ -162,11 +162,14 @@ void TO_WRITE() {
   selectAlias("nieobec");
   nieobec.setOrder(3);
   for (const char* counter : kCounters) setRunVar(counter, rt::Value::integer(0));
+  HandledEmployees handled;
   try {
     visitEmployeeRange("WRITE_FACETA", "Przepisywanie zasil`ko`w do modul`u PL`ACE");
   } catch (const TransferAbandoned&) {
     // A break inside the loop ends it; the summary and the closing still follow.
   }
+  // A run over all employees is the one that would have settled every journal.
+  if (runNum("zakr") == 1) handled.reportJournalsLeft();
   WRITE_STOP();
   tables.closeAndReport();
 }

@@ -179,6 +179,42 @@ TEST_F(KilledPayrollTransfer, TheRegisterOpeningAnEmployeeSettlesACtrlF3KilledBe
   }
 }
 
+TEST_F(KilledPayrollTransfer, JournalsOfEmployeesARunOverAllDidNotHandleAreNamedAtItsEnd) {
+  zus::PayrollIntent sent;
+  sent.recno = 1;
+  sent.routine = "SAV_SKL";
+  sent.item = "P001";
+  sent.change = 50000;
+  sent.after = 50000;
+  sent.benefit = {kSickness, "20260110", "20260119", "20260210"};
+  for (const char* nr : {"    9", "    2"}) {
+    sent.nr = nr;
+    zus::PayrollJournal::write(journalOf(nr), sent);
+  }
+  { std::ofstream(journalOf("    8"), std::ios::binary) << "ZAMIAR\n"; }  // cut off: no call made
+  openOwn("MAIN", "othermain");
+  call("DBGOTO", {num(2)});
+  ASSERT_TRUE(call("DBRLOCK", {num(2)}).logicalOr(false));
+
+  range = 3;
+  oneEmployee = "    1";
+  run("TO_WRITE");
+  EXPECT_FALSE(said("PRZEKAZ_")) << "a run over one employee names no other";
+
+  range = 1;
+  run("TO_WRITE");
+  EXPECT_TRUE(said("Pracownik nr 9 (brak w danych pl`acowych): PRZEKAZ_2020202039.JRN, pozycja P001 w PL`ACACH "
+                   "przed przesl`aniem brak pozycji, po nim 500.00."));
+  EXPECT_TRUE(said("Pracownik nr 2 (nieprzepisany): PRZEKAZ_2020202032.JRN"));
+  EXPECT_FALSE(said("nr 8"));
+  EXPECT_EQ(summaryLine(3), "Podczas przepisywania zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 2 przypadkach !");
+  EXPECT_TRUE(fs::exists(journalOf("    9")));
+  EXPECT_TRUE(fs::exists(journalOf("    2")));
+  EXPECT_FALSE(fs::exists(journalOf("    8")));
+  call("DBSELECTAREA", {text("othermain")});
+  call("DBCLOSEAREA");
+}
+
 TEST_F(KilledPayrollTransfer, AJournalThatCannotBeSettledKeepsItsEmployeeWaiting) {
   // The first send of record 1 (P001 500.00), noted and then killed.
   zus::PayrollIntent sent;
