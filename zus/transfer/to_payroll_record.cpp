@@ -173,6 +173,9 @@ bool noteIntent(rt::db::WorkArea& nieobec, const RecordSend& r, const char* rout
   intent.item = item;
   intent.change = int64_t(rt::roundHalfAway(value * 100, 0));
   intent.before = payrollItemValue(r.nr, item);
+  // A take-back is noted as leaving the item at its value less the change, zero when it held
+  // just that: settling it relies on payroll keeping an item taken back to zero rather than
+  // removing it (an item gone would match neither value, and the employee would wait).
   if (intent.routine == "SAV_SKL") intent.after = intent.before.value_or(0) + intent.change;
   else if (intent.before) intent.after = *intent.before - intent.change;
   RecordSend after = r;
