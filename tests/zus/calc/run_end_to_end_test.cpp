@@ -269,7 +269,7 @@ TEST_F(EndToEnd, RecordsThroughTheWholeRun) {
       ASSERT_EQ(questions.back(), kMinimumWage);
       EXPECT_EQ(comments.back(), c.namedInQuestion);
     }
-    ASSERT_EQ(summary.size(), 4u);
+    ASSERT_EQ(summary.size(), c.critical ? 5u : 4u);
     EXPECT_EQ(summary[3], c.critical ? "Podczas obliczen` zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 1 przypadku !"
                                      : "Nie stwierdzono bl`e`do`w krytycznych!");
   }
