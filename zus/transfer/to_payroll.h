@@ -49,7 +49,7 @@ class HandledEmployees {
   HandledEmployees(const HandledEmployees&) = delete;
   HandledEmployees& operator=(const HandledEmployees&) = delete;
   // Names every journal left with a call pending (or damaged) of an employee the run did not
-  // deal with, each one a critical error of the run; removes those with nothing pending.
+  // deal with, each one a critical error of the run.
   void reportJournalsLeft() const;
 
  private:

@@ -570,11 +570,10 @@ void HandledEmployees::reportJournalsLeft() const {
     const std::string path = dir + "/" + name;
     std::string what;
     try {
+      // Nothing pending, or a journal another workstation is writing: not this run's to remove,
+      // as the employee is not held.
       std::optional<PayrollIntent> intent = PayrollJournal::read(path);
-      if (!intent) {
-        PayrollJournal::removeIfClear(path);
-        continue;
-      }
+      if (!intent) continue;
       what = "pozycja " + intent->item + " w PL`ACACH przed przesl`aniem " +
              (intent->before ? amountText(double(*intent->before) / 100) : std::string("brak pozycji")) + ", po nim " +
              (intent->after ? amountText(double(*intent->after) / 100) : std::string("brak pozycji"));

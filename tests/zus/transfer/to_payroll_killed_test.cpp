@@ -210,7 +210,7 @@ TEST_F(KilledPayrollTransfer, JournalsOfEmployeesARunOverAllDidNotHandleAreNamed
   EXPECT_EQ(summaryLine(3), "Podczas przepisywania zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 2 przypadkach !");
   EXPECT_TRUE(fs::exists(journalOf("    9")));
   EXPECT_TRUE(fs::exists(journalOf("    2")));
-  EXPECT_FALSE(fs::exists(journalOf("    8")));
+  EXPECT_TRUE(fs::exists(journalOf("    8"))) << "not removed without holding its employee";
   call("DBSELECTAREA", {text("othermain")});
   call("DBCLOSEAREA");
 }
@@ -235,6 +235,7 @@ TEST_F(KilledPayrollTransfer, AJournalThatCannotBeSettledKeepsItsEmployeeWaiting
     bool heldElsewhere;   // another workstation holds the employee
     bool settled;         // the run settles it and sends the benefit once
     const char* said;
+    bool benefitGone = false;  // the register holds another benefit under its number (a PACK)
   } cases[] = {
       {"cut off while written", "ZAMIAR\n    1\t1\tSAV_S", 0, false, true, nullptr},
       {"damaged", "ZAMIAR\n    1\t1\tSAV_SKL\tP001\t90000\t-\t90000\nT\tZ01\t900.00\t0.00\t-\nKONIEC 00000000\n", 0,
@@ -242,12 +243,15 @@ TEST_F(KilledPayrollTransfer, AJournalThatCannotBeSettledKeepsItsEmployeeWaiting
       {"the item changed since by payroll", "", 12345, false, false,
        "pozycja P001 w PL`ACACH ma 123.45, a przed przesl`aniem brak pozycji i po nim 500.00"},
       {"the employee held elsewhere", "", 50000, true, false, nullptr},
+      {"its benefit deleted and packed away", "", 50000, false, false,
+       "zasil`ku z dziennika (zapis nr 1) nie ma juz` w rejestrze", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     call("DBCLOSEALL");
     createEmptyTables({"NIEOBEC", "DANE_WE"});
-    add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10)));
+    add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10),
+                           c.benefitGone ? Fields{{"od", day(2026, 1, 12)}} : Fields{}));
     if (c.payrollHeld)
       add("DANE_WE", {{"nr_prac", text("    1")}, {"kod", text("P001")}, {"wartosc", text(suite::encodeInputValue(c.payrollHeld))}});
     const std::string path = journalOf("    1");
@@ -271,6 +275,7 @@ TEST_F(KilledPayrollTransfer, AJournalThatCannotBeSettledKeepsItsEmployeeWaiting
     if (c.said) {
       EXPECT_TRUE(said("Pracownik nr 1: nie rozliczono przerwanego przesl`ania do PL`AC"));
       EXPECT_TRUE(said(c.said));
+      EXPECT_TRUE(said("dziennik: PRZEKAZ_2020202031.JRN"));
       EXPECT_EQ(summaryLine(3), "Podczas przepisywania zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 1 przypadku !");
     }
     EXPECT_EQ(inputItem("    1", "P001"), c.settled ? 50000 : c.payrollHeld) << "nothing else of the employee sent";
