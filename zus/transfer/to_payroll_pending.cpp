@@ -83,7 +83,8 @@ std::string writeNotedMarks(const PayrollIntent& intent) {
     ~Back() { area.goTo(recno); }
   } back{nieobec, previous};
   if (!findNotedRecord(nieobec, intent))
-    return "zasil`ku z dziennika (zapis nr " + std::to_string(intent.recno) + ") nie ma juz` w rejestrze";
+    return "zasil`ku z dziennika (zapis nr " + std::to_string(intent.recno) + ") nie ma juz` w rejestrze, a pozycja " +
+           intent.item + " w PL`ACACH ma " + hundredthsText(intent.after) + " po jego przesl`aniu";
   if (!nieobec.table().recordLocked(nieobec.recno()) && !nieobec.lockRecord(nieobec.recno()))
     return "zapis zasil`ku jest ux`ywany na innym stanowisku";
   putTransferMarks(nieobec, intent.marks.place, intent.marks.kind, intent.marks.amount, intent.marks.days,
