@@ -43,15 +43,6 @@ std::string storedDirectory(const std::string& typed) {
   return dir;
 }
 
-// A directory as the window shows it: without the "\" the settings keep at its end (a root, "\"
-// or "C:\", keeps it).
-std::string shownDirectory(const std::string& stored) {
-  std::string dir = rt::functions().call("ALLTRIM", {txt(stored)}).strOr("");
-  const bool root = dir == "\\" || (dir.size() == 3 && dir[1] == ':');
-  if (!root && !dir.empty() && dir.back() == '\\') dir.pop_back();
-  return dir;
-}
-
 std::string padded(const std::string& s, size_t width) {
   return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
@@ -69,6 +60,13 @@ struct StatusLine {
 };
 
 }  // namespace
+
+std::string shownDirectory(const std::string& stored) {
+  std::string dir = rt::functions().call("ALLTRIM", {txt(stored)}).strOr("");
+  const bool root = dir == "\\" || (dir.size() == 3 && dir[1] == ':');
+  if (!root && !dir.empty() && dir.back() == '\\') dir.pop_back();
+  return dir;
+}
 
 std::string resetSettingsFile() { return "rs_param" + memFileExtension(); }
 
