@@ -7,6 +7,7 @@
 #include "suite/screen/services.h"
 #include "zus/shell/startup.h"
 #include "zus/transfer/to_payroll_loop.h"
+#include "zus/transfer/to_payroll_pending.h"
 
 namespace zus {
 namespace {

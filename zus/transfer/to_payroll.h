@@ -12,7 +12,6 @@
 // payout month.
 #pragma once
 
-#include <set>
 #include <string>
 
 namespace zus {
@@ -37,25 +36,6 @@ int SPRAWDZ_POLACZENIE(int slot);
 // locked; SLOWNIK is open. Returns "" when done, else why not (the marks then still say what
 // payroll holds).
 std::string takeBackForResend();
-// The register opening an employee (MAIN on it, locked; NIEOBEC and DANE_WE open): settles a
-// payroll call that a killed transfer or take-back left pending, so that the register shows the
-// marks payroll agrees with. Returns "" when nothing is pending, else why it stays pending.
-std::string settleForRegister();
-// The employees whose journals a run of `TO_WRITE` dealt with, noted while it lives.
-class HandledEmployees {
- public:
-  HandledEmployees();
-  ~HandledEmployees();
-  HandledEmployees(const HandledEmployees&) = delete;
-  HandledEmployees& operator=(const HandledEmployees&) = delete;
-  // Names every journal left with a call pending (or damaged) of an employee the run did not
-  // deal with, each one a critical error of the run.
-  void reportJournalsLeft() const;
-
- private:
-  std::set<std::string> numbers_;
-  std::set<std::string>* previous_;
-};
 // Closes the trace window and shows the run's summary.
 void WRITE_STOP();
 

@@ -157,8 +157,26 @@ std::string settlePendingPayrollCall(const std::string& nr) {
     if (!why.empty()) return why;
   }
   PayrollJournal::clear(path);
-  PayrollJournal::removeIfClear(path);
   return "";
+}
+
+std::string settleForRegister() {
+  const std::string nr = textOf(areaOf("main"), "nr_prac");
+  const std::string journal = payrollJournalPath(nr);
+  if (!rt::db::File::exists(journal)) return "";
+  const int previous = selectedArea();
+  rt::db::WorkArea& nieobec = areaOf("nieobec");
+  std::string why;
+  try {
+    why = settlePendingPayrollCall(nr);
+  } catch (const rt::Error& e) {
+    why = failureText(e);
+  }
+  // The register locks the records it edits itself.
+  nieobec.unlockAll();
+  selectAreaNumber(previous);
+  if (why.empty()) return "";
+  return why + "; dziennik " + rt::db::File::nameOf(journal);
 }
 
 }  // namespace zus

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "runtime/db/work_area.h"
@@ -30,5 +31,28 @@ std::optional<int64_t> payrollItemValue(const std::string& nr, const std::string
 // NIEOBEC's position and order are kept. Returns "" when nothing is pending any more, else why
 // the employee must wait (the journal then stays).
 std::string settlePendingPayrollCall(const std::string& nr);
+
+// The employees whose journals a run of `TO_WRITE` deals with (it holds them), noted while it
+// lives: the employee routine notes each one it holds.
+class HandledEmployees {
+ public:
+  HandledEmployees();
+  ~HandledEmployees();
+  HandledEmployees(const HandledEmployees&) = delete;
+  HandledEmployees& operator=(const HandledEmployees&) = delete;
+  // Names every journal left with a call pending (or damaged) of an employee the run did not
+  // deal with, each one a critical error of the run.
+  void reportJournalsLeft() const;
+
+ private:
+  std::set<std::string> numbers_;
+  std::set<std::string>* previous_;
+};
+void noteEmployeeHandled(const std::string& nr);
+
+// The register opening an employee (MAIN on it, locked; NIEOBEC and DANE_WE open): settles a
+// payroll call that a killed transfer or take-back left pending, so that the register shows the
+// marks payroll agrees with. Returns "" when nothing is pending, else why it stays pending.
+std::string settleForRegister();
 
 }  // namespace zus

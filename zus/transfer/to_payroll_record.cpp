@@ -10,10 +10,8 @@
 // neither takes a value back twice nor sends one twice.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <iterator>
-#include <set>
 
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
@@ -496,9 +494,6 @@ void takeBackRemoved(rt::db::WorkArea& nieobec, const std::string& key, const st
   });
 }
 
-// The employees whose journals this run dealt with (their lock was taken); none outside a run.
-std::set<std::string>* handledEmployees = nullptr;
-
 std::string payrollFailure(int code) {
   switch (code) {
     case 1: return "bl`a`d doste`pu w sieci";
@@ -552,74 +547,6 @@ std::string takeBackForResend() {
   return "";
 }
 
-HandledEmployees::HandledEmployees() : previous_(handledEmployees) { handledEmployees = &numbers_; }
-
-HandledEmployees::~HandledEmployees() { handledEmployees = previous_; }
-
-void HandledEmployees::reportJournalsLeft() const {
-  rt::db::WorkArea& main = areaOf("main");
-  const std::string dir = rt::db::File::directoryOf(areaOf("nieobec").table().path());
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  std::vector<std::string> lines;
-  for (const std::string& name : names) {
-    std::optional<std::string> nr = PayrollJournal::employeeOf(name);
-    if (!nr || numbers_.count(*nr)) continue;
-    const std::string path = dir + "/" + name;
-    std::string what;
-    try {
-      // Nothing pending, or a journal another workstation is writing: not this run's to remove,
-      // as the employee is not held.
-      std::optional<PayrollIntent> intent = PayrollJournal::read(path);
-      if (!intent) continue;
-      what = "pozycja " + intent->item + " w PL`ACACH przed przesl`aniem " +
-             (intent->before ? amountText(double(*intent->before) / 100) : std::string("brak pozycji")) + ", po nim " +
-             (intent->after ? amountText(double(*intent->after) / 100) : std::string("brak pozycji"));
-    } catch (const rt::Error& e) {
-      what = e.kind() == rt::ErrorKind::Corrupt ? "uszkodzony plik dziennika" : failureText(e);
-    }
-    const int order = main.order();
-    const uint32_t recno = main.recno();
-    const int byNumber = main.orderByName("MAINPRAC");
-    bool inMain = false;
-    if (byNumber > 0) {
-      main.setOrder(byNumber);
-      inMain = main.seek(rt::Value::text(*nr), false);
-      main.setOrder(order);
-      main.goTo(recno);
-    }
-    lines.push_back("Pracownik nr " + trimmed(*nr) + (inMain ? " (nieprzepisany)" : " (brak w danych pl`acowych)") +
-                    ": " + name + ", " + what + ".");
-    addToRunVar("bylybledy", 1);
-  }
-  if (lines.empty()) return;
-  lines.insert(lines.begin(), "Nie rozliczono przerwanych przesl`an` do PL`AC tych pracowniko`w:");
-  lines.push_back("Rozliczy je przepisanie pracownika; pracownika spoza danych pl`acowych sprawdz` w PL`ACACH");
-  lines.push_back("i usun` jego dziennik.");
-  message(lines);
-}
-
-std::string settleForRegister() {
-  const std::string nr = textOf(areaOf("main"), "nr_prac");
-  const std::string journal = payrollJournalPath(nr);
-  if (!rt::db::File::exists(journal)) return "";
-  const int previous = selectedArea();
-  rt::db::WorkArea& nieobec = areaOf("nieobec");
-  std::string why;
-  try {
-    why = settlePendingPayrollCall(nr);
-  } catch (const rt::Error& e) {
-    why = failureText(e);
-  }
-  // The register locks the records it edits itself.
-  nieobec.unlockAll();
-  selectAreaNumber(previous);
-  if (why.empty()) return "";
-  return why + "; dziennik " + rt::db::File::nameOf(journal);
-}
-
 void WRITE_FACETA() {
   rt::PrivateFrame frame(vars());
   for (const char* name : {"indeksik", "if_write", "ok", "ok1", "ok_x", "ok1_x", "dni_wysl", "zabezp"})
@@ -647,7 +574,7 @@ void WRITE_FACETA() {
     addToRunVar("razem_lock", 1);
     return;
   }
-  if (handledEmployees) handledEmployees->insert(nr);
+  noteEmployeeHandled(nr);
   selectAlias("nieobec");
   if (pending) {
     // A call of a killed run: payroll and the marks are brought to agree before anything else of
