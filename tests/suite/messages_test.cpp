@@ -37,8 +37,10 @@ TEST_F(Messages, Kom3ShowsStoredLinesInDisplayFormUntilAKeyAndGivesTheScreenBack
   lines.arr()[1] = rt::Value::text(std::string(90, 'a'));
   // Drawn before the key is read: look at the screen from a hot key that fires in the wait.
   keyboard().setKey(K_F10, HotKey{[&](const WaitState&) {
-                      seen = shows("Zasil`ek niemox`liwy") && h.text().find(std::string(74, 'a') + " ") != std::string::npos &&
-                             h.text().find(" " + std::string(16, 'a') + " ") != std::string::npos;
+                      // The long line wrapped: 74 characters on one line, the 16 left on the next.
+                      const std::string shown = h.text();
+                      seen = shows("Zasil`ek niemox`liwy") && shown.find(std::string(74, 'a') + " ") != std::string::npos &&
+                             shown.find(" " + std::string(16, 'a') + " ") != std::string::npos;
                     }, rt::Value()});
   h.keys({K_F10, K_ENTER});
   rt::functions().call("KOM3", {lines, rt::Value::integer(0), rt::Value::integer(0), rt::Value::integer(3)});
