@@ -44,6 +44,9 @@ class Get {
 
   Condition when;   // empty: always entered
   Condition valid;  // empty: always accepted
+  // A narrower choice of typed characters than the picture's (after its case change): a key it
+  // refuses is not typed. Empty: whatever the picture takes.
+  std::function<bool(unsigned char)> takes;
   std::string validText, whenText;  // the expression texts when built by name (for display)
 
   Value varGet() const { return getter_(); }

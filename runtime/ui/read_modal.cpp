@@ -140,6 +140,7 @@ Leave typeChar(KeyContext& k, unsigned char c) {
     k.buf.toDecimals();
     return Leave::None;
   }
+  if (k.get.takes && !k.get.takes(k.buf.adjust(k.buf.pos(), c))) return Leave::None;
   // A key the position refuses changes nothing, so the first accepted key still clears the field.
   if (k.clearPending && k.buf.accepts(k.buf.pos(), c)) {
     k.buf.clear();

@@ -33,6 +33,14 @@ rt::Value logical(bool b) { return rt::Value::logical(b); }
 // The employee whose sickness of the payroll month the demo's register shows.
 constexpr int kSickEmployee = 8;
 
+// The archive items of every employee that the link's data slots name (B007, B039 and B040 are
+// the pseudo-employee's, slots 12 and 13 are not linked): the bases of every benefit kind (sickness,
+// sick pay, care, maternity, rehabilitation, hospital stays, dismissed employees, additional
+// contracts, the variants, accidents, child-care leave) hold the employee's pay, so that every kind
+// can be calculated; the auxiliary bases hold nothing, no component being added to the basis.
+const int kBasisItems[] = {1, 2, 3, 4, 5, 14, 15, 16, 20, 21, 22, 23, 24, 25, 26, 33, 35, 37};
+const int kAuxiliaryItems[] = {8, 9, 10, 11, 17, 18, 19, 27, 28, 29, 30, 31, 32, 34, 36, 38};
+
 // The personnel module's FTE dictionary ("E", symbol "ETAT"): MAIN's field of the employee's code.
 const FieldDef kFteField{"sl_etat", 'C', 3};
 
@@ -286,8 +294,9 @@ class Builder {
           worked[size_t(d)] = 0;
         }
       }
-      for (int item : {1, 2, 3, 4, 5})
+      for (int item : kBasisItems)
         archiveRecord(e.nr, itemCode('B', item), [&](Month, int d) { return basis[size_t(d)]; });
+      for (int item : kAuxiliaryItems) archiveRecord(e.nr, itemCode('B', item), [](Month, int) { return 0.0; });
       archiveRecord(e.nr, itemCode('B', 6), [&](Month, int d) { return worked[size_t(d)]; });
     }
     done();
@@ -439,8 +448,9 @@ class Builder {
     // working day worked; nothing archived for the payroll month yet.
     open("ARCHIW");
     const double basis = double(int64_t(2200 * (1 - 0.1371) * 100 + 0.5)) / 100;
-    for (int item : {1, 2, 3, 4, 5})
+    for (int item : kBasisItems)
       archiveRecord(nr, itemCode('B', item), [&](Month, int d) { return d == 0 ? 0 : basis; });
+    for (int item : kAuxiliaryItems) archiveRecord(nr, itemCode('B', item), [](Month, int) { return 0.0; });
     archiveRecord(nr, itemCode('B', 6), [](Month m, int d) { return d == 0 ? 0.0 : double(workingDays(m)); });
     done();
 

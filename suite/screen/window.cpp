@@ -65,17 +65,33 @@ void closeWindow(std::string_view handle) {
   screen().restore(coords[0], coords[1], coords[2], coords[3], handle.substr(8));
 }
 
+std::vector<std::string> wrappedMessageLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> shown;
+  for (const std::string& line : lines) {
+    std::string_view rest = line;
+    while (rest.size() > kMessageLineWidth) {
+      // The last blank that leaves a part no wider than a line; a word longer than a line is cut.
+      size_t cut = rest.substr(0, kMessageLineWidth + 1).find_last_of(' ');
+      if (cut == std::string_view::npos || cut == 0) cut = kMessageLineWidth;
+      std::string_view part = rest.substr(0, cut);
+      shown.emplace_back(part.substr(0, part.find_last_not_of(' ') + 1));
+      rest.remove_prefix(cut);
+      rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+    }
+    if (!rest.empty() || line.empty()) shown.emplace_back(rest);
+  }
+  if (shown.size() > kMessageLines) {
+    shown.resize(kMessageLines);
+    shown.back() = "...";
+  }
+  return shown;
+}
+
 std::string openMessageWindow(const std::vector<std::string>& lines, std::string_view title,
                               int row, int col) {
-  // A line holds at most 74 characters; a longer one shows its first 70 and " ...".
-  std::vector<std::string> shown;
+  std::vector<std::string> shown = wrappedMessageLines(lines);
   size_t width = title.size() + 2;
-  for (const std::string& line : lines) {
-    std::string l = line.size() > 74 ? line.substr(0, 70) + " ..." : line;
-    width = std::max(width, l.size());
-    shown.push_back(l);
-  }
-  if (shown.size() > 20) shown.resize(20);
+  for (const std::string& line : shown) width = std::max(width, line.size());
   int w = int(width) + 4;
   int h = int(shown.size()) + 2;
   int top = row > 0 ? row : (25 - h) / 2;

@@ -19,7 +19,17 @@ std::string openWindow(int top, int left, int bottom, int right, std::string_vie
 // Restores the screen saved in a handle; a malformed handle is ignored.
 void closeWindow(std::string_view handle);
 
-// A window sized and centred for message lines (display form), its lines drawn; the handle.
+// A message line holds at most this many characters; a window at most this many lines.
+inline constexpr size_t kMessageLineWidth = 74;
+inline constexpr size_t kMessageLines = 23;
+
+// The lines as a message window shows them: each longer than a message line wrapped at blanks
+// (a word longer than a line cut into line-long parts), so that nothing of a message is lost;
+// beyond the lines the screen holds, "...".
+std::vector<std::string> wrappedMessageLines(const std::vector<std::string>& lines);
+
+// A window sized and centred for message lines (display form), wrapped to fit, its lines drawn;
+// the handle.
 std::string openMessageWindow(const std::vector<std::string>& lines, std::string_view title,
                               int row = 0, int col = 0);
 

@@ -97,11 +97,12 @@ def pending_call():
             lines = open(path, 'rb').read().decode('ascii', 'replace').split('\n')
         except FileNotFoundError:  # the employee is done
             continue
-        if lines[0] != 'ZAMIAR' or len(lines) < 4 or not lines[3].startswith('KONIEC'):
+        # ZAMIAR, the call, the marks after it, the marks before it, the benefit, KONIEC.
+        if lines[0] != 'ZAMIAR' or len(lines) < 6 or not lines[5].startswith('KONIEC'):
             continue
         try:
             nr, recno, _, item, _, before, after = lines[1].split('\t')
-            place, kind, amount, days, mark = lines[2].split('\t')
+            place, kind, mark, amount, days = lines[2].split('\t')
             return (nr.strip(), int(recno), item, value(before), value(after),
                     (place == 'T', kind.strip(), float(amount), float(days), mark.strip()))
         except ValueError:  # read while the program wrote it

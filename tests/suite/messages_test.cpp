@@ -9,6 +9,7 @@
 #include "suite/forms/display_text.h"
 #include "suite/register.h"
 #include "suite/screen/messages.h"
+#include "suite/screen/window.h"
 
 namespace {
 
@@ -36,13 +37,45 @@ TEST_F(Messages, Kom3ShowsStoredLinesInDisplayFormUntilAKeyAndGivesTheScreenBack
   lines.arr()[1] = rt::Value::text(std::string(90, 'a'));
   // Drawn before the key is read: look at the screen from a hot key that fires in the wait.
   keyboard().setKey(K_F10, HotKey{[&](const WaitState&) {
-                      seen = shows("Zasil`ek niemox`liwy") && h.text().find(std::string(70, 'a') + " ...") != std::string::npos;
+                      // The long line wrapped: 74 characters on one line, the 16 left on the next.
+                      const std::string shown = h.text();
+                      seen = shows("Zasil`ek niemox`liwy") && shown.find(std::string(74, 'a') + " ") != std::string::npos &&
+                             shown.find(" " + std::string(16, 'a') + " ") != std::string::npos;
                     }, rt::Value()});
   h.keys({K_F10, K_ENTER});
   rt::functions().call("KOM3", {lines, rt::Value::integer(0), rt::Value::integer(0), rt::Value::integer(3)});
   EXPECT_TRUE(seen);
   EXPECT_EQ(h.text(), before);
   EXPECT_EQ(keyboard().lastKey(), K_ENTER);
+}
+
+TEST_F(Messages, AMessageLongerThanALineIsWrappedWhole) {
+  struct Case {
+    std::vector<std::string> given, shown;
+  } cases[] = {
+      {{"Brak drukarki (w systemie nie ma polecenia lp) - wydrukuj na ekran lub do pliku."},
+       {"Brak drukarki (w systemie nie ma polecenia lp) - wydrukuj na ekran lub do", "pliku."}},
+      {{std::string(74, 'x'), ""}, {std::string(74, 'x'), ""}},
+      {{std::string(70, 'x') + "   " + std::string(10, 'y')}, {std::string(70, 'x'), std::string(10, 'y')}},
+      {{std::string(150, 'z')}, {std::string(74, 'z'), std::string(74, 'z'), "zz"}},
+      {std::vector<std::string>(30, "w"), [] {
+         std::vector<std::string> v(22, "w");
+         v.push_back("...");
+         return v;
+       }()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(suite::wrappedMessageLines(c.given), c.shown) << c.given[0];
+
+  // The printer message of the print layer, in its window.
+  bool whole = false;
+  keyboard().setKey(K_F10, HotKey{[&](const WaitState&) {
+                      whole = shows("wydrukuj na ekran lub do") && h.text().find("pliku.") != std::string::npos;
+                    }, rt::Value()});
+  h.keys({K_F10, K_ENTER});
+  rt::Value lines = rt::Value::newArray(0);
+  lines.arr().push_back(rt::Value::text(cases[0].given[0]));
+  rt::functions().call("KOM3", {lines, rt::Value::integer(0), rt::Value::integer(0), rt::Value::integer(3)});
+  EXPECT_TRUE(whole);
 }
 
 TEST_F(Messages, Kom4LeavesItsWindowOpenUntilZwinClosesIt) {

@@ -201,11 +201,14 @@ std::vector<std::string> summaryLines(const RunCounters& c) {
       "Liczba przetworzonych pracowniko`w: " + std::to_string(c.employees),
       "Liczba obliczonych zasil`ko`w:       " + std::to_string(c.benefits),
       "Liczba pracowniko`w o niedoste`pnych danych: " + std::to_string(c.unavailable)};
-  if (c.critical == 0)
+  if (c.critical == 0) {
     lines.push_back("Nie stwierdzono bl`e`do`w krytycznych!");
-  else
+  } else {
     lines.push_back("Podczas obliczen` zasil`ko`w wysta`pil`y bl`e`dy krytyczne w " +
                     std::to_string(c.critical) + (c.critical == 1 ? " przypadku !" : " przypadkach !"));
+    // The run keeps no list of them: each record in error says why in its status.
+    lines.push_back("Przyczyny pokazuje kolumna \"Status zasil`ku\" w Rejestrze zasil`ko`w pracownika.");
+  }
   return lines;
 }
 

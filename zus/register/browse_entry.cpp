@@ -234,6 +234,24 @@ void fillBrowseColumns() {
   }
 }
 
+namespace {
+
+// A transfer to payroll (or a Ctrl+F3) killed between payroll's change and the record's marks
+// is settled before the employee's records are shown, so that they say what payroll holds.
+void settleInterruptedTransfer(const std::string& nr) {
+  std::string why = form::callIfPresent("ROZL_PLAC", {}, txt("")).strOr("");
+  if (why.empty()) return;
+  const std::string number = nr.substr(std::min(nr.find_first_not_of(' '), nr.size()));
+  form::message(std::vector<std::string>{
+                    "Przekazanie zasil`ko`w pracownika nr " + number + " do pl`ac zostal`o przerwane",
+                    "i nie jest rozliczone: " + why + ".",
+                    "Oznaczenia przekazania moga` nie zgadzac` sie` z pl`acami. Uruchom",
+                    "\"Przekazanie do pl`ac\" dla tego pracownika: wskax`e ono, co trzeba wyjas`nic`."},
+                3);
+}
+
+}  // namespace
+
 void WPROW_NB() {
   rt::PrivateFrame frame(vars());
   declareRegisterState();
@@ -275,6 +293,7 @@ void WPROW_NB() {
       form::message(kEmployeeBusy, 3);
       return;
     }
+    settleInterruptedTransfer(nr);
     readBirthDate(nr);
     bool endsOnNewYear = endsOnNewYearsEve(nr);
     checkStartDate(endsOnNewYear);

@@ -90,7 +90,10 @@ void buildKindEntries() {
     set("_czy_zlicz", txt("N"));
   } else if (obli) {
     set("old_zlicz", var("_czy_zlicz"));
-    addEntry(11, 42, "Czy uwzgle`dniac` dni w sumowaniu ?", "_czy_zlicz", "!", byName("OK_ZLICZ"));
+    auto counted = addEntry(11, 42, "Czy uwzgle`dniac` dni w sumowaniu ?", "_czy_zlicz", "!", byName("OK_ZLICZ"));
+    // Only T or N: a stray key (the digits of a date typed after the payout warning moved the
+    // cursor on) must not set the flag, which the save would take for "T".
+    counted->takes = [](unsigned char c) { return c == 'T' || c == 'N'; };
   }
 
   if (obli && date("_data_prawa") >= rt::makeDate(1999, 9, 1)) {

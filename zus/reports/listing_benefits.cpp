@@ -135,7 +135,7 @@ void G_WYDR_ZAS() {
   addBrowse("main->nr_prac", "Numer");
   if (facts.pseudo) addBrowse("main->nr_pseudo", "Nr dod.");
   addBrowse("main->nazwisko", "Nazwisko");
-  addBrowse("main->imie", "Imie");
+  addBrowse("main->imie", "Imie`");
   addBrowse("nb_zas ( nieobec->zasilek )", "Zasil`ek");
   addBrowse("nieobec->do", "Data do");
   addBrowse("nieobec->dat_wyp", "Data wyp.");

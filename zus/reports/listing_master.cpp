@@ -121,7 +121,7 @@ void G_WYDRZAS2() {
   for (const char* v : {"main->nazwisko", "main->imie"}) browse.arr().push_back(listing::exprBlock(v));
   browseNames.arr().push_back(txt("Numer"));
   if (facts.pseudo) browseNames.arr().push_back(txt("Nr dod."));
-  for (const char* h : {"Nazwisko", "Imie", "Zasil`ek", "Data do", "Data wyp."})
+  for (const char* h : {"Nazwisko", "Imie`", "Zasil`ek", "Data do", "Data wyp."})
     browseNames.arr().push_back(txt(h));
 
   rt::Value orderNames = rt::Value::newArray(0), orderBlocks = rt::Value::newArray(0);

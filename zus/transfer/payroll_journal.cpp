@@ -3,10 +3,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "runtime/core/error.h"
@@ -15,12 +17,14 @@
 namespace zus {
 namespace {
 
-constexpr size_t kMaxJournalBytes = 4096;
+constexpr uint64_t kMaxJournalBytes = 4096;
 constexpr const char* kPending = "ZAMIAR";
-constexpr const char* kSettled = "ROZLICZONE";
-constexpr const char* kEnd = "KONIEC";
+constexpr const char* kSettled = "ROZLICZONE";  // written by former versions over the first line
+constexpr const char* kEnd = "KONIEC ";
+constexpr size_t kChecksumDigits = 8;
 
-// FNV-1a of the text, in hex: a journal whose lines do not match it was damaged.
+// FNV-1a of the text, in hex: a journal whose lines do not match it was damaged. Any change of
+// one byte changes it.
 std::string checksum(const std::string& text) {
   uint32_t h = 2166136261u;
   for (unsigned char c : text) h = (h ^ c) * 16777619u;
@@ -47,6 +51,11 @@ std::string numberText(double v) {
   return buf;
 }
 
+std::string marksLine(const NotedMarks& m) {
+  return std::string(m.place ? "T" : "F") + "\t" + m.kind + "\t" + m.arrearsMark + "\t" + numberText(m.amount) + "\t" +
+         numberText(m.days);
+}
+
 std::vector<std::string> splitTabs(const std::string& line) {
   std::vector<std::string> parts;
   size_t pos = 0;
@@ -58,35 +67,104 @@ std::vector<std::string> splitTabs(const std::string& line) {
   }
 }
 
-bool parseWhole(const std::string& s, int64_t& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(s.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0') return false;
-  out = v;
-  return true;
-}
-
-bool parseValue(const std::string& s, std::optional<int64_t>& out) {
-  if (s == "-") {
-    out.reset();
-    return true;
-  }
-  int64_t v = 0;
-  if (!parseWhole(s, v)) return false;
-  out = v;
-  return true;
-}
-
-bool parseNumber(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return *end == '\0';
-}
-
 bool plainField(const std::string& s) { return s.find_first_of("\t\n\r") == std::string::npos; }
+
+// --- the forms of the fields: whole, and as the beginning of a field cut off while written ---
+
+bool digitsFrom(const std::string& s, size_t i) {
+  return std::all_of(s.begin() + long(i), s.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+bool wholeNumber(const std::string& s) {
+  size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  return s.size() > i && s.size() - i <= 15 && digitsFrom(s, i);
+}
+bool wholeNumberStart(const std::string& s) {
+  size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  return s.size() - i <= 15 && digitsFrom(s, i);
+}
+bool positiveNumber(const std::string& s) {
+  if (s.empty() || s.size() > 10 || !digitsFrom(s, 0)) return false;
+  unsigned long long v = std::strtoull(s.c_str(), nullptr, 10);
+  return v > 0 && v <= UINT32_MAX;
+}
+bool positiveNumberStart(const std::string& s) { return s.size() <= 10 && digitsFrom(s, 0); }
+bool itemValue(const std::string& s) { return s == "-" || wholeNumber(s); }
+bool oneOfStart(const std::string& s, std::initializer_list<const char*> words) {
+  for (const char* w : words)
+    if (std::string(w).rfind(s, 0) == 0) return true;
+  return false;
+}
+bool oneOf(const std::string& s, std::initializer_list<const char*> words) {
+  for (const char* w : words)
+    if (s == w) return true;
+  return false;
+}
+// "%.2f": digits, a point and two decimals; `whole` false accepts a beginning of one.
+bool twoDecimals(const std::string& s, bool whole) {
+  size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+  size_t point = s.find('.', i);
+  if (point == std::string::npos) return !whole && s.size() - i <= 15 && digitsFrom(s, i);
+  size_t decimals = s.size() - point - 1;
+  return point > i && point - i <= 15 && digitsFrom(s.substr(0, point), i) && digitsFrom(s, point + 1) &&
+         (whole ? decimals == 2 : decimals <= 2);
+}
+// DTOS: eight digits, or eight blanks for an empty date.
+bool dateText(const std::string& s, bool whole) {
+  if (whole ? s.size() != 8 : s.size() > 8) return false;
+  return digitsFrom(s, 0) || s.find_first_not_of(' ') == std::string::npos;
+}
+bool endLine(const std::string& s, bool whole) {
+  const std::string end(kEnd);
+  if (s.size() <= end.size()) return !whole && end.rfind(s, 0) == 0;
+  if (s.compare(0, end.size(), end) != 0 || s.size() > end.size() + kChecksumDigits) return false;
+  if (whole && s.size() != end.size() + kChecksumDigits) return false;
+  return std::all_of(s.begin() + long(end.size()), s.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+using FieldCheck = bool (*)(const std::string&, bool whole);
+bool anyText(const std::string&, bool) { return true; }
+bool recordNumber(const std::string& s, bool whole) { return whole ? positiveNumber(s) : positiveNumberStart(s); }
+bool routineName(const std::string& s, bool whole) {
+  return whole ? oneOf(s, {"SAV_SKL", "DEL_SKL"}) : oneOfStart(s, {"SAV_SKL", "DEL_SKL"});
+}
+bool change(const std::string& s, bool whole) { return whole ? wholeNumber(s) : wholeNumberStart(s); }
+bool value(const std::string& s, bool whole) { return whole ? itemValue(s) : s == "-" || wholeNumberStart(s); }
+bool flag(const std::string& s, bool whole) { return whole ? oneOf(s, {"T", "F"}) : oneOfStart(s, {"T", "F"}); }
+
+const std::vector<FieldCheck> kCallLine{anyText, recordNumber, routineName, anyText, change, value, value};
+const std::vector<FieldCheck> kMarksLine{flag, anyText, anyText, twoDecimals, twoDecimals};
+const std::vector<FieldCheck> kBenefitLine{anyText, dateText, dateText, dateText};
+
+// Whether line `n` (from 0) has the form the writer gives it; `whole` false: whether it is a
+// beginning of such a line.
+bool lineForm(size_t n, const std::string& line, bool whole) {
+  if (n == 0) return whole ? line == kPending : std::string(kPending).rfind(line, 0) == 0;
+  if (n == 5) return endLine(line, whole);
+  const std::vector<FieldCheck>& checks = n == 1 ? kCallLine : n == 4 ? kBenefitLine : kMarksLine;
+  std::vector<std::string> fields = splitTabs(line);
+  if (whole ? fields.size() != checks.size() : fields.size() > checks.size()) return false;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (!checks[i](fields[i], whole || i + 1 < fields.size())) return false;
+  return true;
+}
+constexpr size_t kLines = 6;
+
+std::optional<int64_t> parsedValue(const std::string& s) {
+  if (s == "-") return std::nullopt;
+  return std::strtoll(s.c_str(), nullptr, 10);
+}
+
+NotedMarks parsedMarks(const std::string& line) {
+  std::vector<std::string> f = splitTabs(line);
+  NotedMarks m;
+  m.place = f[0] == "T";
+  m.kind = f[1];
+  m.arrearsMark = f[2];
+  m.amount = std::strtod(f[3].c_str(), nullptr);
+  m.days = std::strtod(f[4].c_str(), nullptr);
+  return m;
+}
 
 }  // namespace
 
@@ -100,23 +178,51 @@ std::string PayrollJournal::pathFor(const std::string& dir, const std::string& n
   return dir + "/" + name + ".JRN";
 }
 
+std::optional<std::string> PayrollJournal::employeeOf(const std::string& fileName) {
+  const std::string head = "PRZEKAZ_", tail = ".JRN";
+  if (fileName.size() < head.size() + tail.size() || fileName.compare(0, head.size(), head) != 0 ||
+      fileName.compare(fileName.size() - tail.size(), tail.size(), tail) != 0)
+    return std::nullopt;
+  std::string hex = fileName.substr(head.size(), fileName.size() - head.size() - tail.size());
+  if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
+  std::string nr;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    char* end = nullptr;
+    std::string pair = hex.substr(i, 2);
+    long c = std::strtol(pair.c_str(), &end, 16);
+    if (*end != '\0' || !std::isxdigit(static_cast<unsigned char>(pair[0]))) return std::nullopt;
+    nr += char(c);
+  }
+  return nr;
+}
+
 void PayrollJournal::write(const std::string& path, const PayrollIntent& i) {
-  for (const std::string* s : {&i.nr, &i.routine, &i.item, &i.kind, &i.arrearsMark})
-    if (!plainField(*s)) damaged(path);
+  for (const std::string* s : {&i.nr, &i.routine, &i.item, &i.marks.kind, &i.marks.arrearsMark, &i.previous.kind,
+                               &i.previous.arrearsMark, &i.benefit.kind})
+    if (!plainField(*s))
+      throw rt::Error(rt::ErrorKind::Argument, "a value of the payroll call does not fit its journal", "write", path);
   std::string text = std::string(kPending) + "\n" + i.nr + "\t" + std::to_string(i.recno) + "\t" + i.routine + "\t" +
                      i.item + "\t" + std::to_string(i.change) + "\t" + valueText(i.before) + "\t" +
-                     valueText(i.after) + "\n" + (i.place ? "T" : "F") + "\t" + i.kind + "\t" + numberText(i.amount) +
-                     "\t" + numberText(i.days) + "\t" + i.arrearsMark + "\n";
-  text += std::string(kEnd) + " " + checksum(text) + "\n";
-  // Written in place, never cut down first: emptying a file and filling it again makes the file
-  // system write it out at once, at the cost of a disk sync per payroll call.
-  rt::db::File f = rt::db::File::exists(path) ? rt::db::File::open(path) : rt::db::File::create(path);
+                     valueText(i.after) + "\n" + marksLine(i.marks) + "\n" + marksLine(i.previous) + "\n" +
+                     i.benefit.kind + "\t" + i.benefit.from + "\t" + i.benefit.to + "\t" + i.benefit.paid + "\n";
+  text += std::string(kEnd) + checksum(text) + "\n";
+  // The reader takes only what has the writer's form: a field out of it would pass for damage.
+  size_t n = 0;
+  for (size_t pos = 0, nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1)
+    if (!lineForm(n++, text.substr(pos, nl - pos), true))
+      throw rt::Error(rt::ErrorKind::Argument, "a value of the payroll call does not fit its journal", "write", path);
+  // A new file, never the old one written over: a write cut off by a power cut leaves a true
+  // beginning of this text, not a mixture with the journal of an earlier call. (Emptying the old
+  // file instead would make the file system write it out at once, a disk sync per call.)
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    throw rt::Error(rt::ErrorKind::Write, std::strerror(errno), "unlink", path);
+  rt::db::File f = rt::db::File::create(path);
   f.writeExact(0, text.data(), text.size());
 }
 
 void PayrollJournal::clear(const std::string& path) {
-  std::string text = std::string(kSettled) + "\n";
-  rt::db::File::open(path).writeExact(0, text.data(), text.size());
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    throw rt::Error(rt::ErrorKind::Write, std::strerror(errno), "unlink", path);
 }
 
 void PayrollJournal::removeIfClear(const std::string& path) {
@@ -130,48 +236,42 @@ void PayrollJournal::removeIfClear(const std::string& path) {
 std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
   if (!rt::db::File::exists(path)) return std::nullopt;
   rt::db::File f = rt::db::File::open(path, rt::db::File::Access::ReadOnly);
-  const uint64_t size = std::min<uint64_t>(f.size(), kMaxJournalBytes);
-  std::string text(size, '\0');
+  if (f.size() > kMaxJournalBytes) damaged(path);
+  std::string text(size_t(f.size()), '\0');
   f.readExact(0, text.data(), text.size());
+  // Made and not written yet: its call never started.
+  if (text.find_first_not_of('\0') == std::string::npos) return std::nullopt;
 
-  // The first four lines; what follows them is left over from a longer intent written before.
   std::vector<std::string> lines;
   size_t pos = 0;
-  while (lines.size() < 4) {
-    size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) break;
+  for (size_t nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1)
     lines.push_back(text.substr(pos, nl - pos));
-    pos = nl + 1;
-  }
-  if (lines.empty()) {
-    // Made and not written yet: its call never started.
-    if (text.find_first_not_of('\0') == std::string::npos || std::string(kPending).rfind(text, 0) == 0)
-      return std::nullopt;
+  const std::string rest = text.substr(pos);
+  if (!lines.empty() && lines[0] == kSettled) return std::nullopt;
+  if (lines.size() > kLines) damaged(path);
+  for (size_t n = 0; n < lines.size(); ++n)
+    if (!lineForm(n, lines[n], true)) damaged(path);
+  if (lines.size() < kLines) {
+    // A true beginning of a journal: the write was cut off, so the call never started.
+    if (lineForm(lines.size(), rest, false)) return std::nullopt;
     damaged(path);
   }
-  if (lines[0] == kSettled) return std::nullopt;
-  if (lines[0] != kPending) damaged(path);
-  // Cut short: the call comes only after the whole text is written, so it never started.
-  if (lines.size() < 4) return std::nullopt;
-  const size_t body = text.find(std::string("\n") + kEnd + " ") + 1;
-  if (lines[3] != std::string(kEnd) + " " + checksum(text.substr(0, body))) damaged(path);
-  std::vector<std::string> call = splitTabs(lines[1]), marks = splitTabs(lines[2]);
-  if (call.size() != 7 || marks.size() != 5) damaged(path);
+  if (!rest.empty()) damaged(path);
+  const size_t body = text.size() - lines[kLines - 1].size() - 1;
+  if (lines[kLines - 1] != kEnd + checksum(text.substr(0, body))) damaged(path);
+
+  std::vector<std::string> call = splitTabs(lines[1]), benefit = splitTabs(lines[4]);
   PayrollIntent i;
   i.nr = call[0];
-  int64_t recno = 0;
-  if (!parseWhole(call[1], recno) || recno <= 0 || recno > int64_t(UINT32_MAX)) damaged(path);
-  i.recno = uint32_t(recno);
+  i.recno = uint32_t(std::strtoul(call[1].c_str(), nullptr, 10));
   i.routine = call[2];
-  if (i.routine != "SAV_SKL" && i.routine != "DEL_SKL") damaged(path);
   i.item = call[3];
-  if (!parseWhole(call[4], i.change) || !parseValue(call[5], i.before) || !parseValue(call[6], i.after))
-    damaged(path);
-  if (marks[0] != "T" && marks[0] != "F") damaged(path);
-  i.place = marks[0] == "T";
-  i.kind = marks[1];
-  if (!parseNumber(marks[2], i.amount) || !parseNumber(marks[3], i.days)) damaged(path);
-  i.arrearsMark = marks[4];
+  i.change = std::strtoll(call[4].c_str(), nullptr, 10);
+  i.before = parsedValue(call[5]);
+  i.after = parsedValue(call[6]);
+  i.marks = parsedMarks(lines[2]);
+  i.previous = parsedMarks(lines[3]);
+  i.benefit = {benefit[0], benefit[1], benefit[2], benefit[3]};
   return i;
 }
 

@@ -1,5 +1,5 @@
 // The transfer's journal of one payroll call: what is about to change in a payroll input item,
-// written before the call and cleared once the benefit record's marks say it.
+// written before the call and removed once the benefit record's marks say it.
 //
 // Payroll keeps its items in its own table, so the call and the marks cannot be written as one
 // step: a process killed between them would leave payroll holding a value the marks deny, and
@@ -10,19 +10,32 @@
 // employee's record lock, so one journal per employee has one writer at a time, and the next
 // holder of the lock knows that its writer is gone.
 //
+// The record number alone does not name the benefit for long: a PACK (an update script may run
+// one) gives the records behind a deleted one lower numbers. The journal therefore also keeps the
+// benefit's kind and dates, which only the register's form changes (and the register settles a
+// pending call before it edits), and the record's marks before the call; a record is the noted
+// benefit only while it still carries them, and its marks are the ones before or after the call.
+//
 // File "PRZEKAZ_<employee number in hex>.JRN" in the company directory, ASCII lines:
 //   ZAMIAR
 //   <employee><TAB><record><TAB><routine><TAB><item><TAB><change><TAB><before><TAB><after>
-//   <place T/F><TAB><kind><TAB><amount><TAB><days><TAB><arrears mark>
+//   <place T/F><TAB><kind><TAB><arrears mark><TAB><amount><TAB><days>      marks after the call
+//   <place T/F><TAB><kind><TAB><arrears mark><TAB><amount><TAB><days>      marks before it
+//   <kind><TAB><from><TAB><to><TAB><payout date>                            dates as YYYYMMDD
 //   KONIEC <checksum of the lines above>
-// Values of the item in hundredths, "-" for an item payroll does not hold. Once the marks are
-// on disk the first line is overwritten with ROZLICZONE (nothing pending); the file goes when the
-// employee is done. The text is written in place, before the call, with one write: a text that
-// ends before its last line was never finished, so its call never started.
+// Values of the item in hundredths, "-" for an item payroll does not hold; amounts and days with
+// two decimals. Every line ends in a field of a fixed form, so a damaged line end cannot pass for
+// a line still to come. The file is made anew for each call (a settled one is removed first, never
+// written over) with one write, before the call: a text that is a true beginning of such a
+// journal was cut off while written, so its call never started; any other text that is not a
+// whole journal is damaged.
 //
-// The journal is not synced: the tables beside it are not either (their writes reach the disk in
-// the order the system chooses), so a sync could not order it against them after a power cut,
-// and for a killed process the system's cache keeps every write in the order it was made.
+// The journal is not synced. A sync per payroll call would order it before the call even across
+// a power cut, but it costs 26 to 36 seconds on a transfer of 2,000 benefits where the whole run
+// takes 0.3 seconds without it; the program is built to survive a killed process, for which the
+// system's cache keeps every write in the order it was made. After a power cut (not a kill) the
+// journal may be missing or short while payroll already holds the call's value: that value may
+// then be sent a second time.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +45,20 @@
 
 namespace zus {
 
+// A benefit record's transfer marks as the journal keeps them.
+struct NotedMarks {
+  bool place = false;
+  std::string kind;
+  double amount = 0, days = 0;
+  std::string arrearsMark;
+};
+
+// What tells the benefit apart besides its record number.
+struct NotedBenefit {
+  std::string kind;              // `zasilek`
+  std::string from, to, paid;    // DTOS of `od`, `do` and `dat_wyp`
+};
+
 struct PayrollIntent {
   std::string nr;           // employee number as stored
   uint32_t recno = 0;       // the benefit record
@@ -39,23 +66,25 @@ struct PayrollIntent {
   std::string item;         // payroll input item code
   int64_t change = 0;       // hundredths given to the routine
   std::optional<int64_t> before, after;  // the item's value; none: payroll holds no such item
-  // The record's marks once the call went through.
-  bool place = false;
-  std::string kind;
-  double amount = 0, days = 0;
-  std::string arrearsMark;
+  NotedMarks marks;         // the record's marks once the call went through
+  NotedMarks previous;      // the record's marks when the call was noted
+  NotedBenefit benefit;
 };
 
 class PayrollJournal {
  public:
   // The journal of the employee in the company directory `dir`.
   static std::string pathFor(const std::string& dir, const std::string& nr);
+  // The employee number a journal's file name stands for; none for another name.
+  static std::optional<std::string> employeeOf(const std::string& fileName);
 
-  // Writes the intent; the payroll call may follow. rt::Error when it cannot.
+  // Writes the intent in a file of its own (a journal with nothing pending goes first); the
+  // payroll call may follow. rt::Error when it cannot.
   static void write(const std::string& path, const PayrollIntent& intent);
-  // The call's marks are on disk: nothing is pending.
+  // The call's marks are on disk: nothing is pending, the journal goes.
   static void clear(const std::string& path);
-  // Removes a journal with nothing pending (an employee done); one still pending stays.
+  // Removes a journal with nothing pending (one cut off while written, or one a former version
+  // marked settled); one still pending or damaged stays.
   static void removeIfClear(const std::string& path);
 
   // The pending intent; none when there is no journal or nothing pending. A damaged journal is

@@ -196,8 +196,8 @@ bool exportInto(ExportRun& run, GroupSelection& groups) {
   const std::string from = textVar("rs_kat_wzr") + "ZAS_WZR.dbf";
   const std::string to = textVar("rs_kat_exp") + "ZAS_EXP.dbf";
   if (call("COPYFILE", {txt(from), txt(to)}).numOr(1) != 0) {
-    report({"Brak bazy wzorcowej: ZAS_WZR.dbf w katalogu: ", textVar("rs_kat_wzr"),
-            "lub wysta`pil` bl`a`d w trakcie kopiowania do katalogu:", textVar("rs_kat_exp")});
+    report({"Brak bazy wzorcowej: ZAS_WZR.dbf w katalogu: ", shownDirectory(textVar("rs_kat_wzr")),
+            "lub wysta`pil` bl`a`d w trakcie kopiowania do katalogu:", shownDirectory(textVar("rs_kat_exp"))});
     return false;
   }
   // The copy is the export's own: opened exclusively, so that a row taken back can be packed out
@@ -210,7 +210,7 @@ bool exportInto(ExportRun& run, GroupSelection& groups) {
     if (e.kind() == rt::ErrorKind::Corrupt) throw;
   }
   if (rt::db::workAreas().byAlias("zas_exp") == nullptr) {
-    report({"Nie mox`na otworzyc` kopii bazy wzorcowej ZAS_EXP.dbf w katalogu:", textVar("rs_kat_exp"),
+    report({"Nie mox`na otworzyc` kopii bazy wzorcowej ZAS_EXP.dbf w katalogu:", shownDirectory(textVar("rs_kat_exp")),
             "Eksport nie mox`e byc` wykonany."});
     return false;
   }

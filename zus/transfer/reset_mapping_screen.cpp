@@ -193,6 +193,13 @@ class MappingScreen {
       };
       rt::ui::GetList list{field(col, "KOD_NB", absence), field(col + 4, "KOD_PR", percent)};
       call("STATLINE", {txt("Enter/Ctrl+W-Potwierdzenie,Esc-Rezygnacja")});
+      // The list hides the cursor; the codes are typed where it shows.
+      struct CursorShown {
+        rt::term::Screen& screen;
+        rt::term::CursorShape before = screen.cursorShape();
+        explicit CursorShown(rt::term::Screen& s) : screen(s) { s.setCursorShape(rt::term::CursorShape::Normal); }
+        ~CursorShown() { screen.setCursorShape(before); }
+      } cursor(s);
       rt::ui::readModal(list);
       call("STATLINE", {num(-1)});
     }

@@ -61,6 +61,13 @@ struct StatusLine {
 
 }  // namespace
 
+std::string shownDirectory(const std::string& stored) {
+  std::string dir = rt::functions().call("ALLTRIM", {txt(stored)}).strOr("");
+  const bool root = dir == "\\" || (dir.size() == 3 && dir[1] == ':');
+  if (!root && !dir.empty() && dir.back() == '\\') dir.pop_back();
+  return dir;
+}
+
 std::string resetSettingsFile() { return "rs_param" + memFileExtension(); }
 
 void RS_INI() {
@@ -98,8 +105,8 @@ bool RS_PARAM() {
   ResetSettingsScope settingsScope;
   rt::Memvars& v = vars();
   // Working copies under names of their own: a variable named rs_* would be saved with the settings.
-  v.declarePrivate("kat_wzr", txt(padded(textVar("rs_kat_wzr"), 64)));
-  v.declarePrivate("kat_exp", txt(padded(textVar("rs_kat_exp"), 64)));
+  v.declarePrivate("kat_wzr", txt(padded(shownDirectory(textVar("rs_kat_wzr")), 64)));
+  v.declarePrivate("kat_exp", txt(padded(shownDirectory(textVar("rs_kat_exp")), 64)));
   double form = numVar("rs_naz_gr", 1);
   v.declarePrivate("naz_gr", num(form >= 1 && form <= 2 ? form : 1));
   v.declarePrivate("nr_ind", varOr("rs_nr_ind", num(0)));

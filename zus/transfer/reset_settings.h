@@ -14,6 +14,10 @@
 
 namespace zus {
 
+// A directory of the settings as the user sees it: without the "\" kept at its end (a root, "\"
+// or "C:\", keeps it).
+std::string shownDirectory(const std::string& stored);
+
 // "rs_param" with the memory-file extension, in the current directory.
 std::string resetSettingsFile();
 

@@ -7,6 +7,7 @@
 #include "suite/screen/services.h"
 #include "zus/shell/startup.h"
 #include "zus/transfer/to_payroll_loop.h"
+#include "zus/transfer/to_payroll_pending.h"
 
 namespace zus {
 namespace {
@@ -162,11 +163,14 @@ void TO_WRITE() {
   selectAlias("nieobec");
   nieobec.setOrder(3);
   for (const char* counter : kCounters) setRunVar(counter, rt::Value::integer(0));
+  HandledEmployees handled;
   try {
     visitEmployeeRange("WRITE_FACETA", "Przepisywanie zasil`ko`w do modul`u PL`ACE");
   } catch (const TransferAbandoned&) {
     // A break inside the loop ends it; the summary and the closing still follow.
   }
+  // A run over all employees is the one that would have settled every journal.
+  if (runNum("zakr") == 1) handled.reportJournalsLeft();
   WRITE_STOP();
   tables.closeAndReport();
 }
@@ -196,6 +200,7 @@ void registerPayrollTransferFunctions() {
   f.add("JAKI_IND", [](rt::Args& a) { return rt::Value::integer(JAKI_IND(int(a[0].intOr(0)))); });
   f.add("DAJ_IND", [](rt::Args& a) { return rt::Value::integer(DAJ_IND(int(a[0].intOr(0)))); });
   f.add("ZWROT_PLAC", [](rt::Args&) { return rt::Value::text(takeBackForResend()); });
+  f.add("ROZL_PLAC", [](rt::Args&) { return rt::Value::text(settleForRegister()); });
   f.add("WRITE_STOP", [](rt::Args&) {
     WRITE_STOP();
     return rt::Value();

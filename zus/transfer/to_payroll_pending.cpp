@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "runtime/core/error.h"
+#include "runtime/core/std_dates.h"
 #include "runtime/db/file.h"
 #include "zus/transfer/payroll_journal.h"
 #include "zus/transfer/payroll_marks.h"
@@ -19,6 +20,58 @@ std::string hundredthsText(const std::optional<int64_t>& v) {
   return v ? amountText(double(*v) / 100) : "brak pozycji";
 }
 
+std::string trimmedRight(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+
+bool sameMarks(const NotedMarks& a, const NotedMarks& b) {
+  return a.place == b.place && trimmedRight(a.kind) == trimmedRight(b.kind) &&
+         std::llround(a.amount * 100) == std::llround(b.amount * 100) && a.days == b.days &&
+         trimmedRight(a.arrearsMark) == trimmedRight(b.arrearsMark);
+}
+
+// Whether the current record is the noted benefit: the same employee, kind and dates, and the
+// marks of before the call or of after it.
+bool carriesIntent(rt::db::WorkArea& nieobec, const PayrollIntent& intent) {
+  if (nieobec.eof() || textOf(nieobec, "nr_prac") != intent.nr) return false;
+  NotedBenefit b = benefitOnRecord(nieobec);
+  if (b.kind != intent.benefit.kind || b.from != intent.benefit.from || b.to != intent.benefit.to ||
+      b.paid != intent.benefit.paid)
+    return false;
+  NotedMarks m = marksOnRecord(nieobec);
+  return sameMarks(m, intent.previous) || sameMarks(m, intent.marks);
+}
+
+// Goes to the noted benefit: under its number, or else the one record of the employee with its
+// payout and start dates that carries it (a PACK gave it a lower number). False when none does,
+// or more than one.
+bool findNotedRecord(rt::db::WorkArea& nieobec, const PayrollIntent& intent) {
+  nieobec.goTo(intent.recno);
+  if (carriesIntent(nieobec, intent)) return true;
+  const int previousOrder = nieobec.order();
+  struct OrderBack {
+    rt::db::WorkArea& area;
+    int order;
+    ~OrderBack() { area.setOrder(order); }
+  } orderBack{nieobec, previousOrder};
+  const int byPayout = nieobec.orderByName("NIEOB_BR");
+  if (byPayout <= 0) return false;
+  nieobec.setOrder(byPayout);
+  const std::string key = intent.nr + intent.benefit.paid + intent.benefit.from;
+  uint32_t found = 0;
+  int count = 0;
+  if (nieobec.seek(rt::Value::text(key), false))
+    for (; !nieobec.eof() && textOf(nieobec, "nr_prac") == intent.nr &&
+           rt::dtos(fieldOf(nieobec, "dat_wyp").isDate() ? fieldOf(nieobec, "dat_wyp").date() : 0) ==
+               intent.benefit.paid;
+         nieobec.skip(1))
+      if (carriesIntent(nieobec, intent)) {
+        found = nieobec.recno();
+        ++count;
+      }
+  if (count != 1) return false;
+  nieobec.goTo(found);
+  return true;
+}
+
 // Writes the noted marks to the record; "" when they are on disk.
 std::string writeNotedMarks(const PayrollIntent& intent) {
   rt::db::WorkArea& nieobec = areaOf("nieobec");
@@ -29,18 +82,37 @@ std::string writeNotedMarks(const PayrollIntent& intent) {
     uint32_t recno;
     ~Back() { area.goTo(recno); }
   } back{nieobec, previous};
-  nieobec.goTo(intent.recno);
-  if (nieobec.eof() || textOf(nieobec, "nr_prac") != intent.nr)
-    return "dziennik wskazuje zapis innego pracownika";
-  if (!nieobec.table().recordLocked(intent.recno) && !nieobec.lockRecord(intent.recno))
+  if (!findNotedRecord(nieobec, intent))
+    return "zasil`ku z dziennika (zapis nr " + std::to_string(intent.recno) + ") nie ma juz` w rejestrze, a pozycja " +
+           intent.item + " w PL`ACACH ma " + hundredthsText(intent.after) + " po jego przesl`aniu";
+  if (!nieobec.table().recordLocked(nieobec.recno()) && !nieobec.lockRecord(nieobec.recno()))
     return "zapis zasil`ku jest ux`ywany na innym stanowisku";
-  putTransferMarks(nieobec, intent.place, intent.kind, intent.amount, intent.days, intent.arrearsMark);
+  putTransferMarks(nieobec, intent.marks.place, intent.marks.kind, intent.marks.amount, intent.marks.days,
+                   intent.marks.arrearsMark);
   std::string why;
   commitRecord(nieobec, why);
   return why;
 }
 
 }  // namespace
+
+NotedMarks marksOnRecord(rt::db::WorkArea& nieobec) {
+  NotedMarks m;
+  m.place = fieldOf(nieobec, "place").logicalOr(false);
+  m.kind = textOf(nieobec, "old_zas");
+  m.amount = fieldOf(nieobec, "old_wart").numOr(0);
+  m.days = fieldOf(nieobec, "old_dni").numOr(0);
+  m.arrearsMark = textOf(nieobec, "old_nr");
+  return m;
+}
+
+NotedBenefit benefitOnRecord(rt::db::WorkArea& nieobec) {
+  auto dateText = [&](const char* name) {
+    rt::Value v = fieldOf(nieobec, name);
+    return rt::dtos(v.isDate() ? v.date() : 0);
+  };
+  return {textOf(nieobec, "zasilek"), dateText("od"), dateText("do"), dateText("dat_wyp")};
+}
 
 std::string payrollJournalPath(const std::string& nr) {
   return PayrollJournal::pathFor(rt::db::File::directoryOf(areaOf("nieobec").table().path()), nr);
@@ -85,8 +157,26 @@ std::string settlePendingPayrollCall(const std::string& nr) {
     if (!why.empty()) return why;
   }
   PayrollJournal::clear(path);
-  PayrollJournal::removeIfClear(path);
   return "";
+}
+
+std::string settleForRegister() {
+  const std::string nr = textOf(areaOf("main"), "nr_prac");
+  const std::string journal = payrollJournalPath(nr);
+  if (!rt::db::File::exists(journal)) return "";
+  const int previous = selectedArea();
+  rt::db::WorkArea& nieobec = areaOf("nieobec");
+  std::string why;
+  try {
+    why = settlePendingPayrollCall(nr);
+  } catch (const rt::Error& e) {
+    why = failureText(e);
+  }
+  // The register locks the records it edits itself.
+  nieobec.unlockAll();
+  selectAreaNumber(previous);
+  if (why.empty()) return "";
+  return why + "; dziennik " + rt::db::File::nameOf(journal);
 }
 
 }  // namespace zus

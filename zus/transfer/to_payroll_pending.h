@@ -4,9 +4,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "runtime/db/work_area.h"
+#include "zus/transfer/payroll_journal.h"
+
 namespace zus {
+
+// The record's transfer marks, and what tells its benefit apart, as the journal notes them.
+NotedMarks marksOnRecord(rt::db::WorkArea& nieobec);
+NotedBenefit benefitOnRecord(rt::db::WorkArea& nieobec);
 
 // The employee's journal, beside the benefit register (NIEOBEC open).
 std::string payrollJournalPath(const std::string& nr);
@@ -17,9 +25,34 @@ std::optional<int64_t> payrollItemValue(const std::string& nr, const std::string
 
 // Brings the marks and payroll to agree after a pending call: the item as before the call means
 // it never happened (the marks on disk stand), the item as after it means it did (the noted marks
-// are written to the record, which is locked for it and keeps that lock). The caller holds the
-// employee's record lock; NIEOBEC and DANE_WE are open, NIEOBEC's position is kept. Returns ""
-// when nothing is pending any more, else why the employee must wait (the journal then stays).
+// are written to the record that still carries the noted benefit and marks, which is locked for
+// it and keeps that lock; under its noted number, or the one record of the employee that does
+// after a PACK). The caller holds the employee's record lock; NIEOBEC and DANE_WE are open,
+// NIEOBEC's position and order are kept. Returns "" when nothing is pending any more, else why
+// the employee must wait (the journal then stays).
 std::string settlePendingPayrollCall(const std::string& nr);
+
+// The employees whose journals a run of `TO_WRITE` deals with (it holds them), noted while it
+// lives: the employee routine notes each one it holds.
+class HandledEmployees {
+ public:
+  HandledEmployees();
+  ~HandledEmployees();
+  HandledEmployees(const HandledEmployees&) = delete;
+  HandledEmployees& operator=(const HandledEmployees&) = delete;
+  // Names every journal left with a call pending (or damaged) of an employee the run did not
+  // deal with, each one a critical error of the run.
+  void reportJournalsLeft() const;
+
+ private:
+  std::set<std::string> numbers_;
+  std::set<std::string>* previous_;
+};
+void noteEmployeeHandled(const std::string& nr);
+
+// The register opening an employee (MAIN on it, locked; NIEOBEC and DANE_WE open): settles a
+// payroll call that a killed transfer or take-back left pending, so that the register shows the
+// marks payroll agrees with. Returns "" when nothing is pending, else why it stays pending.
+std::string settleForRegister();
 
 }  // namespace zus

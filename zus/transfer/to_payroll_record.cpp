@@ -130,18 +130,19 @@ void putMarks(rt::db::WorkArea& nieobec, bool place, const std::string& kind, do
 }
 
 // The marks of what payroll holds now; a record of which payroll holds nothing is unsent.
-void heldMarks(const RecordSend& r, PayrollIntent& marks) {
+NotedMarks heldMarks(const RecordSend& r) {
   const bool held = r.heldAmount != 0 || r.heldDays != 0;
+  NotedMarks marks;
   marks.place = held;
   marks.kind = held ? r.heldKind : "";
   marks.amount = held ? r.heldAmount : 0;
   marks.days = held ? r.heldDays : 0;
   marks.arrearsMark = arrearsMark(held ? r.heldArrears : ArrearsSent{});
+  return marks;
 }
 
 void putHeldMarks(rt::db::WorkArea& nieobec, const RecordSend& r) {
-  PayrollIntent m;
-  heldMarks(r, m);
+  NotedMarks m = heldMarks(r);
   putTransferMarks(nieobec, m.place, m.kind, m.amount, m.days, m.arrearsMark);
 }
 
@@ -170,11 +171,16 @@ bool noteIntent(rt::db::WorkArea& nieobec, const RecordSend& r, const char* rout
   intent.item = item;
   intent.change = int64_t(rt::roundHalfAway(value * 100, 0));
   intent.before = payrollItemValue(r.nr, item);
+  // A take-back is noted as leaving the item at its value less the change, zero when it held
+  // just that: settling it relies on payroll keeping an item taken back to zero rather than
+  // removing it (an item gone would match neither value, and the employee would wait).
   if (intent.routine == "SAV_SKL") intent.after = intent.before.value_or(0) + intent.change;
   else if (intent.before) intent.after = *intent.before - intent.change;
   RecordSend after = r;
   applied(after);
-  heldMarks(after, intent);
+  intent.marks = heldMarks(after);
+  intent.previous = marksOnRecord(nieobec);
+  intent.benefit = benefitOnRecord(nieobec);
   try {
     // A call left pending by a failure earlier in this run must not be written over: the next
     // run settles it first.
@@ -568,6 +574,7 @@ void WRITE_FACETA() {
     addToRunVar("razem_lock", 1);
     return;
   }
+  noteEmployeeHandled(nr);
   selectAlias("nieobec");
   if (pending) {
     // A call of a killed run: payroll and the marks are brought to agree before anything else of
@@ -575,7 +582,7 @@ void WRITE_FACETA() {
     std::string why = settlePendingPayrollCall(nr);
     if (!why.empty()) {
       message({"Pracownik nr " + trimmed(nr) + ": nie rozliczono przerwanego przesl`ania do PL`AC (" + why + ").",
-               "Zasil`ki pracownika nie zostal`y przepisane."});
+               "Zasil`ki pracownika nie zostal`y przepisane; dziennik: " + rt::db::File::nameOf(journal) + "."});
       addToRunVar("bylybledy", 1);
       nieobec.unlockAll();
       selectAlias("main");

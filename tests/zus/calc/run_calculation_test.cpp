@@ -121,7 +121,7 @@ TEST_F(RunCompany, MissingArchiveDataIsACriticalError) {
   EXPECT_EQ(numbers("status"), (std::vector<double>{9, 9, 4}));
   EXPECT_EQ(numbers("wartosc"), (std::vector<double>{55, 0, 800}));
   EXPECT_EQ(numbers("netto"), (std::vector<double>{44, 0, 800}));
-  ASSERT_EQ(summary.size(), 4u);
+  ASSERT_EQ(summary.size(), 5u);
   EXPECT_EQ(summary[1], "Liczba obliczonych zasil`ko`w:       1");
   EXPECT_EQ(summary[3], "Podczas obliczen` zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 2 przypadkach !");
 }
@@ -277,7 +277,10 @@ TEST(RunSummary, CountsAndCriticalErrors) {
   EXPECT_EQ(lines[2], "Liczba pracowniko`w o niedoste`pnych danych: 1");
   EXPECT_EQ(lines[3], "Nie stwierdzono bl`e`do`w krytycznych!");
   c.critical = 1;
-  EXPECT_EQ(zus::calcrun::summaryLines(c)[3], "Podczas obliczen` zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 1 przypadku !");
+  lines = zus::calcrun::summaryLines(c);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "Podczas obliczen` zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 1 przypadku !");
+  EXPECT_EQ(lines[4], "Przyczyny pokazuje kolumna \"Status zasil`ku\" w Rejestrze zasil`ko`w pracownika.");
   c.critical = 12;
   EXPECT_EQ(zus::calcrun::summaryLines(c)[3], "Podczas obliczen` zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 12 przypadkach !");
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "zus/calc/by_name.h"
+#include "zus/shell/status_codes.h"
 
 namespace calcrun_test {
 namespace {
@@ -269,7 +270,7 @@ TEST_F(EndToEnd, RecordsThroughTheWholeRun) {
       ASSERT_EQ(questions.back(), kMinimumWage);
       EXPECT_EQ(comments.back(), c.namedInQuestion);
     }
-    ASSERT_EQ(summary.size(), 4u);
+    ASSERT_EQ(summary.size(), c.critical ? 5u : 4u);
     EXPECT_EQ(summary[3], c.critical ? "Podczas obliczen` zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 1 przypadku !"
                                      : "Nie stwierdzono bl`e`do`w krytycznych!");
   }
@@ -287,6 +288,25 @@ TEST_F(EndToEnd, TheDemosHalfTimeEmployeeGetsTheFloorsOfHerFraction) {
   EXPECT_EQ(status[i], 4);
   EXPECT_NE(saved[i].strOr("").find("(etat:0.50)"), std::string::npos) << saved[i].strOr("");
   EXPECT_LT(suma[i], 3000) << "half of the minimum wage, not the whole";
+}
+
+// The demo company's archive holds every item its link names: a benefit of any kind, hospital
+// stays among them, finds its basis there.
+TEST_F(EndToEnd, EveryKindOfBenefitFindsItsBasisInTheDemosArchive) {
+  start([&] {
+    std::vector<Benefit> records;
+    for (int slot = 1; slot <= 33; ++slot) records.push_back({51, {{"zasilek", txt(kind(slot))}}});
+    register_(records);
+    calculate();
+  });
+  std::vector<double> status = numbers("status");
+  ASSERT_EQ(status.size(), 33u);
+  for (size_t i = 0; i < status.size(); ++i) {
+    EXPECT_NE(status[i], zus::stat_ar_p) << kind(int(i + 1));
+    EXPECT_NE(status[i], zus::stat_ar_d) << kind(int(i + 1));
+  }
+  EXPECT_EQ(status[13], zus::stat_obl) << "sick pay, hospital stay";
+  EXPECT_EQ(status[14], zus::stat_obl) << "sickness benefit, hospital stay";
 }
 
 }  // namespace

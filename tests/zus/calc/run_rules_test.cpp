@@ -263,7 +263,8 @@ TEST_F(RunCompany, AWorkFractionThatCannotBeOneIsACriticalErrorOfTheEmployee) {
     EXPECT_TRUE(basisCalls.empty());
     EXPECT_TRUE(said("Pracownik 51 Ewa Pawlak:"));
     EXPECT_TRUE(said(c.entry));
-    EXPECT_EQ(summary.back(), "Podczas obliczen` zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 1 przypadku !");
+    ASSERT_EQ(summary.size(), 5u);
+    EXPECT_EQ(summary[3], "Podczas obliczen` zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 1 przypadku !");
   }
   // A half time is one.
   messages.clear();

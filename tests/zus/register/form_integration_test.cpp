@@ -28,6 +28,15 @@ class FormWithRules : public BenefitForm {
     return other->get(size_t(other->fieldIndex(name)));
   }
 
+  // Writes a field of a record as another program would.
+  static void lockAndPut(uint32_t recno, const char* name, const rt::Value& v) {
+    rt::db::WorkArea& a = area("nieobec");
+    a.goTo(recno);
+    ASSERT_TRUE(a.lockRecord(recno));
+    a.put(size_t(a.fieldIndex(name)), v);
+    a.commit();
+  }
+
   // A saved care benefit (care of a family member other than a child) of 5 counted days, the
   // employee's care counters at 7 and 6 days; the record is made current. Call in the register.
   uint32_t countedCareBenefit() {
@@ -98,6 +107,37 @@ TEST_F(FormWithRules, AnEditedCareBenefitTakenOutOfTheCountLeavesBothCareCounter
     EXPECT_EQ(mainField("dni_op").numOr(0), 2);
     EXPECT_EQ(mainField("dni_rdz").numOr(0), 1);
   });
+}
+
+// After the payout warning the cursor stands on the count flag: the corrected date typed next
+// must not change it, while T and N (in either case) still do.
+TEST_F(FormWithRules, TheCountFlagTakesOnlyTOrNSoADateTypedIntoItChangesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<int> typed;
+    bool notCounted;  // o_zlicz saved
+  } cases[] = {{"a date", {'2', '0', '2', '4', '0', '3', '1', '0'}, true},
+               {"6", {'6'}, true},
+               {"t", {'t'}, false},
+               {"n", {'n'}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    inRegister([&] {
+      const uint32_t recno = countedCareBenefit();
+      rt::context().memvars.assign("_czy_zlicz", txt("N"));
+      lockAndPut(recno, "o_zlicz", rt::Value::logical(true));
+      const rt::Value first = rt::context().memvars.get("lum_data");
+      // Dates, days, right and percentage as they are; a payout before the benefit's last day,
+      // typed out (the reader moves on at its last digit).
+      std::vector<int> keys = join({{K_ENTER, K_ENTER, K_ENTER, K_ENTER, K_ENTER},
+                                    dateKeys(rt::Value::date(first.date() + 2)), c.typed, {K_CTRL_W}});
+      rt::Value saved = edit(false, keys);
+      EXPECT_TRUE(saved.logicalOr(false)) << ::testing::PrintToString(messages);
+      EXPECT_TRUE(company_test::anyContains(messages, "Data wypl`aty wczes`niejsza nix` data kon`cowa zasil`ku"));
+      area().goTo(recno);
+      EXPECT_EQ(field("o_zlicz").logical(), c.notCounted);
+    });
+  }
 }
 
 // The count flag and the correction flag (which takes the days out of the count) reach the

@@ -79,6 +79,7 @@ TEST_F(BenefitListing, TheBrowseShowsOnlyTheRecordsTheCallbackKeeps) {
   EXPECT_NE(shown.find("Lis"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("Nowak"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Nazwisko"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Imię"), std::string::npos) << shown;
 }
 
 TEST_F(BenefitListing, TheTaxReadsARateBelow100AndAnAmountFrom100OnAndTheAmountIsNeverNegative) {

@@ -238,7 +238,7 @@ TEST_F(ResetExport, MissingTemplateIsReportedAndNothingIsExported) {
   fs::remove(dir / "WZR" / "ZAS_WZR.dbf");
   add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 1, 31)));
   EXPECT_FALSE(runExport());
-  EXPECT_TRUE(said("Brak bazy wzorcowej: ZAS_WZR.dbf w katalogu: \nWZR\\\n"));
+  EXPECT_TRUE(said("Brak bazy wzorcowej: ZAS_WZR.dbf w katalogu: \nWZR\n"));
   EXPECT_FALSE(fs::exists(dir / "EXP" / "ZAS_EXP.dbf"));
   EXPECT_FALSE(tableOpen("main"));
   EXPECT_EQ(rt::context().memvars.typeOf("rs_kat_wzr"), "U");  // released
@@ -271,7 +271,7 @@ TEST_F(ResetExport, ACopyThatCannotBeOpenedIsReported) {
   call("DBUSEAREA", {yes(), rt::Value(), text("EXP/ZAS_EXP.dbf"), text("reset"), yes(), yes()});
   EXPECT_FALSE(runExport());
   call("DBCLOSEAREA");
-  EXPECT_TRUE(said("Nie mox`na otworzyc` kopii bazy wzorcowej ZAS_EXP.dbf w katalogu:\nEXP\\\n"));
+  EXPECT_TRUE(said("Nie mox`na otworzyc` kopii bazy wzorcowej ZAS_EXP.dbf w katalogu:\nEXP\n"));
   EXPECT_FALSE(tableOpen("main"));
   EXPECT_FALSE(tableOpen("zas_exp"));
 }

@@ -1,5 +1,8 @@
 // The RESET kind mappings: the list text and its routines by name, and the mapping screen.
 #include "tests/zus/transfer/reset_fixture.h"
+#include "runtime/term/keyboard.h"
+#include "runtime/term/screen.h"
+#include "runtime/term/terminal.h"
 #include "tests/support/scoped_functions.h"
 #include "zus/transfer/reset_mappings.h"
 
@@ -103,6 +106,22 @@ TEST_F(ResetMappings, CtrlWInTheRowEditorSavesAsAtTheList) {
   EXPECT_TRUE(runScreen(keys).logicalOr(false));
   EXPECT_EQ(savedSetting("rs_rodz_nb").str(), "Z10,,,,33////Z01,,,,41");
   EXPECT_EQ(rt::context().memvars.typeOf("rs_rodz_nb"), "U");
+}
+
+TEST_F(ResetMappings, TheRowEditorShowsTheCursorOnTheCodeAndHidesItAgain) {
+  rt::term::CursorShape inEditor = rt::term::CursorShape::None;
+  int cursorCol = -1;
+  keyboard().setKey(K_F12, HotKey{[&](const WaitState&) {
+                      inEditor = screen().cursorShape();
+                      cursorCol = screen().col();
+                    }, rt::Value()});
+  test_support::ScopedFunctions keepKeys("CLEAR_KEYBOARD", [](rt::Args&) { return rt::Value(); });
+  screen().setCursorShape(rt::term::CursorShape::None);  // as the menu leaves it
+  runScreen({K_ENTER, K_F12, K_ESC, K_ESC});
+  keyboard().setKey(K_F12, std::nullopt);
+  EXPECT_EQ(inEditor, rt::term::CursorShape::Normal);
+  EXPECT_EQ(cursorCol, 3 + 38 + 10) << "on the absence code";
+  EXPECT_EQ(screen().cursorShape(), rt::term::CursorShape::None);
 }
 
 TEST_F(ResetMappings, TheChainSkipsSlotsWithoutAKindAndEndsAfterTheLastEditable) {

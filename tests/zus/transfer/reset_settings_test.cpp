@@ -84,12 +84,13 @@ TEST_F(ResetSettings, FirstRunAndAnOutOfRangeGroupForm) {
   EXPECT_EQ(savedSetting("rs_rodz_nb").str(), "");
   EXPECT_EQ(savedSetting("rs_naz_gr").num(), 1);
 
-  saveSettings("WZR\\", "", "", "", 3, 7);
+  saveSettings("WZR\\", "C:\\", "", "", 3, 7);
   h.keys({K_CTRL_W});
   EXPECT_TRUE(call("RS_PARAM").logicalOr(false));
   EXPECT_EQ(savedSetting("rs_naz_gr").num(), 1);
   EXPECT_EQ(savedSetting("rs_nr_ind").num(), 7);
-  EXPECT_EQ(savedSetting("rs_kat_wzr").str(), "WZR\\");
+  EXPECT_EQ(savedSetting("rs_kat_wzr").str(), "WZR\\");  // shown without "\\", kept with it
+  EXPECT_EQ(savedSetting("rs_kat_exp").str(), "C:\\");
 }
 
 TEST_F(ResetSettings, EscLeavesTheFileAsItWas) {
@@ -100,7 +101,8 @@ TEST_F(ResetSettings, EscLeavesTheFileAsItWas) {
 }
 
 TEST_F(ResetSettings, WindowShowsTheLabelsAndValues) {
-  saveSettings("WZR\\", "EXP\\", "", "", 2, 4);
+  // A directory shows without the "\\" it is kept with, a root with it.
+  saveSettings("WZR\\", "C:\\", "", "", 2, 4);
   h.keys({K_ESC});
   std::string screen;
   test_support::ScopedFunctions stand_statline("STATLINE", [&](rt::Args& a) {
@@ -108,8 +110,8 @@ TEST_F(ResetSettings, WindowShowsTheLabelsAndValues) {
     return rt::Value(a[0]);
   });
   call("RS_PARAM");
-  EXPECT_NE(screen.find("Katalog z wzorcami baz dla programu Reset: WZR\\"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Katalog z bazami dla programu Reset: EXP\\"), std::string::npos);
+  EXPECT_NE(screen.find("Katalog z wzorcami baz dla programu Reset: WZR "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Katalog z bazami dla programu Reset: C:\\ "), std::string::npos);
   EXPECT_NE(screen.find("Numer indeksu dla bazy MAIN.dbf:  4"), std::string::npos);
   EXPECT_NE(screen.find("Parametry eksportu do RESET"), std::string::npos);
 }

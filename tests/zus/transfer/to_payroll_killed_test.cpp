@@ -9,6 +9,8 @@
 
 #include "runtime/db/file.h"
 #include "tests/runtime/db/helpers/child_process.h"
+#include "tests/support/scoped_functions.h"
+#include "zus/register/browse_entry.h"
 #include "tests/zus/transfer/transfer_fixture.h"
 #include "zus/transfer/payroll_journal.h"
 #include "zus/transfer/to_payroll.h"
@@ -36,6 +38,30 @@ class KilledPayrollTransfer : public TransferCompany {
   static std::string journalOf(const std::string& nr) {
     return zus::PayrollJournal::pathFor(companyDir().string(), nr);
   }
+  // PACK of the benefit register, as an update script's _DB_PACK does it.
+  static void packRegister() {
+    const suite::TableDef* def = suite::findTable("NIEOBEC");
+    call("DBUSEAREA", {yes(), rt::Value(), text(suite::tablePath(*def) + ".dbf"), text("packer"), yes(false),
+                       yes(false)});
+    call("__DBPACK");
+    call("DBCLOSEAREA");
+  }
+  // The register opened on the employee and left at once.
+  void openRegister(const std::string& nr) {
+    int chosen = 0;
+    test_support::ScopedFunctions stand("WYB_PRAC", [&](rt::Args&) {
+      if (chosen++ > 0) return text("");
+      call("DBSELECTAREA", {text("main")});
+      call("ORDSETFOCUS", {num(1)});
+      call("DBSEEK", {text(nr)});
+      return text(nr);
+    });
+    stand.replace("DBE_NB", [](rt::Args&) { return num(0); });
+    stand.replace("NB_ZAS", [](rt::Args&) { return text(""); });
+    stand.replace("LOAD_TEKST", [](rt::Args&) { return text(""); });
+    messages.clear();
+    zus::WPROW_NB();
+  }
   static bool journalLeft() {
     for (const auto& e : fs::directory_iterator(companyDir()))
       if (e.path().filename().string().rfind("PRZEKAZ_", 0) == 0) return true;
@@ -45,38 +71,69 @@ class KilledPayrollTransfer : public TransferCompany {
 
 TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyStep) {
   // Each benefit is sent with 3 arrears days, so that one change reaches three payroll items.
+  // What happens to the register between the kill and the restart:
+  enum Between { Nothing, Edited, Deleted, Packed };
+  // Packed: another employee's benefit stored before the killed one is deleted and the table
+  // packed, so that the killed benefit and the employee's next one (of another kind, sent to
+  // P010 and D010) take lower record numbers.
   struct Case {
     const char* what;
     int calls;                      // payroll calls of the killed operation
+    Between between;
     int amount, current, arrears;   // what payroll must hold in the end (hundredths)
-  } cases[] = {{"a send", 3, 50000, 700, 300},
-               {"a change", 6, 62000, 900, 300},
-               {"a deletion taken back", 3, 0, 0, 0},
-               {"a Ctrl+F3", 3, 50000, 700, 300}};
+  } cases[] = {{"a send", 3, Nothing, 50000, 700, 300},
+               {"a change", 6, Nothing, 62000, 900, 300},
+               {"a deletion taken back", 3, Nothing, 0, 0, 0},
+               {"a Ctrl+F3", 3, Nothing, 50000, 700, 300},
+               {"a change", 6, Edited, 70000, 1200, 300},
+               {"a change", 6, Deleted, 0, 0, 0},
+               {"a send", 5, Packed, 50000, 700, 300},
+               {"a change", 6, Packed, 62000, 900, 300}};
+  const char* betweenName[] = {"", ", edited after the kill", ", deleted after the kill",
+                               ", a benefit stored before it deleted and packed after the kill"};
   for (const Case& c : cases)
     for (const char* step : {"intent", "payroll", "marks"})
       for (int nth = 1; nth <= c.calls; ++nth) {
-        SCOPED_TRACE(std::string(c.what) + ", killed at " + step + " of call " + std::to_string(nth));
+        SCOPED_TRACE(std::string(c.what) + betweenName[c.between] + ", killed at " + step + " of call " +
+                     std::to_string(nth));
         call("DBCLOSEALL");
         createEmptyTables({"NIEOBEC", "DANE_WE", "MAIN"});
         add("MAIN", {{"nr_prac", text("    1")}, {"nazwisko", text("Kowalski")}, {"status", num(1)}});
+        const bool packed = c.between == Packed;
+        if (packed) {
+          add("MAIN", {{"nr_prac", text("    2")}, {"nazwisko", text("Nowak")}, {"status", num(1)}});
+          add("NIEOBEC", benefit("    2", kSickness, 300, 5, day(2026, 2, 10), {{"status", num(zus::stat_n_obl)}}));
+        }
         add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
+        if (packed)
+          add("NIEOBEC", benefit("    1", kSickness2, 200, 4, day(2026, 2, 10), {{"od", day(2026, 1, 25)}}));
+        const int killedRecord = packed ? 2 : 1;
         std::string what = c.what;
         if (what != "a send") run("TO_WRITE");
-        if (what == "a change") change("NIEOBEC", 1, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
-        if (what == "a deletion taken back") removeRecord("NIEOBEC", 1);
+        if (what == "a change") change("NIEOBEC", killedRecord, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
+        if (what == "a deletion taken back") removeRecord("NIEOBEC", killedRecord);
 
         bool killed = killedAt(step, nth, [&] {
           if (what == "a Ctrl+F3") ctrlF3(true);
           else run("TO_WRITE");
         });
         ASSERT_TRUE(killed);
+        if (c.between == Edited) change("NIEOBEC", killedRecord, {{"wartosc", num(700, 2)}, {"l_dni", num(15)}});
+        if (c.between == Deleted) removeRecord("NIEOBEC", killedRecord);
+        if (packed) {
+          removeRecord("NIEOBEC", 1);
+          packRegister();
+        }
         // Restarted: the transfer runs again, and once more with nothing left to do.
         for (int again = 0; again < 2; ++again) {
           run("TO_WRITE");
           EXPECT_EQ(inputItem("    1", "P001"), c.amount);
           EXPECT_EQ(inputItem("    1", "D001"), c.current);
           EXPECT_EQ(inputItem("    1", "D005"), c.arrears);
+          if (packed) {
+            EXPECT_EQ(inputItem("    1", "P010"), 20000);
+            EXPECT_EQ(inputItem("    1", "D010"), 400);
+          }
           EXPECT_EQ(summaryLine(3), "Nie stwierdzono bl`e`do`w krytycznych!");
         }
         auto r = record(1);
@@ -84,6 +141,78 @@ TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyStep) {
         EXPECT_EQ(r["OLD_WART"].num() * 100, c.amount);
         EXPECT_FALSE(journalLeft());
       }
+}
+
+TEST_F(KilledPayrollTransfer, TheRegisterOpeningAnEmployeeSettlesACtrlF3KilledBeforeItsMarks) {
+  struct Case {
+    const char* what;
+    int payrollChangedTo;  // P001 changed by payroll after the kill; -1: left alone
+    bool settled;
+  } cases[] = {{"payroll as the take-back left it", -1, true}, {"the item changed since by payroll", 12300, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    call("DBCLOSEALL");
+    createEmptyTables({"NIEOBEC", "DANE_WE", "MAIN_2"});
+    fs::remove(journalOf("    1"));
+    add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
+    run("TO_WRITE");
+    // Killed once payroll gave the amount back, before the record's marks said so.
+    ASSERT_TRUE(killedAt("payroll", 1, [&] { ctrlF3(true); }));
+    ASSERT_EQ(inputItem("    1", "P001"), 0);
+    ASSERT_EQ(record(1)["OLD_WART"].num(), 500);
+    if (c.payrollChangedTo >= 0) change("DANE_WE", 1, {{"wartosc", text(suite::encodeInputValue(c.payrollChangedTo))}});
+
+    openRegister("    1");
+    auto r = record(1);
+    if (c.settled) {
+      EXPECT_FALSE(said("przerwane"));
+      EXPECT_EQ(r["OLD_WART"].num(), 0) << "the amount is no longer in payroll";
+      EXPECT_EQ(r["OLD_DNI"].num(), 10) << "the days still are";
+      EXPECT_FALSE(journalLeft());
+    } else {
+      EXPECT_TRUE(said("Przekazanie zasil`ko`w pracownika nr 1 do pl`ac zostal`o przerwane"));
+      EXPECT_TRUE(said("dziennik PRZEKAZ_2020202031.JRN"));
+      EXPECT_TRUE(said("\"Przekazanie do pl`ac\" dla tego pracownika"));
+      EXPECT_EQ(r["OLD_WART"].num(), 500);
+      EXPECT_TRUE(journalLeft());
+    }
+  }
+}
+
+TEST_F(KilledPayrollTransfer, JournalsOfEmployeesARunOverAllDidNotHandleAreNamedAtItsEnd) {
+  zus::PayrollIntent sent;
+  sent.recno = 1;
+  sent.routine = "SAV_SKL";
+  sent.item = "P001";
+  sent.change = 50000;
+  sent.after = 50000;
+  sent.benefit = {kSickness, "20260110", "20260119", "20260210"};
+  for (const char* nr : {"    9", "    2"}) {
+    sent.nr = nr;
+    zus::PayrollJournal::write(journalOf(nr), sent);
+  }
+  { std::ofstream(journalOf("    8"), std::ios::binary) << "ZAMIAR\n"; }  // cut off: no call made
+  openOwn("MAIN", "othermain");
+  call("DBGOTO", {num(2)});
+  ASSERT_TRUE(call("DBRLOCK", {num(2)}).logicalOr(false));
+
+  range = 3;
+  oneEmployee = "    1";
+  run("TO_WRITE");
+  EXPECT_FALSE(said("PRZEKAZ_")) << "a run over one employee names no other";
+
+  range = 1;
+  run("TO_WRITE");
+  EXPECT_TRUE(said("Pracownik nr 9 (brak w danych pl`acowych): PRZEKAZ_2020202039.JRN, pozycja P001 w PL`ACACH "
+                   "przed przesl`aniem brak pozycji, po nim 500.00."));
+  EXPECT_TRUE(said("Pracownik nr 2 (nieprzepisany): PRZEKAZ_2020202032.JRN"));
+  EXPECT_FALSE(said("nr 8"));
+  EXPECT_EQ(summaryLine(3), "Podczas przepisywania zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 2 przypadkach !");
+  EXPECT_TRUE(fs::exists(journalOf("    9")));
+  EXPECT_TRUE(fs::exists(journalOf("    2")));
+  EXPECT_TRUE(fs::exists(journalOf("    8"))) << "not removed without holding its employee";
+  call("DBSELECTAREA", {text("othermain")});
+  call("DBCLOSEAREA");
 }
 
 TEST_F(KilledPayrollTransfer, AJournalThatCannotBeSettledKeepsItsEmployeeWaiting) {
@@ -95,9 +224,10 @@ TEST_F(KilledPayrollTransfer, AJournalThatCannotBeSettledKeepsItsEmployeeWaiting
   sent.item = "P001";
   sent.change = 50000;
   sent.after = 50000;
-  sent.place = true;
-  sent.kind = kSickness;
-  sent.amount = 500;
+  sent.marks.place = true;
+  sent.marks.kind = kSickness;
+  sent.marks.amount = 500;
+  sent.benefit = {kSickness, "20260110", "20260119", "20260210"};
   struct Case {
     const char* what;
     std::string journal;  // the text left, or "" for `sent` written whole
@@ -105,6 +235,7 @@ TEST_F(KilledPayrollTransfer, AJournalThatCannotBeSettledKeepsItsEmployeeWaiting
     bool heldElsewhere;   // another workstation holds the employee
     bool settled;         // the run settles it and sends the benefit once
     const char* said;
+    bool benefitGone = false;  // the register holds another benefit under its number (a PACK)
   } cases[] = {
       {"cut off while written", "ZAMIAR\n    1\t1\tSAV_S", 0, false, true, nullptr},
       {"damaged", "ZAMIAR\n    1\t1\tSAV_SKL\tP001\t90000\t-\t90000\nT\tZ01\t900.00\t0.00\t-\nKONIEC 00000000\n", 0,
@@ -112,12 +243,16 @@ TEST_F(KilledPayrollTransfer, AJournalThatCannotBeSettledKeepsItsEmployeeWaiting
       {"the item changed since by payroll", "", 12345, false, false,
        "pozycja P001 w PL`ACACH ma 123.45, a przed przesl`aniem brak pozycji i po nim 500.00"},
       {"the employee held elsewhere", "", 50000, true, false, nullptr},
+      {"its benefit deleted and packed away", "", 50000, false, false,
+       "zasil`ku z dziennika (zapis nr 1) nie ma juz` w rejestrze, a pozycja P001 w PL`ACACH ma 500.00 po jego przesl`aniu",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     call("DBCLOSEALL");
     createEmptyTables({"NIEOBEC", "DANE_WE"});
-    add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10)));
+    add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10),
+                           c.benefitGone ? Fields{{"od", day(2026, 1, 12)}} : Fields{}));
     if (c.payrollHeld)
       add("DANE_WE", {{"nr_prac", text("    1")}, {"kod", text("P001")}, {"wartosc", text(suite::encodeInputValue(c.payrollHeld))}});
     const std::string path = journalOf("    1");
@@ -141,6 +276,7 @@ TEST_F(KilledPayrollTransfer, AJournalThatCannotBeSettledKeepsItsEmployeeWaiting
     if (c.said) {
       EXPECT_TRUE(said("Pracownik nr 1: nie rozliczono przerwanego przesl`ania do PL`AC"));
       EXPECT_TRUE(said(c.said));
+      EXPECT_TRUE(said("dziennik: PRZEKAZ_2020202031.JRN"));
       EXPECT_EQ(summaryLine(3), "Podczas przepisywania zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 1 przypadku !");
     }
     EXPECT_EQ(inputItem("    1", "P001"), c.settled ? 50000 : c.payrollHeld) << "nothing else of the employee sent";

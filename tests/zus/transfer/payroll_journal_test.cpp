@@ -1,0 +1,137 @@
+// The journal of a payroll call read back after a write cut off by a power cut, and after a
+// damage: a true beginning of a journal is a call that never started, anything else that is not
+// a whole journal is damaged and keeps its employee waiting.
+#include "zus/transfer/payroll_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "runtime/core/error.h"
+#include "runtime/db/file.h"
+#include "tests/runtime/db/helpers/temp_dir.h"
+
+namespace {
+
+using rt::db::testing::readFile;
+using rt::db::testing::TempDir;
+
+zus::PayrollIntent intent(uint32_t recno, const std::string& item, int64_t before, int64_t change) {
+  zus::PayrollIntent i;
+  i.nr = "   17";
+  i.recno = recno;
+  i.routine = "SAV_SKL";
+  i.item = item;
+  i.change = change;
+  i.before = before;
+  i.after = before + change;
+  i.marks = {true, "Z01", 500, 10, "D005  03"};
+  i.previous = {false, "   ", 0, 0, "      "};
+  i.benefit = {"Z01", "20260110", "20260119", "20260210"};
+  return i;
+}
+
+void put(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// Reads the journal: "none", "damaged" or the pending call's record number.
+std::string readBack(const std::string& path) {
+  try {
+    std::optional<zus::PayrollIntent> i = zus::PayrollJournal::read(path);
+    return i ? "record " + std::to_string(i->recno) : "none";
+  } catch (const rt::Error& e) {
+    return e.kind() == rt::ErrorKind::Corrupt ? "damaged" : e.what();
+  }
+}
+
+TEST(PayrollJournal, ARewriteCutOffOverASettledJournalIsACallThatNeverStarted) {
+  TempDir dir;
+  const std::string path = zus::PayrollJournal::pathFor(dir.path(), "   17");
+  // The remnant of an earlier, longer call whose first line was overwritten as settled.
+  zus::PayrollJournal::write(path, intent(123456, "PLACA_01", 12345678, 9876543));
+  std::string earlier = readFile(path);
+  put(path, "ROZLICZONE\n" + earlier.substr(11));
+  ASSERT_EQ(readBack(path), "none");
+
+  // What the file holds at the moment of each write of the next journal, and where it writes.
+  struct Write {
+    std::string before;
+    uint64_t off;
+    size_t len;
+  };
+  std::vector<Write> writes;
+  rt::db::File::setWriteFault([&](const std::string& p, uint64_t off, size_t len) {
+    if (p == path && len > 0) writes.push_back({rt::db::File::exists(p) ? readFile(p) : "", off, len});
+    return 0;
+  });
+  zus::PayrollJournal::write(path, intent(3, "P001", 0, 50000));
+  rt::db::File::setWriteFault({});
+  const std::string next = readFile(path);
+  ASSERT_EQ(writes.size(), 1u) << "written at once";
+  ASSERT_EQ(readBack(path), "record 3");
+
+  // A power cut keeps any beginning of that write over what the file held.
+  const Write& w = writes[0];
+  for (size_t k = 0; k < w.len; ++k) {
+    std::string torn = w.before;
+    if (torn.size() < w.off + k) torn.resize(w.off + k, '\0');
+    torn.replace(w.off, std::min(k, torn.size() - w.off), next.substr(w.off, k));
+    put(path, torn);
+    EXPECT_EQ(readBack(path), "none") << "cut after " << k << " bytes";
+  }
+}
+
+TEST(PayrollJournal, EveryOneByteDamageIsReportedAndEveryTrueBeginningIsACallNeverStarted) {
+  TempDir dir;
+  const std::string path = zus::PayrollJournal::pathFor(dir.path(), "   17");
+  zus::PayrollJournal::write(path, intent(3, "P001", 0, 50000));
+  const std::string whole = readFile(path);
+
+  std::optional<zus::PayrollIntent> back = zus::PayrollJournal::read(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->nr, "   17");
+  EXPECT_EQ(back->item, "P001");
+  EXPECT_EQ(back->after, 50000);
+  EXPECT_EQ(back->marks.arrearsMark, "D005  03");
+  EXPECT_EQ(back->previous.kind, "   ");
+  EXPECT_EQ(back->benefit.paid, "20260210");
+
+  for (size_t at = 0; at < whole.size(); ++at) {
+    for (char to : {' ', '\n', '\t', '\0', '0', 'X', char(whole[at] ^ 0x20)}) {
+      if (whole[at] == to) continue;
+      std::string damaged = whole;
+      damaged[at] = to;
+      put(path, damaged);
+      EXPECT_EQ(readBack(path), "damaged") << "byte " << at << " turned into " << int(to);
+    }
+  }
+  for (size_t k = 0; k < whole.size(); ++k) {
+    put(path, whole.substr(0, k));
+    EXPECT_EQ(readBack(path), "none") << "the first " << k << " bytes";
+  }
+}
+
+TEST(PayrollJournal, SettledAndCutOffJournalsGoWhileAPendingOrDamagedOneStays) {
+  TempDir dir;
+  const std::string path = zus::PayrollJournal::pathFor(dir.path(), "   17");
+  zus::PayrollJournal::write(path, intent(3, "P001", 0, 50000));
+  const std::string whole = readFile(path);
+  struct Case {
+    std::string text;
+    bool stays;
+  } cases[] = {{whole, true}, {whole.substr(0, 30), false}, {"ROZLICZONE\n" + whole.substr(11), false},
+               {whole.substr(0, 42) + " " + whole.substr(43), true}};
+  for (const Case& c : cases) {
+    put(path, c.text);
+    zus::PayrollJournal::removeIfClear(path);
+    EXPECT_EQ(rt::db::File::exists(path), c.stays) << c.text;
+  }
+  zus::PayrollJournal::clear(path);
+  EXPECT_FALSE(rt::db::File::exists(path));
+  EXPECT_EQ(zus::PayrollJournal::employeeOf(rt::db::File::nameOf(path)), "   17");
+  EXPECT_EQ(zus::PayrollJournal::employeeOf("PRZEKAZ_2G.JRN"), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// The journals a run over all employees leaves of employees it did not handle.
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "runtime/core/error.h"
+#include "runtime/db/file.h"
+#include "zus/transfer/payroll_journal.h"
+#include "zus/transfer/to_payroll_loop.h"
+#include "zus/transfer/to_payroll_pending.h"
+
+namespace zus {
+namespace {
+
+using namespace transfer_run;
+
+// The employees whose journals the running transfer dealt with; none outside a run.
+std::set<std::string>* handledEmployees = nullptr;
+
+}  // namespace
+
+void noteEmployeeHandled(const std::string& nr) {
+  if (handledEmployees) handledEmployees->insert(nr);
+}
+
+HandledEmployees::HandledEmployees() : previous_(handledEmployees) { handledEmployees = &numbers_; }
+
+HandledEmployees::~HandledEmployees() { handledEmployees = previous_; }
+
+void HandledEmployees::reportJournalsLeft() const {
+  rt::db::WorkArea& main = areaOf("main");
+  const std::string dir = rt::db::File::directoryOf(areaOf("nieobec").table().path());
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> lines;
+  for (const std::string& name : names) {
+    std::optional<std::string> nr = PayrollJournal::employeeOf(name);
+    if (!nr || numbers_.count(*nr)) continue;
+    const std::string path = dir + "/" + name;
+    std::string what;
+    try {
+      // Nothing pending, or a journal another workstation is writing: not this run's to remove,
+      // as the employee is not held.
+      std::optional<PayrollIntent> intent = PayrollJournal::read(path);
+      if (!intent) continue;
+      what = "pozycja " + intent->item + " w PL`ACACH przed przesl`aniem " +
+             (intent->before ? amountText(double(*intent->before) / 100) : std::string("brak pozycji")) + ", po nim " +
+             (intent->after ? amountText(double(*intent->after) / 100) : std::string("brak pozycji"));
+    } catch (const rt::Error& e) {
+      what = e.kind() == rt::ErrorKind::Corrupt ? "uszkodzony plik dziennika" : failureText(e);
+    }
+    const int order = main.order();
+    const uint32_t recno = main.recno();
+    const int byNumber = main.orderByName("MAINPRAC");
+    bool inMain = false;
+    if (byNumber > 0) {
+      main.setOrder(byNumber);
+      inMain = main.seek(rt::Value::text(*nr), false);
+      main.setOrder(order);
+      main.goTo(recno);
+    }
+    lines.push_back("Pracownik nr " + trimmed(*nr) + (inMain ? " (nieprzepisany)" : " (brak w danych pl`acowych)") +
+                    ": " + name + ", " + what + ".");
+    addToRunVar("bylybledy", 1);
+  }
+  if (lines.empty()) return;
+  lines.insert(lines.begin(), "Nie rozliczono przerwanych przesl`an` do PL`AC tych pracowniko`w:");
+  lines.push_back("Rozliczy je przepisanie pracownika; pracownika spoza danych pl`acowych sprawdz` w PL`ACACH");
+  lines.push_back("i usun` jego dziennik.");
+  rt::Value shown = rt::Value::newArray(0);
+  for (const std::string& l : lines) shown.arr().push_back(rt::Value::text(l));
+  callByName("STATLINE", {rt::Value::integer(7)});
+  callByName("KOM3", {shown, rt::Value::integer(0), rt::Value::integer(0), rt::Value::integer(0)});
+  callByName("STATLINE", {rt::Value::integer(-1)});
+}
+
+}  // namespace zus
