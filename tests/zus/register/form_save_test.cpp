@@ -205,50 +205,72 @@ TEST_F(SaveAgainstOthers, ASaveRefusedForTheIndexLockWritesNothingThenOrAtTheClo
   }
 }
 
-// A save of a longer end date (17 days to 18) killed at each of its writes in turn: once the
-// register has opened for the employee again, his counter equals the days of his records (the
-// save whole, or none of it), and no journal is left.
+// A save killed at each of its writes in turn, for a longer end date of a benefit (17 days to 18)
+// and for a new benefit of 5 days (none before): once the register has opened for the employee
+// again, his counter equals the days of his records (the save whole, or none of it), and no
+// journal is left.
 TEST_F(SaveAgainstOthers, ASaveKilledAtAnyWriteLeavesTheCounterEqualToTheRecordsAfterTheNextOpening) {
-  int kills = 0, halfDone = 0;
-  for (int k = 1; k < 200; ++k) {
-    SCOPED_TRACE("killed at write " + std::to_string(k));
-    bool armed = false;
-    const int code = rt::db::testing::killedAtWrite(
-        k, [&](const std::string&) { return armed; },
-        [&] {
-          inRegister([&] {
-            sicknessOf17Days();
-            armed = true;
-            edit(false, join({endKeys(first + 17), {K_CTRL_W}}));
-            armed = false;
+  struct Case {
+    const char* what;
+    bool isNew;
+    int without, with;  // the records' days without the save and with it
+  } cases[] = {
+      {"end date of a benefit", false, 17, 18},
+      {"new benefit", true, 0, 5},
+  };
+  for (const Case& c : cases) {
+    int kills = 0, halfDone = 0;
+    for (int k = 1; k < 200; ++k) {
+      SCOPED_TRACE(std::string(c.what) + ", killed at write " + std::to_string(k));
+      bool armed = false;
+      const int code = rt::db::testing::killedAtWrite(
+          k, [&](const std::string&) { return armed; },
+          [&] {
+            inRegister([&] {
+              std::vector<int> keys;
+              if (c.isNew) {
+                first = rt::context().memvars.get("lum_data").date();
+                rt::context().memvars.declarePrivate("_kod_fun", txt(""));
+                setMain("dni_ch", num(0));
+                area("main").commit();
+                keys = join({text("CHOR_ZUS"), {K_ENTER, K_ENTER}, dateKeys(rt::Value::date(first + 4)), {K_ENTER},
+                             {K_ENTER, K_ENTER, K_ENTER}, dateKeys(rt::Value::date(first + 9)), {K_CTRL_W}});
+              } else {
+                sicknessOf17Days();
+                keys = join({endKeys(first + 17), {K_CTRL_W}});
+              }
+              armed = true;
+              edit(c.isNew, keys);
+              armed = false;
+            });
+            return 0;
           });
-          return 0;
-        });
-    if (code == 0) break;  // the save ended before its k-th write
-    ASSERT_EQ(code, -SIGKILL);
-    ++kills;
-    int counterLeft = -1, counter = -1, days = -1;
-    start([&] {
-      ASSERT_TRUE(call("_OPEN_SET", {txt("MAIN | SLOWNIK | DANE_WE | NIEOBEC | MAIN_2"), txt("SSSSS")})
-                      .logicalOr(false));
-      select("main");
-      call("DBSEEK", {txt(kEmployee)});
-      ASSERT_TRUE(call("_REC_LOCK").logicalOr(false));
-      counterLeft = int(mainField("dni_ch").numOr(-1));
-      zus::settleInterruptedSave(kEmployee);
-      counter = int(mainField("dni_ch").numOr(-1));
-      select("nieobec");
-      days = daysOfRecords();
-      call("DBCLOSEALL");
-    });
-    if (counterLeft != days) ++halfDone;
-    EXPECT_EQ(counter, days);
-    EXPECT_TRUE(days == 17 || days == 18) << days;
-    EXPECT_EQ(onDisk().counter, days);
-    EXPECT_FALSE(std::filesystem::exists(journal()));
+      if (code == 0) break;  // the save ended before its k-th write
+      ASSERT_EQ(code, -SIGKILL);
+      ++kills;
+      int counterLeft = -1, counter = -1, days = -1;
+      start([&] {
+        ASSERT_TRUE(call("_OPEN_SET", {txt("MAIN | SLOWNIK | DANE_WE | NIEOBEC | MAIN_2"), txt("SSSSS")})
+                        .logicalOr(false));
+        select("main");
+        call("DBSEEK", {txt(kEmployee)});
+        ASSERT_TRUE(call("_REC_LOCK").logicalOr(false));
+        counterLeft = int(mainField("dni_ch").numOr(-1));
+        zus::settleInterruptedSave(kEmployee);
+        counter = int(mainField("dni_ch").numOr(-1));
+        select("nieobec");
+        days = daysOfRecords();
+        call("DBCLOSEALL");
+      });
+      if (counterLeft != days) ++halfDone;
+      EXPECT_EQ(counter, days);
+      EXPECT_TRUE(days == c.without || days == c.with) << days;
+      EXPECT_EQ(onDisk().counter, days);
+      EXPECT_FALSE(std::filesystem::exists(journal()));
+    }
+    EXPECT_GE(kills, 3) << c.what;
+    EXPECT_GE(halfDone, 1) << c.what << ": no kill fell between the record's write and the counter's";
   }
-  EXPECT_GE(kills, 3);
-  EXPECT_GE(halfDone, 1) << "no kill fell between the record's write and the counter's";
 }
 
 }  // namespace
