@@ -2,6 +2,8 @@
 #include "zus/register/form_save.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "runtime/core/error.h"
 #include "runtime/db/file.h"

@@ -23,7 +23,6 @@ namespace {
 
 using namespace rt::term;
 using rt::db::testing::Child;
-using std::chrono::seconds;
 
 class SaveAgainstOthers : public BenefitForm {
  protected:
@@ -66,6 +65,15 @@ class SaveAgainstOthers : public BenefitForm {
     rt::context().memvars.assign("suma_dni1", num(17));
     area().goTo(recno);
     return recno;
+  }
+
+  // The employee without benefits and his counter at 0 on the disk. Call in the register.
+  uint32_t noBenefit() {
+    rt::context().memvars.declarePrivate("_kod_fun", txt(""));
+    first = rt::context().memvars.get("lum_data").date();
+    setMain("dni_ch", num(0));
+    area("main").commit();
+    return 0;
   }
 
   // Every page of NIEOBEC's orders read once, as a clerk's browsing has read them before another
@@ -136,25 +144,34 @@ class SaveAgainstOthers : public BenefitForm {
   // payout, count flag, the sick note's dates and reduction, months, letter code), then "Z".
   static std::vector<int> noteKeys() { return join({std::vector<int>(12, K_ENTER), text("Z")}); }
 
+  // A new sickness benefit of the 5 days from the working date on (kind, first day, last day,
+  // days, right, percentage, payout date).
+  std::vector<int> newBenefitKeys() const {
+    return join({text("CHOR_ZUS"), {K_ENTER, K_ENTER}, dateKeys(rt::Value::date(first + 4)), {K_ENTER},
+                 {K_ENTER, K_ENTER, K_ENTER}, dateKeys(rt::Value::date(first + 9))});
+  }
+
   int32_t first = 0;
 };
 
 // Another workstation holds NIEOBEC's index lock when the clerk saves a changed end date or sick
-// note: the save says it will not be made and writes nothing, the counter stays with the record
-// as it was, the clerk is back in the form; whether the lock is held through the register's
-// closing or freed before it, nothing of the save reaches the disk. Freed while the clerk is back
-// in the form, Ctrl+W saves the change whole, counter and all.
+// note, or a new benefit: the save says it will not be made and writes nothing, the counter stays
+// with the records as they were, the clerk is back in the form; whether the lock is held through
+// the register's closing or freed before it, nothing of the save reaches the disk. Freed while the
+// clerk is back in the form, Ctrl+W saves the change whole, counter and all.
 TEST_F(SaveAgainstOthers, ASaveRefusedForTheIndexLockWritesNothingThenOrAtTheClosing) {
+  enum class Change { EndDate, SickNote, NewBenefit };
   enum class Then { HeldThroughClosing, FreedBeforeClosing, FreedAndSavedAgain };
   struct Case {
     const char* what;
-    bool endDate;  // else the sick note
+    Change change;
     Then then;
   } cases[] = {
-      {"end date, lock held through the closing", true, Then::HeldThroughClosing},
-      {"sick note, lock freed before the closing", false, Then::FreedBeforeClosing},
-      {"end date, lock freed, saved again", true, Then::FreedAndSavedAgain},
-      {"sick note, lock freed, saved again", false, Then::FreedAndSavedAgain},
+      {"end date, lock held through the closing", Change::EndDate, Then::HeldThroughClosing},
+      {"sick note, lock freed before the closing", Change::SickNote, Then::FreedBeforeClosing},
+      {"new benefit, lock held through the closing", Change::NewBenefit, Then::HeldThroughClosing},
+      {"end date, lock freed, saved again", Change::EndDate, Then::FreedAndSavedAgain},
+      {"sick note, lock freed, saved again", Change::SickNote, Then::FreedAndSavedAgain},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,32 +191,41 @@ TEST_F(SaveAgainstOthers, ASaveRefusedForTheIndexLockWritesNothingThenOrAtTheClo
       if (again && messages.back() == zus::kSaveRefused) freeTheLock();
       return rt::Value();
     });
+    // A new benefit comes to an employee without any.
+    const bool isNew = c.change == Change::NewBenefit;
+    const int days = isNew ? 0 : again && c.change == Change::EndDate ? 18 : 17;
+    auto lastDay = [&] { return isNew ? 0 : first + days - 1; };  // `first` is the working date
     inRegister([&] {
-      const uint32_t recno = sicknessOf17Days();
+      const uint32_t recno = isNew ? noBenefit() : sicknessOf17Days();
       readEveryOrder();
       holder.send(file("NIEOBEC.cdx"));
       ASSERT_EQ(rt::db::testing::readLineWithin(holder.fromChild(), std::chrono::milliseconds(5000)), "held");
 
-      std::vector<int> keys = join({c.endDate ? endKeys(first + 17) : noteKeys(), {K_CTRL_W}});
+      std::vector<int> keys = c.change == Change::EndDate    ? endKeys(first + 17)
+                              : c.change == Change::SickNote ? noteKeys()
+                                                             : newBenefitKeys();
+      keys = join({keys, {K_CTRL_W}});
       keys = again ? join({keys, {K_CTRL_W}}) : join({keys, {K_ESC}, text("N")});
-      const rt::Value saved = edit(false, keys);
+      const rt::Value saved = edit(isNew, keys);
       EXPECT_EQ(saved.logicalOr(false), again);
       EXPECT_TRUE(company_test::anyContains(messages, zus::kSaveRefused)) << ::testing::PrintToString(messages);
       EXPECT_NE(std::string(zus::kSaveRefused).find("zapis nie nasta`pi"), std::string::npos);
-      const int counter = again && c.endDate ? 18 : 17;
-      EXPECT_EQ(mainField("dni_ch").numOr(0), counter);
-      EXPECT_EQ(rt::context().memvars.get("suma_dni1").numOr(0), counter);
-      area().goTo(recno);
-      EXPECT_EQ(field("do").date(), again && c.endDate ? first + 17 : first + 16);
+      EXPECT_EQ(mainField("dni_ch").numOr(0), days);
+      EXPECT_EQ(rt::context().memvars.get("suma_dni1").numOr(0), days);
+      if (!isNew) {
+        area().goTo(recno);
+        EXPECT_EQ(field("do").date(), lastDay());
+      }
       if (c.then == Then::FreedBeforeClosing) freeTheLock();
     });
     freeTheLock();
     const OnDisk d = onDisk();
-    const bool endChanged = again && c.endDate, noteChanged = again && !c.endDate;
-    EXPECT_EQ(d.counter, endChanged ? 18 : 17);
-    EXPECT_EQ(d.days, d.counter);
-    EXPECT_EQ(d.to, endChanged ? first + 17 : first + 16);
-    EXPECT_EQ(d.note.substr(0, 4), noteChanged ? "ZBC1" : "ABC1");
+    EXPECT_EQ(d.counter, days);
+    EXPECT_EQ(d.days, days);
+    EXPECT_EQ(d.to, lastDay());
+    if (!isNew) {
+      EXPECT_EQ(d.note.substr(0, 4), again && c.change == Change::SickNote ? "ZBC1" : "ABC1");
+    }
     EXPECT_EQ(d.orders, "");
     EXPECT_FALSE(std::filesystem::exists(journal()));
   }
@@ -229,12 +255,8 @@ TEST_F(SaveAgainstOthers, ASaveKilledAtAnyWriteLeavesTheCounterEqualToTheRecords
             inRegister([&] {
               std::vector<int> keys;
               if (c.isNew) {
-                first = rt::context().memvars.get("lum_data").date();
-                rt::context().memvars.declarePrivate("_kod_fun", txt(""));
-                setMain("dni_ch", num(0));
-                area("main").commit();
-                keys = join({text("CHOR_ZUS"), {K_ENTER, K_ENTER}, dateKeys(rt::Value::date(first + 4)), {K_ENTER},
-                             {K_ENTER, K_ENTER, K_ENTER}, dateKeys(rt::Value::date(first + 9)), {K_CTRL_W}});
+                noBenefit();
+                keys = join({newBenefitKeys(), {K_CTRL_W}});
               } else {
                 sicknessOf17Days();
                 keys = join({endKeys(first + 17), {K_CTRL_W}});
