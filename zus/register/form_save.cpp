@@ -177,7 +177,10 @@ void settleInterruptedSave(const std::string& nr) {
             3);
     return;
   }
-  if (!intent) return;
+  if (!intent) {
+    SaveJournal::remove(journal);  // a write of it killed before its rename
+    return;
+  }
   const bool reached = recordsLike(intent->record) > intent->likeBefore;
   const EmployeeCounters now = countersInMain();
   const EmployeeCounters& wanted = reached ? intent->after : intent->before;

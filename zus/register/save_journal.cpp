@@ -108,7 +108,7 @@ void SaveJournal::write(const std::string& path, const SaveIntent& i) {
                      "\t" + countersText(i.after) + "\t" + (i.sickPayStart ? rt::dtos(*i.sickPayStart) : "-") +
                      "\n";
   text += std::string(kEnd) + " " + checksum(text) + "\n";
-  const std::string fresh = rt::db::File::siblingTemporary(path);
+  const std::string fresh = temporaryOf(path);
   rt::db::File f = rt::db::File::create(fresh);
   try {
     f.writeExact(0, text.data(), text.size());
@@ -150,9 +150,12 @@ std::optional<SaveIntent> SaveJournal::read(const std::string& path) {
   return i;
 }
 
+std::string SaveJournal::temporaryOf(const std::string& path) { return path + ".tmp"; }
+
 void SaveJournal::remove(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    throw rt::Error(rt::ErrorKind::Write, "The journal of a register save cannot be removed", "remove", path);
+  for (const std::string& p : {temporaryOf(path), path})
+    if (::unlink(p.c_str()) != 0 && errno != ENOENT)
+      throw rt::Error(rt::ErrorKind::Write, "The journal of a register save cannot be removed", "remove", p);
 }
 
 }  // namespace zus

@@ -62,7 +62,11 @@ class SaveJournal {
   static void write(const std::string& path, const SaveIntent& intent);
   // The intent noted; none when there is no journal. A damaged journal is rt::Error Corrupt.
   static std::optional<SaveIntent> read(const std::string& path);
+  // Removes the journal and what a write of it killed before its rename left beside it.
   static void remove(const std::string& path);
+  // The file a journal is written to before it is renamed over `path`. One name per employee:
+  // only the holder of the employee's record lock writes it, so one left there is a dead writer's.
+  static std::string temporaryOf(const std::string& path);
 };
 
 }  // namespace zus

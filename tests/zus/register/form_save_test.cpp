@@ -289,6 +289,7 @@ TEST_F(SaveAgainstOthers, ASaveKilledAtAnyWriteLeavesTheCounterEqualToTheRecords
       EXPECT_TRUE(days == c.without || days == c.with) << days;
       EXPECT_EQ(onDisk().counter, days);
       EXPECT_FALSE(std::filesystem::exists(journal()));
+      EXPECT_FALSE(std::filesystem::exists(zus::SaveJournal::temporaryOf(journal())));
     }
     EXPECT_GE(kills, 3) << c.what;
     EXPECT_GE(halfDone, 1) << c.what << ": no kill fell between the record's write and the counter's";
