@@ -55,8 +55,8 @@ std::string fieldType(std::string_view alias, std::string_view name);
 bool aliasOpen(std::string_view alias);
 
 // Writes the buffered changes of the employee table and of the register table to disk, one after
-// the other: every register write ends with it, so that a benefit record never reaches the disk
-// without the day counters it moved in the employee's record. Tables not open are passed over.
+// the other: the browse's writes (deletion, counters, remarks) end with it. The edit form's save
+// orders its two writes itself, under a journal (form_save.h). Tables not open are passed over.
 void commitEmployeeAndRegister();
 
 // Selects the work area of an alias (DBSELECTAREA).

@@ -9,6 +9,7 @@
 #include "suite/tables/table_sets.h"
 #include "zus/register/benefit_record.h"
 #include "zus/register/browse_state.h"
+#include "zus/register/form_save.h"
 #include "zus/register/form_support.h"
 #include "zus/shell/memory_files.h"
 #include "zus/shell/settings_support.h"
@@ -293,6 +294,7 @@ void WPROW_NB() {
       form::message(kEmployeeBusy, 3);
       return;
     }
+    settleInterruptedSave(nr);
     settleInterruptedTransfer(nr);
     readBirthDate(nr);
     bool endsOnNewYear = endsOnNewYearsEve(nr);

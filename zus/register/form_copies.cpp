@@ -212,7 +212,7 @@ void putCopies(bool isNew, const std::function<void(const char*, rt::Value)>& wr
     write("old_zas", txt(""));
     write("old_dni", num(0));
     write("old_wart", num(0));
-    if (employeeToo && hasSickPayStart() && sickPayStart() == 0) setSickPayStart(date("_od"));
+    if (employeeToo) startSickPayCount();
   }
   if (number("_status") == number("stat_const", stat_const) || logical("_czy_kwot"))
     write("zapis_pod", txt(""));
@@ -231,6 +231,10 @@ rt::Value newRecordFields() {
   add("nr_prac", var("nr_pracusia"));
   putCopies(true, add, false);
   return pairs;
+}
+
+void startSickPayCount() {
+  if (hasSickPayStart() && sickPayStart() == 0) setSickPayStart(date("_od"));
 }
 
 bool hasSickPayStart() {

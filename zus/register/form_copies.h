@@ -34,5 +34,7 @@ std::string fillUpFlagsText();
 bool hasSickPayStart();
 int32_t sickPayStart();
 void setSickPayStart(int32_t day);
+// A new record starts the employee's sick-pay count at its first day when none is set.
+void startSickPayCount();
 
 }  // namespace zus

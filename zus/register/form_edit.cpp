@@ -1,8 +1,8 @@
 // The benefit edit form `ED_NB` (see form_edit.h).
 //
-// Order of a save: the refusals, then the record lock (or the locked blank append), and only when
-// that holds the employee's day counters and the record's fields. A record another workstation
-// holds therefore leaves the counters and the employee's start of the sick-pay count as they were.
+// A save first passes the form's refusals; then saveFormRecord writes it (form_save.h). A save a
+// lock refuses writes nothing and brings the clerk back into the form with what was typed, so
+// that Ctrl+W can be tried again.
 #include "zus/register/form_edit.h"
 
 #include <exception>
@@ -19,6 +19,7 @@
 #include "zus/register/form_keys.h"
 #include "zus/register/form_layout.h"
 #include "zus/register/form_payout.h"
+#include "zus/register/form_save.h"
 #include "zus/register/form_support.h"
 #include "zus/shell/kind_predicates.h"
 
@@ -57,19 +58,6 @@ const char* refusal() {
   return nullptr;
 }
 
-// The record to write: a blank one appended and locked, or the edited one locked.
-bool takeRecord(bool isNew) {
-  rt::db::WorkArea* area = rt::db::workAreas().byAlias("nieobec");
-  if (!area) return false;
-  rt::db::workAreas().select(area->number());
-  if (isNew) {
-    // Appended with its fields in one write: a kill cannot leave a blank benefit behind.
-    return call("_APPE_BLAN", {newRecordFields()}).logicalOr(false);
-  }
-  if (editedRecord() != 0 && area->recno() != editedRecord()) area->goTo(editedRecord());
-  return call("_REC_LOCK").logicalOr(false);
-}
-
 // A form left by an unwinding (a hang-up, a kill) saves nothing: the start of the sick-pay count
 // the start-date rule wrote goes back as on Esc, so that closing the tables does not write it.
 class StartBackOnUnwinding {
@@ -89,7 +77,7 @@ rt::Value ED_NB(bool isNew) {
   rt::PrivateFrame frame(vars());
   declareWorkingCopies(isNew);
   StartBackOnUnwinding startBack;
-  FormKeys keys;
+  std::optional<FormKeys> keys(std::in_place);
   std::optional<ColourSet> colours(std::in_place, 38);
 
   rt::db::WorkArea* registerArea = rt::db::workAreas().byAlias("nieobec");
@@ -114,7 +102,7 @@ rt::Value ED_NB(bool isNew) {
       colours.reset();
       window.close();
       status.restore();
-      keys.release();
+      keys.reset();
       return {};
     }
   }
@@ -122,11 +110,6 @@ rt::Value ED_NB(bool isNew) {
   if (!isNew) OK_ZAS(wier + 1, kol + 29);
   rt::term::screen().say(wier + 2, kol + 2, std::string(74, char(0xC4)),
                          rt::term::screen().colors().standard());
-
-  buildKindEntries();
-  readEntries();
-  keys.release();
-  colours.reset();
 
   auto leaveUnsaved = [&] {
     if (sickPayStart() != date("_dat_zus")) setSickPayStart(date("_dat_zus"));
@@ -136,36 +119,40 @@ rt::Value ED_NB(bool isNew) {
     return rt::Value::logical(false);
   };
 
-  if (rt::term::keyboard().lastKey() == kEsc) {
-    if (!OK_PROC()) {
-      message(std::vector<std::string>{"Niepoprawna wartos`c` w polu Procent!",
-                                       "Zmiana warosci na 0%!",
-                                       "Sprawdz` podl`a`czona` tabele` do stax`u,",
-                                       "opcja: Narze`dzia->Tabela do stax`u->Odl`a`czenie!"},
-              9);
-      set("_proc", num(0));
-    }
-    if (!decide(true, "Czy zapisac` dane ?")) return leaveUnsaved();
-  }
+  for (;;) {
+    buildKindEntries();
+    readEntries();
+    keys.reset();
+    colours.reset();
 
-  if (const char* refused = refusal()) {
-    message(refused, 3);
-    return leaveUnsaved();
-  }
-  if (!takeRecord(isNew)) {
-    message(kRecordBusy, 3);
-    return leaveUnsaved();
+    if (rt::term::keyboard().lastKey() == kEsc) {
+      if (!OK_PROC()) {
+        message(std::vector<std::string>{"Niepoprawna wartos`c` w polu Procent!",
+                                         "Zmiana warosci na 0%!",
+                                         "Sprawdz` podl`a`czona` tabele` do stax`u,",
+                                         "opcja: Narze`dzia->Tabela do stax`u->Odl`a`czenie!"},
+                9);
+        set("_proc", num(0));
+      }
+      if (!decide(true, "Czy zapisac` dane ?")) return leaveUnsaved();
+    }
+
+    if (const char* refused = refusal()) {
+      message(refused, 3);
+      return leaveUnsaved();
+    }
+    const SaveOutcome saved = saveFormRecord(isNew);
+    if (saved == SaveOutcome::Saved) break;
+    // Nothing of it was written: the clerk is back in the form with what was typed.
+    message(saved == SaveOutcome::RecordBusy ? kRecordBusy : kSaveRefused, 3);
+    keys.emplace();
+    colours.emplace(38);
   }
 
   set("brak_nb", flag(false));
-  callIfPresent("AKT_DNI", {var("_old_dni"), var("_old_pom"), var("_old_zas"), var("_old_licz")},
-                {});
   window.close();
   status.restore();
-
   selectAlias("nieobec");
-  writeWorkingCopies(isNew);
-  reg::commitEmployeeAndRegister();
 
   rt::term::keyboard().stuff(std::string(1, '\0'));
   restoreBrowseView();

@@ -2,8 +2,9 @@
 // (`czy_new` false) or a new one (true).
 //
 // Result: NIL when a new record is abandoned before a kind was chosen, false when the form ends
-// without saving (Esc and "Nie", a refusal, a record that cannot be appended or locked), true
-// after saving. The record lock taken for the save is kept.
+// without saving (Esc and "Nie", a refusal), true after saving. A save a lock refuses (the record
+// held elsewhere, its write refused) writes nothing, says so and goes back into the form with
+// what was typed. The record lock taken for the save is kept.
 #pragma once
 
 #include "runtime/core/value.h"

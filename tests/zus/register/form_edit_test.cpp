@@ -176,7 +176,7 @@ TEST_F(EditForm, EscapeAndYesSaves) {
   });
 }
 
-TEST_F(EditForm, RecordLockedByAnotherHandleIsNotSavedAndTheFormSaysSo) {
+TEST_F(EditForm, RecordLockedByAnotherHandleIsNotSavedAndTheFormSaysSoAndStaysOpen) {
   inRegister([&] {
     uint32_t recno = calculatedSickness();
     rt::db::UseOptions other;
@@ -186,9 +186,11 @@ TEST_F(EditForm, RecordLockedByAnotherHandleIsNotSavedAndTheFormSaysSo) {
     foreign.goTo(recno);
     ASSERT_TRUE(foreign.lockCurrent());
 
-    rt::Value result = edit(false, {K_CTRL_W});
+    // Back in the form after the message: Esc and "Nie" leave it.
+    rt::Value result = edit(false, join({{K_CTRL_W, K_ESC}, text("N")}));
     EXPECT_TRUE(result.isLogical() && !result.logical());
     EXPECT_TRUE(said(zus::kRecordBusy));
+    EXPECT_TRUE(asked("Czy zapisac` dane ?"));
     EXPECT_EQ(calls["AKT_DNI"], 0);
     area().goTo(recno);
     EXPECT_EQ(field("status").num(), 4);

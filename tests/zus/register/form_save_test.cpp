@@ -1,0 +1,300 @@
+// The edit form's save against another workstation and a kill, with the register's own rules: a
+// save whose write another workstation's index change refuses writes nothing to either table, then
+// or when the tables close, and leaves the clerk in the form to try again; a save killed at any of
+// its writes leaves the employee's sick-pay counter equal to the days of his records once the
+// register opens for him again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+
+#include "runtime/db/file.h"
+#include "runtime/db/lock_scheme.h"
+#include "tests/runtime/db/helpers/child_process.h"
+#include "tests/runtime/db/helpers/index_check.h"
+#include "tests/runtime/db/helpers/killed_at_write.h"
+#include "tests/zus/register/form_fixture.h"
+#include "zus/register/form_save.h"
+#include "zus/register/save_journal.h"
+
+namespace form_test {
+namespace {
+
+using namespace rt::term;
+using rt::db::testing::Child;
+
+class SaveAgainstOthers : public BenefitForm {
+ protected:
+  void SetUp() override {
+    BenefitForm::SetUp();
+    zus::registerRegisterFunctions();
+    zus::registerBenefitFormFunctions();
+  }
+
+  std::string file(const char* name) const { return (std::filesystem::path(dir) / name).string(); }
+  std::string journal() const { return zus::SaveJournal::pathFor(std::filesystem::path(dir).string(), kEmployee); }
+
+  // The days of the employee's live counted records in the open register table.
+  static int daysOfRecords() {
+    rt::db::WorkArea& reg = area();
+    reg.setOrder(0);
+    int days = 0;
+    for (reg.goTop(); !reg.eof(); reg.skip(1))
+      if (!reg.deleted() && field("nr_prac").strOr("") == kEmployee && !field("o_zlicz").logicalOr(false))
+        days += int(field("l_dni").numOr(0));
+    return days;
+  }
+
+  // A counted sickness benefit of 17 days with sick note "ABC1", and the employee's counter at 17
+  // on the disk; the record is made current. Call in the register.
+  uint32_t sicknessOf17Days() {
+    rt::context().memvars.declarePrivate("_kod_fun", txt(""));
+    first = rt::context().memvars.get("lum_data").date();
+    const uint32_t recno = addBenefit({{"zasilek", txt("Z01")},
+                                       {"od", rt::Value::date(first)},
+                                       {"do", rt::Value::date(first + 16)},
+                                       {"l_dni", num(17)},
+                                       {"procent", num(80)},
+                                       {"dat_wyp", rt::Value::date(first + 20)},
+                                       {"data_prawa", rt::Value::date(first)},
+                                       {"nr_l_4", txt("ABC1")}});
+    setMain("dni_ch", num(17));
+    setMain("data_zus", rt::Value::date(first));
+    area("main").commit();
+    rt::context().memvars.assign("suma_dni1", num(17));
+    area().goTo(recno);
+    return recno;
+  }
+
+  // The employee without benefits and his counter at 0 on the disk. Call in the register.
+  uint32_t noBenefit() {
+    rt::context().memvars.declarePrivate("_kod_fun", txt(""));
+    first = rt::context().memvars.get("lum_data").date();
+    setMain("dni_ch", num(0));
+    area("main").commit();
+    return 0;
+  }
+
+  // Every page of NIEOBEC's orders read once, as a clerk's browsing has read them before another
+  // workstation starts its index change: the form's own reads then need no lock.
+  static void readEveryOrder() {
+    rt::db::WorkArea& reg = area();
+    const uint32_t kept = reg.recno();
+    const int order = reg.order();
+    const rt::Value top = reg.scope(0), bottom = reg.scope(1);
+    reg.setScope(0, {});
+    reg.setScope(1, {});
+    for (int n = 1; n <= reg.orderCount(); ++n) {
+      reg.setOrder(n);
+      for (reg.goTop(); !reg.eof(); reg.skip(1)) {
+      }
+    }
+    reg.setOrder(order);
+    reg.setScope(0, top);
+    reg.setScope(1, bottom);
+    reg.goTo(kept);
+  }
+
+  // The employee's counter and his live records as the files hold them, read afresh after the
+  // program ended: the counter, the days of his counted sickness records, the end and sick note
+  // of the last, and what a comparison of NIEOBEC's orders with its records finds.
+  struct OnDisk {
+    int counter = -1, days = 0;
+    int32_t to = 0;
+    std::string note, orders;
+  };
+  OnDisk onDisk() {
+    OnDisk d;
+    start([&] {
+      rt::db::UseOptions shared;
+      shared.shared = true;
+      rt::db::WorkArea& reg = rt::db::workAreas().use(file("NIEOBEC.dbf"), shared);
+      for (reg.goTop(); !reg.eof(); reg.skip(1)) {
+        if (reg.deleted() || reg.get(size_t(reg.fieldIndex("nr_prac"))).strOr("") != kEmployee) continue;
+        if (reg.get(size_t(reg.fieldIndex("o_zlicz"))).logicalOr(false)) continue;
+        d.days += int(reg.get(size_t(reg.fieldIndex("l_dni"))).numOr(0));
+        d.to = reg.get(size_t(reg.fieldIndex("do"))).date();
+        d.note = reg.get(size_t(reg.fieldIndex("nr_l_4"))).strOr("");
+      }
+      d.orders = rt::db::testing::compareOrdersWithScan(reg);
+      rt::db::WorkArea& main = rt::db::workAreas().use(file("MAIN.dbf"), shared);
+      for (main.goTop(); !main.eof(); main.skip(1))
+        if (main.get(size_t(main.fieldIndex("nr_prac"))).strOr("") == kEmployee)
+          d.counter = int(main.get(size_t(main.fieldIndex("dni_ch"))).numOr(-1));
+      rt::db::workAreas().closeAll();
+    });
+    return d;
+  }
+
+  // A process holding NIEOBEC's index lock, as another workstation changing the index does,
+  // from when it is told the index's path until it is told to go.
+  static Child indexLockHolder() {
+    return Child([](int up, int down) {
+      rt::db::File index = rt::db::File::open(rt::db::testing::readLineFrom(down));
+      if (!index.lockRange(rt::db::kIndexFileLock.offset, rt::db::kIndexFileLock.length)) return 1;
+      rt::db::testing::sendLine(up, "held");
+      rt::db::testing::readLineFrom(down);
+      return 0;
+    });
+  }
+
+  std::vector<int> endKeys(int32_t to) const { return join({{K_ENTER}, dateKeys(rt::Value::date(to))}); }
+  // Enter through the entries before the sick note's number (dates, days, right, percentage,
+  // payout, count flag, the sick note's dates and reduction, months, letter code), then "Z".
+  static std::vector<int> noteKeys() { return join({std::vector<int>(12, K_ENTER), text("Z")}); }
+
+  // A new sickness benefit of the 5 days from the working date on (kind, first day, last day,
+  // days, right, percentage, payout date).
+  std::vector<int> newBenefitKeys() const {
+    return join({text("CHOR_ZUS"), {K_ENTER, K_ENTER}, dateKeys(rt::Value::date(first + 4)), {K_ENTER},
+                 {K_ENTER, K_ENTER, K_ENTER}, dateKeys(rt::Value::date(first + 9))});
+  }
+
+  int32_t first = 0;
+};
+
+// Another workstation holds NIEOBEC's index lock when the clerk saves a changed end date or sick
+// note, or a new benefit: the save says it will not be made and writes nothing, the counter stays
+// with the records as they were, the clerk is back in the form; whether the lock is held through
+// the register's closing or freed before it, nothing of the save reaches the disk. Freed while the
+// clerk is back in the form, Ctrl+W saves the change whole, counter and all.
+TEST_F(SaveAgainstOthers, ASaveRefusedForTheIndexLockWritesNothingThenOrAtTheClosing) {
+  enum class Change { EndDate, SickNote, NewBenefit };
+  enum class Then { HeldThroughClosing, FreedBeforeClosing, FreedAndSavedAgain };
+  struct Case {
+    const char* what;
+    Change change;
+    Then then;
+  } cases[] = {
+      {"end date, lock held through the closing", Change::EndDate, Then::HeldThroughClosing},
+      {"sick note, lock freed before the closing", Change::SickNote, Then::FreedBeforeClosing},
+      {"new benefit, lock held through the closing", Change::NewBenefit, Then::HeldThroughClosing},
+      {"end date, lock freed, saved again", Change::EndDate, Then::FreedAndSavedAgain},
+      {"sick note, lock freed, saved again", Change::SickNote, Then::FreedAndSavedAgain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    Child holder = indexLockHolder();
+    bool held = true;
+    auto freeTheLock = [&] {
+      if (!held) return;
+      holder.send("go");
+      EXPECT_EQ(holder.wait(), 0);
+      held = false;
+    };
+    // Back in the form after the message: Ctrl+W once more, or Esc and "Nie".
+    const bool again = c.then == Then::FreedAndSavedAgain;
+    replace("KOM3", [&](rt::Args& a) {
+      messages.push_back(company_test::messageText(a[0]));
+      if (again && messages.back() == zus::kSaveRefused) freeTheLock();
+      return rt::Value();
+    });
+    // A new benefit comes to an employee without any.
+    const bool isNew = c.change == Change::NewBenefit;
+    const int days = isNew ? 0 : again && c.change == Change::EndDate ? 18 : 17;
+    auto lastDay = [&] { return isNew ? 0 : first + days - 1; };  // `first` is the working date
+    inRegister([&] {
+      const uint32_t recno = isNew ? noBenefit() : sicknessOf17Days();
+      readEveryOrder();
+      holder.send(file("NIEOBEC.cdx"));
+      ASSERT_EQ(rt::db::testing::readLineWithin(holder.fromChild(), std::chrono::milliseconds(5000)), "held");
+
+      std::vector<int> keys = c.change == Change::EndDate    ? endKeys(first + 17)
+                              : c.change == Change::SickNote ? noteKeys()
+                                                             : newBenefitKeys();
+      keys = join({keys, {K_CTRL_W}});
+      keys = again ? join({keys, {K_CTRL_W}}) : join({keys, {K_ESC}, text("N")});
+      const rt::Value saved = edit(isNew, keys);
+      EXPECT_EQ(saved.logicalOr(false), again);
+      EXPECT_TRUE(company_test::anyContains(messages, zus::kSaveRefused)) << ::testing::PrintToString(messages);
+      EXPECT_NE(std::string(zus::kSaveRefused).find("zapis nie nasta`pi"), std::string::npos);
+      EXPECT_EQ(mainField("dni_ch").numOr(0), days);
+      EXPECT_EQ(rt::context().memvars.get("suma_dni1").numOr(0), days);
+      if (!isNew) {
+        area().goTo(recno);
+        EXPECT_EQ(field("do").date(), lastDay());
+      }
+      if (c.then == Then::FreedBeforeClosing) freeTheLock();
+    });
+    freeTheLock();
+    const OnDisk d = onDisk();
+    EXPECT_EQ(d.counter, days);
+    EXPECT_EQ(d.days, days);
+    EXPECT_EQ(d.to, lastDay());
+    if (!isNew) {
+      EXPECT_EQ(d.note.substr(0, 4), again && c.change == Change::SickNote ? "ZBC1" : "ABC1");
+    }
+    EXPECT_EQ(d.orders, "");
+    EXPECT_FALSE(std::filesystem::exists(journal()));
+  }
+}
+
+// A save killed at each of its writes in turn, for a longer end date of a benefit (17 days to 18)
+// and for a new benefit of 5 days (none before): once the register has opened for the employee
+// again, his counter equals the days of his records (the save whole, or none of it), and no
+// journal is left.
+TEST_F(SaveAgainstOthers, ASaveKilledAtAnyWriteLeavesTheCounterEqualToTheRecordsAfterTheNextOpening) {
+  struct Case {
+    const char* what;
+    bool isNew;
+    int without, with;  // the records' days without the save and with it
+  } cases[] = {
+      {"end date of a benefit", false, 17, 18},
+      {"new benefit", true, 0, 5},
+  };
+  for (const Case& c : cases) {
+    int kills = 0, halfDone = 0;
+    for (int k = 1; k < 200; ++k) {
+      SCOPED_TRACE(std::string(c.what) + ", killed at write " + std::to_string(k));
+      bool armed = false;
+      const int code = rt::db::testing::killedAtWrite(
+          k, [&](const std::string&) { return armed; },
+          [&] {
+            inRegister([&] {
+              std::vector<int> keys;
+              if (c.isNew) {
+                noBenefit();
+                keys = join({newBenefitKeys(), {K_CTRL_W}});
+              } else {
+                sicknessOf17Days();
+                keys = join({endKeys(first + 17), {K_CTRL_W}});
+              }
+              armed = true;
+              edit(c.isNew, keys);
+              armed = false;
+            });
+            return 0;
+          });
+      if (code == 0) break;  // the save ended before its k-th write
+      ASSERT_EQ(code, -SIGKILL);
+      ++kills;
+      int counterLeft = -1, counter = -1, days = -1;
+      start([&] {
+        ASSERT_TRUE(call("_OPEN_SET", {txt("MAIN | SLOWNIK | DANE_WE | NIEOBEC | MAIN_2"), txt("SSSSS")})
+                        .logicalOr(false));
+        select("main");
+        call("DBSEEK", {txt(kEmployee)});
+        ASSERT_TRUE(call("_REC_LOCK").logicalOr(false));
+        counterLeft = int(mainField("dni_ch").numOr(-1));
+        zus::settleInterruptedSave(kEmployee);
+        counter = int(mainField("dni_ch").numOr(-1));
+        select("nieobec");
+        days = daysOfRecords();
+        call("DBCLOSEALL");
+      });
+      if (counterLeft != days) ++halfDone;
+      EXPECT_EQ(counter, days);
+      EXPECT_TRUE(days == c.without || days == c.with) << days;
+      EXPECT_EQ(onDisk().counter, days);
+      EXPECT_FALSE(std::filesystem::exists(journal()));
+      EXPECT_FALSE(std::filesystem::exists(zus::SaveJournal::temporaryOf(journal())));
+    }
+    EXPECT_GE(kills, 3) << c.what;
+    EXPECT_GE(halfDone, 1) << c.what << ": no kill fell between the record's write and the counter's";
+  }
+}
+
+}  // namespace
+}  // namespace form_test

@@ -1,0 +1,196 @@
+// The save of the benefit edit form and the settling of an interrupted one (see form_save.h).
+#include "zus/register/form_save.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/core/error.h"
+#include "runtime/db/file.h"
+#include "runtime/db/work_areas.h"
+#include "zus/register/benefit_record.h"
+#include "zus/register/browse_state.h"
+#include "zus/register/form_copies.h"
+#include "zus/register/form_keys.h"
+#include "zus/register/form_support.h"
+#include "zus/register/save_journal.h"
+
+namespace zus {
+namespace {
+
+using namespace form;
+
+rt::db::WorkArea* areaOf(const char* alias) { return rt::db::workAreas().byAlias(alias); }
+
+std::string trimmedRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+int counterField(const char* name) {
+  return reg::fieldType("main", name) == "N" ? int(reg::fieldNum("main", name)) : 0;
+}
+void setCounterField(const char* name, int value) {
+  if (reg::fieldType("main", name) == "N" && counterField(name) != value) reg::setField("main", name, num(value));
+}
+
+EmployeeCounters countersInMain() {
+  return {counterField("dni_ch"), counterField("dni_op"), counterField("dni_rdz")};
+}
+void putCountersInMain(const EmployeeCounters& c) {
+  setCounterField("dni_ch", c.sickness);
+  setCounterField("dni_op", c.care);
+  setCounterField("dni_rdz", c.family);
+}
+
+// The employee's counters, their working copies in the header and the start of the sick-pay
+// count as they were before the save, put back when the save is refused.
+class BeforeTheSave {
+ public:
+  BeforeTheSave() : counters_(countersInMain()), start_(sickPayStart()) {
+    for (int i = 0; i < 3; ++i) working_[i] = var(kPlaces[i]->var);
+  }
+  const EmployeeCounters& counters() const { return counters_; }
+  void putBack() const {
+    putCountersInMain(counters_);
+    if (hasSickPayStart() && sickPayStart() != start_) setSickPayStart(start_);
+    for (int i = 0; i < 3; ++i) {
+      if (var(kPlaces[i]->var).numOr(0) == working_[i].numOr(0)) continue;
+      set(kPlaces[i]->var, working_[i]);
+      showCounter(*kPlaces[i]);
+    }
+  }
+
+ private:
+  static constexpr const CounterPlace* kPlaces[3] = {&kSickDays, &kCareDays, &kFamilyCareDays};
+  EmployeeCounters counters_;
+  int32_t start_;
+  rt::Value working_[3];
+};
+
+// The record as the form will write it (o_zlicz is the count answer "N"; czy_dz the care answer "T").
+SavedImage imageOfForm() {
+  return {text("nr_pracusia"), date("_do"),          date("_od"),
+          trimmedRight(text("_zasilek")), int(number("_l_dni")), text("_czy_zlicz") != "N",
+          text("_pom_dz") == "T"};
+}
+
+SavedImage imageOfCurrentRecord() {
+  return {reg::fieldText("nieobec", "nr_prac"),
+          reg::fieldDate("nieobec", "do"),
+          reg::fieldDate("nieobec", "od"),
+          trimmedRight(reg::fieldText("nieobec", "zasilek")),
+          int(reg::fieldNum("nieobec", "l_dni")),
+          !reg::fieldFlag("nieobec", "o_zlicz"),
+          reg::fieldFlag("nieobec", "czy_dz")};
+}
+
+// The employee's live records that look like `image`, found by the end-date order.
+int recordsLike(const SavedImage& image) {
+  reg::KeepArea keepArea;
+  reg::selectAlias("nieobec");
+  reg::KeepOrderAndRecord keep;
+  reg::ScopesAside wholeRegister;
+  call("ORDSETFOCUS", {num(reg::kOrderEnd)});
+  int like = 0;
+  const std::string key = image.nr + reg::dtos(image.to);
+  for (call("DBSEEK", {txt(key)}); !call("EOF").logicalOr(true); call("DBSKIP", {num(1)})) {
+    if (reg::fieldText("nieobec", "nr_prac") != image.nr || reg::fieldDate("nieobec", "do") != image.to) break;
+    if (!call("DELETED").logicalOr(false) && imageOfCurrentRecord() == image) ++like;
+  }
+  return like;
+}
+
+std::string journalPath(const std::string& nr) {
+  return SaveJournal::pathFor(rt::db::File::directoryOf(areaOf("nieobec")->table().path()), nr);
+}
+
+bool lockEditedRecord(rt::db::WorkArea& area) {
+  reg::selectAlias("nieobec");
+  if (editedRecord() != 0 && area.recno() != editedRecord()) area.goTo(editedRecord());
+  return call("_REC_LOCK").logicalOr(false);
+}
+
+}  // namespace
+
+SaveOutcome saveFormRecord(bool isNew) {
+  rt::db::WorkArea* registerArea = areaOf("nieobec");
+  rt::db::WorkArea* employeeArea = areaOf("main");
+  if (!registerArea || !employeeArea) return SaveOutcome::RecordBusy;
+  // An edited record is locked before anything moves; a new one is appended once the journal
+  // holds the counters it moves.
+  if (!isNew && !lockEditedRecord(*registerArea)) return SaveOutcome::RecordBusy;
+
+  const BeforeTheSave before;
+  callIfPresent("AKT_DNI", {var("_old_dni"), var("_old_pom"), var("_old_zas"), var("_old_licz")}, {});
+  if (isNew) startSickPayCount();
+  SaveIntent intent{imageOfForm(), 0, before.counters(), countersInMain(), std::nullopt};
+  if (hasSickPayStart()) intent.sickPayStart = sickPayStart();
+  intent.likeBefore = recordsLike(intent.record);
+  const std::string journal = journalPath(intent.record.nr);
+  try {
+    SaveJournal::write(journal, intent);
+  } catch (...) {
+    before.putBack();
+    throw;
+  }
+
+  try {
+    reg::selectAlias("nieobec");
+    if (isNew) {
+      // Appended with its fields in one write: a kill cannot leave a blank benefit behind.
+      if (!call("_APPE_BLAN", {newRecordFields()}).logicalOr(false)) {
+        before.putBack();
+        SaveJournal::remove(journal);
+        return SaveOutcome::RecordBusy;
+      }
+    } else {
+      writeWorkingCopies(false);
+      registerArea->commit();
+    }
+  } catch (const rt::Error& e) {
+    // Nothing of a refused write reached the file; any other failure may have written the
+    // record, and the journal tells the next opening which counters go with what is there.
+    if (!isNew) registerArea->discardChanges();
+    before.putBack();
+    if (e.kind() != rt::ErrorKind::Lock) throw;
+    SaveJournal::remove(journal);
+    return SaveOutcome::Refused;
+  }
+  employeeArea->commit();
+  SaveJournal::remove(journal);
+  return SaveOutcome::Saved;
+}
+
+void settleInterruptedSave(const std::string& nr) {
+  if (!areaOf("nieobec") || !areaOf("main")) return;
+  const std::string journal = journalPath(nr);
+  std::optional<SaveIntent> intent;
+  try {
+    intent = SaveJournal::read(journal);
+    if (intent && intent->record.nr != nr)
+      throw rt::Error(rt::ErrorKind::Corrupt, "The journal names another employee", "open", journal);
+  } catch (const rt::Error& e) {
+    if (e.kind() != rt::ErrorKind::Corrupt) throw;
+    message(std::vector<std::string>{"Uszkodzony plik dziennika zapisu: " + journal,
+                                     "Sprawdz` liczniki dni pracownika (Ctrl_F2) i usun` ten plik."},
+            3);
+    return;
+  }
+  if (!intent) {
+    SaveJournal::remove(journal);  // a write of it killed before its rename
+    return;
+  }
+  const bool reached = recordsLike(intent->record) > intent->likeBefore;
+  const EmployeeCounters now = countersInMain();
+  const EmployeeCounters& wanted = reached ? intent->after : intent->before;
+  // Counters that are neither as before nor as after the save were set since (the counter
+  // editor, a yearly reset): they stay.
+  if (now != wanted && (now == intent->before || now == intent->after)) putCountersInMain(wanted);
+  if (reached && intent->sickPayStart && hasSickPayStart() && sickPayStart() != *intent->sickPayStart)
+    setSickPayStart(*intent->sickPayStart);
+  areaOf("main")->commit();
+  SaveJournal::remove(journal);
+}
+
+}  // namespace zus

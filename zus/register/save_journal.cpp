@@ -1,0 +1,161 @@
+// The journal of one save of the edit form: its file and its text.
+#include "zus/register/save_journal.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "runtime/core/error.h"
+#include "runtime/core/std_dates.h"
+#include "runtime/db/file.h"
+
+namespace zus {
+namespace {
+
+constexpr size_t kMaxJournalBytes = 4096;
+constexpr const char* kIntent = "ZAPIS";
+constexpr const char* kEnd = "KONIEC";
+
+// FNV-1a of the text, in hex: a journal whose lines do not match it was damaged.
+std::string checksum(const std::string& text) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : text) h = (h ^ c) * 16777619u;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08X", h);
+  return buf;
+}
+
+[[noreturn]] void damaged(const std::string& path) {
+  throw rt::Error(rt::ErrorKind::Corrupt, "Corruption detected: the journal of a register save is damaged", "open",
+                  path);
+}
+
+std::vector<std::string> split(const std::string& text, char at) {
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  for (;;) {
+    size_t end = text.find(at, pos);
+    parts.push_back(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    if (end == std::string::npos) return parts;
+    pos = end + 1;
+  }
+}
+
+bool parseWhole(const std::string& s, int64_t& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(s.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  out = v;
+  return true;
+}
+
+bool parseInt(const std::string& s, int& out) {
+  int64_t v = 0;
+  if (!parseWhole(s, v) || v < -1000000 || v > 1000000) return false;
+  out = int(v);
+  return true;
+}
+
+// DTOS text (eight digits, or eight blanks for the empty date).
+bool parseDate(const std::string& s, int32_t& out) {
+  if (s == std::string(8, ' ')) {
+    out = 0;
+    return true;
+  }
+  if (s.size() != 8 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  out = rt::makeDate(std::stoi(s.substr(0, 4)), std::stoi(s.substr(4, 2)), std::stoi(s.substr(6, 2)));
+  return out != 0;
+}
+
+bool parseFlag(const std::string& s, bool& out) {
+  if (s != "T" && s != "F") return false;
+  out = s == "T";
+  return true;
+}
+
+bool plainField(const std::string& s) { return s.find_first_of("\t\n\r") == std::string::npos; }
+
+std::string flagText(bool b) { return b ? "T" : "F"; }
+
+std::string countersText(const EmployeeCounters& c) {
+  return std::to_string(c.sickness) + "\t" + std::to_string(c.care) + "\t" + std::to_string(c.family);
+}
+
+}  // namespace
+
+std::string SaveJournal::pathFor(const std::string& dir, const std::string& nr) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string name = "ZAPIS_";
+  for (unsigned char c : nr) {
+    name += hex[c >> 4];
+    name += hex[c & 15];
+  }
+  return dir + "/" + name + ".JRN";
+}
+
+void SaveJournal::write(const std::string& path, const SaveIntent& i) {
+  const SavedImage& r = i.record;
+  if (!plainField(r.nr) || !plainField(r.kind))
+    throw rt::Error(rt::ErrorKind::Write, "A value cannot be noted in the journal of a register save", "write", path);
+  std::string text = std::string(kIntent) + "\n" + r.nr + "\t" + std::to_string(i.likeBefore) + "\t" +
+                     rt::dtos(r.to) + "\t" + rt::dtos(r.from) + "\t" + r.kind + "\t" + std::to_string(r.days) +
+                     "\t" + flagText(r.counted) + "\t" + flagText(r.childCare) + "\n" + countersText(i.before) +
+                     "\t" + countersText(i.after) + "\t" + (i.sickPayStart ? rt::dtos(*i.sickPayStart) : "-") +
+                     "\n";
+  text += std::string(kEnd) + " " + checksum(text) + "\n";
+  const std::string fresh = temporaryOf(path);
+  rt::db::File f = rt::db::File::create(fresh);
+  try {
+    f.writeExact(0, text.data(), text.size());
+    f.renameTo(path);
+  } catch (...) {
+    ::unlink(fresh.c_str());
+    throw;
+  }
+}
+
+std::optional<SaveIntent> SaveJournal::read(const std::string& path) {
+  if (!rt::db::File::exists(path)) return std::nullopt;
+  rt::db::File f = rt::db::File::open(path, rt::db::File::Access::ReadOnly);
+  std::string text(kMaxJournalBytes, '\0');
+  text.resize(f.readSome(0, text.data(), text.size()));
+  std::vector<std::string> lines = split(text, '\n');
+  if (lines.size() != 5 || !lines[4].empty() || lines[0] != kIntent) damaged(path);
+  const size_t body = lines[0].size() + lines[1].size() + lines[2].size() + 3;
+  if (lines[3] != std::string(kEnd) + " " + checksum(text.substr(0, body))) damaged(path);
+
+  std::vector<std::string> rec = split(lines[1], '\t'), counters = split(lines[2], '\t');
+  if (rec.size() != 8 || counters.size() != 7) damaged(path);
+  SaveIntent i;
+  SavedImage& r = i.record;
+  r.nr = rec[0];
+  r.kind = rec[4];
+  if (!parseInt(rec[1], i.likeBefore) || !parseDate(rec[2], r.to) || !parseDate(rec[3], r.from) ||
+      !parseInt(rec[5], r.days) || !parseFlag(rec[6], r.counted) || !parseFlag(rec[7], r.childCare))
+    damaged(path);
+  if (!parseInt(counters[0], i.before.sickness) || !parseInt(counters[1], i.before.care) ||
+      !parseInt(counters[2], i.before.family) || !parseInt(counters[3], i.after.sickness) ||
+      !parseInt(counters[4], i.after.care) || !parseInt(counters[5], i.after.family))
+    damaged(path);
+  if (counters[6] != "-") {
+    int32_t start = 0;
+    if (!parseDate(counters[6], start)) damaged(path);
+    i.sickPayStart = start;
+  }
+  return i;
+}
+
+std::string SaveJournal::temporaryOf(const std::string& path) { return path + ".tmp"; }
+
+void SaveJournal::remove(const std::string& path) {
+  for (const std::string& p : {temporaryOf(path), path})
+    if (::unlink(p.c_str()) != 0 && errno != ENOENT)
+      throw rt::Error(rt::ErrorKind::Write, "The journal of a register save cannot be removed", "remove", p);
+}
+
+}  // namespace zus

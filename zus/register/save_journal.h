@@ -1,0 +1,72 @@
+// The register's journal of one save of the edit form: the benefit record as the day counters
+// see it and the employee's counters before and after the save, written before either table is.
+//
+// The record and the counters it moves live in two tables (NIEOBEC and MAIN), so no write puts
+// both on disk at once: a process killed between them would leave the counters disagreeing with
+// the records. With the journal, the next opening of the register for the employee (which holds
+// the employee's record lock, as the save did) looks whether the record reached the disk and sets
+// the counters to the values noted for that case.
+//
+// Whether the record reached the disk: the number of the employee's live records that look like
+// the saved one (same end, start, kind, days, count flag and child-care answer) grew past the
+// number the save found before it wrote. That holds for a new record and for an edited one alike,
+// without a record number that a PACK could change.
+//
+// File "ZAPIS_<employee number in hex>.JRN" beside NIEOBEC, ASCII lines:
+//   ZAPIS
+//   <employee><TAB><like before><TAB><do><TAB><od><TAB><kind><TAB><days><TAB><counted T/F><TAB><child T/F>
+//   <dni_ch><TAB><dni_op><TAB><dni_rdz><TAB><dni_ch><TAB><dni_op><TAB><dni_rdz><TAB><data_zus>
+//   KONIEC <checksum of the lines above>
+// Dates as DTOS, "-" for a start of the sick-pay count the employee table does not keep; the
+// counters before, then after the save. The text is written beside and renamed over the name, so
+// a kill never leaves part of it; it is removed once both tables hold the save (or neither does).
+// It is not synced: a sync per save costs more than the register's writes themselves, and the
+// tables beside it are not synced either, so after a power cut (not a kill) the counters may
+// still need the counter editor.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zus {
+
+struct EmployeeCounters {
+  int sickness = 0, care = 0, family = 0;  // dni_ch, dni_op, dni_rdz
+  bool operator==(const EmployeeCounters&) const = default;
+};
+
+// A benefit record as the counters and the journal's test see it.
+struct SavedImage {
+  std::string nr;
+  int32_t to = 0, from = 0;
+  std::string kind;
+  int days = 0;
+  bool counted = true;
+  bool childCare = true;
+  bool operator==(const SavedImage&) const = default;
+};
+
+struct SaveIntent {
+  SavedImage record;
+  int likeBefore = 0;  // the employee's live records like `record` before the save
+  EmployeeCounters before, after;
+  std::optional<int32_t> sickPayStart;  // the employee's data_zus after the save
+};
+
+class SaveJournal {
+ public:
+  // The journal of the employee in the register's directory `dir`.
+  static std::string pathFor(const std::string& dir, const std::string& nr);
+  // Writes the intent (beside, then renamed over the name). rt::Error when it cannot.
+  static void write(const std::string& path, const SaveIntent& intent);
+  // The intent noted; none when there is no journal. A damaged journal is rt::Error Corrupt.
+  static std::optional<SaveIntent> read(const std::string& path);
+  // Removes the journal and what a write of it killed before its rename left beside it.
+  static void remove(const std::string& path);
+  // The file a journal is written to before it is renamed over `path`. One name per employee:
+  // only the holder of the employee's record lock writes it, so one left there is a dead writer's.
+  static std::string temporaryOf(const std::string& path);
+};
+
+}  // namespace zus
