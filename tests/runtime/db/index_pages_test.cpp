@@ -138,6 +138,24 @@ TEST_F(IndexPagesTest, AWriterThatGrowsTheIndexInsideOurOpeningKeepsItsPages) {
   expectWhole(500);
 }
 
+// A process that dies between writing pages past the end and moving the change counter leaves the
+// file longer than the counter tells. A page taken under the write lock still goes past the real end.
+TEST_F(IndexPagesTest, APageTakenUnderTheWriteLockLiesPastTheRealEndOfTheFile) {
+  makeTable(50);
+  auto bag = CdxBag::open(cdx_);
+  const uint64_t grown = std::filesystem::file_size(cdx_) + 2 * kCdxPageSize;
+  {
+    File other = File::open(cdx_);
+    const std::string junk(2 * kCdxPageSize, '\x5a');
+    other.writeExact(grown - junk.size(), junk.data(), junk.size());
+  }
+  ASSERT_TRUE(bag->lockFile(true));
+  EXPECT_FALSE(bag->refresh());
+  EXPECT_GE(bag->pager().allocate(), grown);
+  bag->pager().discardChanges();
+  bag->unlockFile();
+}
+
 TEST_F(IndexPagesTest, SixtySharedReindexesKeepTheFileWithinThreeTimesOneIndex) {
   makeTable(2000);
   const auto one = std::filesystem::file_size(cdx_);
