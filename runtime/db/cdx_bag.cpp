@@ -267,6 +267,9 @@ void CdxBag::rebuildAtEnd(const KeySource& source) {
   } catch (const Error&) {
     old.clear();
   }
+  // Trees that share a page (damage too) give it back once: the free list must not loop.
+  std::sort(old.begin(), old.end());
+  old.erase(std::unique(old.begin(), old.end()), old.end());
   std::vector<uint32_t> offsets;
   try {
     takeFreeListForRebuild(old);

@@ -166,6 +166,28 @@ TEST_F(IndexPagesTest, SixtySharedReindexesKeepTheFileWithinThreeTimesOneIndex) 
   expectWhole(2000);
 }
 
+// An index damaged so that two tags share their root page (a leaf, read alike with either key
+// length): the rebuild gives that page back once.
+TEST_F(IndexPagesTest, ASharedReindexOfTagsSharingAPageGivesEachPageBackOnce) {
+  makeTable(20);
+  std::vector<uint32_t> headers;
+  {
+    auto bag = CdxBag::open(cdx_);
+    for (int i = 0; i < bag->tagCount(); ++i) headers.push_back(bag->tag(i).headerOffset());
+  }
+  ASSERT_GE(headers.size(), 2u);
+  {
+    File file = File::open(cdx_);
+    uint8_t root[4];
+    file.readExact(headers[0], root, 4);
+    file.writeExact(headers[1], root, 4);
+  }
+  ASSERT_NE(indexPages(cdx_).fault, "");
+  workAreas().use(path_, sharedUse()).reindex();
+  workAreas().closeAll();
+  expectWhole(20);
+}
+
 // The REINDEX starts from a free list as long as an index (the one an earlier REINDEX gave back),
 // with keys changed since.
 TEST_F(IndexPagesTest, ASharedReindexKilledAtAnyIndexWriteLeavesACleanFreeList) {
