@@ -72,9 +72,9 @@ for run in $(seq 1 "$runs"); do
       appended+=("$name=${a:-0}")
     done
     ours=$(timeout -k 5 "$checkTimeout" "$xcheck" check "$table" "$updates" "${appended[@]}" 2>&1) && oursRc=0 || oursRc=$?
-    [ "$oursRc" = 124 ] && ours+=$'\n'"FAIL our checker did not finish within ${checkTimeout}s"
+    [ "$oursRc" = 124 ] && ours="${ours:+$ours$'\n'}FAIL our checker did not finish within ${checkTimeout}s"
     theirs=$(cd "$dir" && timeout -k 5 "$checkTimeout" "$work/hcheck" "$table" 2>&1) && theirsRc=0 || theirsRc=$?
-    [ "$theirsRc" = 124 ] && theirs+=$'\n'"FAIL Harbour's checker did not finish within ${checkTimeout}s"
+    [ "$theirsRc" = 124 ] && theirs="${theirs:+$theirs$'\n'}FAIL Harbour's checker did not finish within ${checkTimeout}s"
     echo "run $run $kind (made by $maker): ${#pids[@]} writers x $ops ops, $updates updates," \
       "appends ${appended[*]}, writer failures $writerFailures"
     printf '%s\n' "$ours" "$theirs" | sed 's/^/    /'
