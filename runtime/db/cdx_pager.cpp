@@ -300,7 +300,8 @@ void CdxPager::discardChanges() {
   unpublished_ = false;
   reusable_.clear();  // off the free list for good: only lost space
   dropCache();
-  readSizeFromDisk();
+  diskSize_ = file_.size();
+  pageCount_ = uint32_t((diskSize_ + kCdxPageSize - 1) / kCdxPageSize);
 }
 
 File CdxPager::swapFile(File other) {
