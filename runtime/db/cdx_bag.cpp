@@ -170,8 +170,7 @@ std::vector<TagInfo> CdxBag::tagInfos() const {
   return infos;
 }
 
-uint32_t CdxBag::writeTagHeader(const TagInfo& info, uint32_t root) {
-  const uint32_t offset = pager_->allocateAtEnd(2);
+void CdxBag::writeTagHeader(const TagInfo& info, uint32_t root, uint32_t offset) {
   TagHeader header;
   header.root = root;
   header.keyLen = uint16_t(info.keyLen);
@@ -183,7 +182,6 @@ uint32_t CdxBag::writeTagHeader(const TagInfo& info, uint32_t root) {
   std::array<uint8_t, kCdxHeaderSize> bytes;
   header.encode(bytes);
   pager_->writeHeader(offset, bytes);
-  return offset;
 }
 
 CdxTag& CdxBag::addTag(TagInfo info, KeyBatch& entries) {
@@ -199,7 +197,8 @@ CdxTag& CdxBag::addTag(TagInfo info, KeyBatch& entries) {
   removeTag(info.name);
   entries.sort(info.unique);
   const uint32_t root = buildTree(*pager_, entries);
-  const uint32_t offset = writeTagHeader(info, root);
+  const uint32_t offset = pager_->allocateAtEnd(2);
+  writeTagHeader(info, root, offset);
   directory_->insert(tagDirectoryKey(info.name), offset);
   tags_.push_back(std::make_unique<CdxTag>(*pager_, offset, std::move(info)));
   ++tagListVersion_;
@@ -234,7 +233,8 @@ void CdxBag::reindex(const KeySource& source, bool replaceFile) {
       source(tag->info(), batch);
       batch.sort(tag->info().unique);
       const uint32_t root = buildTree(*pager_, batch);
-      const uint32_t offset = writeTagHeader(tag->info(), root);
+      const uint32_t offset = pager_->allocateAtEnd(2);
+      writeTagHeader(tag->info(), root, offset);
       directory_->insert(tagDirectoryKey(tag->info().name), offset);
       tag->rebind(offset);
     }
@@ -281,24 +281,27 @@ void CdxBag::rebuildAtEnd(const KeySource& source) {
   } catch (const Error&) {
     old.clear();
   }
+  // Trees that share a page (damage too) give it back once: the free list must not loop.
+  std::sort(old.begin(), old.end());
+  old.erase(std::unique(old.begin(), old.end()), old.end());
   std::vector<uint32_t> offsets;
   try {
-    // New pages come from the end of the file only: the free list stays as the old header has it.
-    const uint32_t freeList = getLe32(pager_->read(0) + 4);
-    putLe32(pager_->write(0) + 4, 0);
+    takeFreeListForRebuild(old);
+    // Tag headers first, while the pages given back in pairs by the last rebuild lie side by side.
+    for (size_t i = 0; i < tags_.size(); ++i) offsets.push_back(pager_->allocateRun(2));
     KeyBatch directory(kTagNameLen, ' ');
-    for (auto& tag : tags_) {
-      KeyBatch batch(tag->info().keyLen, tag->fill());
-      source(tag->info(), batch);
-      batch.sort(tag->info().unique);
-      offsets.push_back(writeTagHeader(tag->info(), buildTree(*pager_, batch)));
-      directory.add(tagDirectoryKey(tag->info().name), offsets.back());
+    for (size_t i = 0; i < tags_.size(); ++i) {
+      CdxTag& tag = *tags_[i];
+      KeyBatch batch(tag.info().keyLen, tag.fill());
+      source(tag.info(), batch);
+      batch.sort(tag.info().unique);
+      writeTagHeader(tag.info(), buildTree(*pager_, batch), offsets[i]);
+      directory.add(tagDirectoryKey(tag.info().name), offsets[i]);
     }
     directory.sort(false);
     const uint32_t root = buildTree(*pager_, directory);
-    uint8_t* head = pager_->write(0);
-    putLe32(head, root);
-    putLe32(head + 4, freeList);
+    pager_->releaseUnused();
+    putLe32(pager_->write(0), root);
     pager_->flush();  // the header page last: until it is written the old trees are the index
   } catch (...) {
     pager_->discardChanges();
@@ -315,8 +318,38 @@ void CdxBag::rebuildAtEnd(const KeySource& source) {
   }
 }
 
+// The free list is chained through its own pages, which a rebuild overwrites, and a rebuild that
+// is killed flags nothing. So the list goes out of the file empty before any of its pages is
+// used: a kill then loses them as space, never leaves a chain running through pages in use. A
+// list that is not a clean chain of pages outside the trees is dropped unused.
+void CdxBag::takeFreeListForRebuild(const std::vector<uint32_t>& inTrees) {
+  uint32_t offset = getLe32(pager_->read(0) + 4);
+  if (offset == 0 || offset == kNoPage) return;
+  std::vector<uint32_t> chain;
+  std::vector<uint32_t> used(inTrees);
+  std::sort(used.begin(), used.end());
+  std::vector<bool> seen(size_t(pager_->size() / kCdxPageSize), false);
+  bool clean = true;
+  while (offset != 0 && offset != kNoPage) {
+    const size_t page = offset / kCdxPageSize;
+    if (offset % kCdxPageSize != 0 || offset < kCdxHeaderSize || page >= seen.size() || seen[page] ||
+        std::binary_search(used.begin(), used.end(), offset)) {
+      clean = false;
+      break;
+    }
+    seen[page] = true;
+    chain.push_back(offset);
+    offset = getLe32(pager_->read(offset));
+  }
+  putLe32(pager_->write(0) + 4, 0);
+  pager_->flush();
+  if (clean) pager_->reuse(std::move(chain));
+}
+
 bool CdxBag::lockFile(bool forWriting) {
-  return pager_->file().lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, forWriting);
+  if (!pager_->file().lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, forWriting)) return false;
+  if (forWriting) pager_->writeLockTaken();
+  return true;
 }
 
 void CdxBag::unlockFile() noexcept {

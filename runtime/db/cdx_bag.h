@@ -72,8 +72,9 @@ class CdxBag {
   // Rebuilds every tag from its entries; a failure or a kill leaves the old index whole. With
   // `replaceFile` (exclusive use) the new index is built in a file beside this one, with the old
   // one's write witness, synced and renamed over it when whole. Otherwise (shared use: other
-  // processes keep the file open) the new trees go past the end of the file, one write of the
-  // header page turns the file over to them, and the old pages then go to the free list.
+  // processes keep the file open) the new trees go into the pages of the free list, then past the
+  // end of the file, one write of the header page turns the file over to them, and the old pages
+  // then go to the free list.
   void reindex(const KeySource& source, bool replaceFile = false);
 
   void flush() { pager_->flush(); }
@@ -102,8 +103,9 @@ class CdxBag {
   explicit CdxBag(File file, TypeResolver resolver);
   void loadTags();
   void initEmpty(bool structural);
-  uint32_t writeTagHeader(const TagInfo& info, uint32_t root);
+  void writeTagHeader(const TagInfo& info, uint32_t root, uint32_t offset);
   void rebuildAtEnd(const KeySource& source);
+  void takeFreeListForRebuild(const std::vector<uint32_t>& inTrees);
 
   std::unique_ptr<CdxPager> pager_;
   TypeResolver resolver_;

@@ -265,7 +265,7 @@ std::vector<LevelEntry> writeLeaves(CdxPager& pager, const KeyBatch& batch) {
 uint32_t buildTree(CdxPager& pager, const KeyBatch& batch) {
   const int keyLen = batch.keyLen();
   if (batch.size() == 0) {
-    const uint32_t offset = pager.allocateAtEnd(1);
+    const uint32_t offset = pager.allocate();
     LeafPacker(keyLen, batch.fill()).write(pager.write(offset), {kNodeRoot | kNodeLeaf, 0, kNoPage, kNoPage});
     return offset;
   }

@@ -8,10 +8,37 @@
 
 namespace rt::db {
 
+namespace {
+
+std::function<void(const std::string&)>& openingSeam() {
+  static std::function<void(const std::string&)> seam;
+  return seam;
+}
+
+}  // namespace
+
+void CdxPager::setOpeningSeam(std::function<void(const std::string& path)> seam) { openingSeam() = std::move(seam); }
+
 CdxPager::CdxPager(File file) : file_(std::move(file)) {
+  changeCounter_ = readCounterFromDisk();  // diskSize_ is 0 yet: one read of the bytes themselves
+  if (openingSeam()) openingSeam()(file_.path());
+  readSizeFromDisk();
+}
+
+void CdxPager::readSizeFromDisk() {
   diskSize_ = file_.size();
   pageCount_ = uint32_t((diskSize_ + kCdxPageSize - 1) / kCdxPageSize);
-  changeCounter_ = readCounterFromDisk();
+}
+
+// Pages past the end we knew were added by another process without moving the counter (one that
+// died before publishing them): no tree of the index holds them, and none of ours goes there.
+void CdxPager::catchUpWithEnd() {
+  if (endChecked_) return;
+  endChecked_ = true;
+  const uint64_t onDisk = file_.size();
+  if (onDisk <= diskSize_) return;
+  diskSize_ = onDisk;
+  pageCount_ = std::max(pageCount_, uint32_t((onDisk + kCdxPageSize - 1) / kCdxPageSize));
 }
 
 CdxPager::~CdxPager() = default;
@@ -100,6 +127,7 @@ void CdxPager::writeHeader(uint32_t offset, const std::array<uint8_t, kCdxHeader
 }
 
 uint32_t CdxPager::allocateAtEnd(uint32_t count) {
+  catchUpWithEnd();
   if (uint64_t(pageCount_) + count > 0xFFFFFFFFull / kCdxPageSize)
     throw Error(ErrorKind::Write, "Index file is full", "index", file_.path()).because(ErrorCause::Full);
   const uint32_t offset = pageCount_ * kCdxPageSize;
@@ -110,6 +138,12 @@ uint32_t CdxPager::allocateAtEnd(uint32_t count) {
 
 uint32_t CdxPager::allocate() {
   const uint32_t head = getLe32(read(0) + 4);
+  if ((head == 0 || head == kNoPage) && !reusable_.empty()) {
+    const uint32_t offset = reusable_.back();
+    reusable_.pop_back();
+    std::memset(write(offset), 0, kCdxPageSize);
+    return offset;
+  }
   if (head == 0 || head == kNoPage) return allocateAtEnd(1);
   if (head < kCdxHeaderSize) throwCorruptIndex(where(4), "free list head is invalid");
   uint8_t* page = write(head);
@@ -117,6 +151,32 @@ uint32_t CdxPager::allocate() {
   putLe32(write(0) + 4, next);
   std::memset(page, 0, kCdxPageSize);
   return head;
+}
+
+uint32_t CdxPager::allocateRun(uint32_t count) {
+  // reusable_ runs from the highest page down: a run, lowest page first, ends at index `end - 1`.
+  for (size_t end = reusable_.size(); count > 0 && end >= count; --end) {
+    const uint32_t offset = reusable_[end - 1];
+    bool adjacent = true;
+    for (uint32_t k = 1; k < count && adjacent; ++k)
+      adjacent = reusable_[end - 1 - k] == offset + k * kCdxPageSize;
+    if (!adjacent) continue;
+    reusable_.erase(reusable_.begin() + std::ptrdiff_t(end - count), reusable_.begin() + std::ptrdiff_t(end));
+    for (uint32_t k = 0; k < count; ++k) std::memset(write(offset + k * kCdxPageSize), 0, kCdxPageSize);
+    return offset;
+  }
+  return allocateAtEnd(count);
+}
+
+void CdxPager::reuse(std::vector<uint32_t> pages) {
+  std::sort(pages.begin(), pages.end(), std::greater<>());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  reusable_ = std::move(pages);
+}
+
+void CdxPager::releaseUnused() {
+  for (uint32_t offset : reusable_) release(offset);
+  reusable_.clear();
 }
 
 void CdxPager::release(uint32_t offset) {
@@ -130,7 +190,8 @@ void CdxPager::release(uint32_t offset) {
 
 uint32_t CdxPager::allocateForBulk() {
   const uint32_t head = getLe32(read(0) + 4);
-  if (head != 0 && head != kNoPage) return allocate();
+  if ((head != 0 && head != kNoPage) || !reusable_.empty()) return allocate();
+  catchUpWithEnd();
   if (uint64_t(pageCount_) + 1 > 0xFFFFFFFFull / kCdxPageSize)
     throw Error(ErrorKind::Write, "Index file is full", "index", file_.path()).because(ErrorCause::Full);
   return pageCount_++ * kCdxPageSize;
@@ -228,8 +289,7 @@ bool CdxPager::refresh() {
     counter = readCounterFromDisk();
   }
   changeCounter_ = counter;
-  diskSize_ = file_.size();
-  pageCount_ = uint32_t((diskSize_ + kCdxPageSize - 1) / kCdxPageSize);
+  readSizeFromDisk();  // after the counter: see the header
   dropCache();
   return true;
 }
@@ -238,6 +298,7 @@ void CdxPager::discardChanges() {
   dirtyChunks_.clear();
   stage_.clear();
   unpublished_ = false;
+  reusable_.clear();  // off the free list for good: only lost space
   dropCache();
   // The file as it is: its size and its change counter, which a flush that failed may have moved
   // here without the file. In shared use this runs under the file's write lock, so the two agree.

@@ -7,6 +7,12 @@
 // (one small read): when another process moved it, every cached page is dropped and epoch()
 // moves, so trees and cursors know to look again.
 //
+// The size of the file is always read after the counter it goes with: a write of another process
+// between the two reads leaves a size newer than the counter (the next refresh drops pages it need
+// not), never one older (pages that write added would look like room at the end). In shared use
+// the end is looked up again, under the index write lock, before the first page of a write is
+// taken from it.
+//
 // Invariants: no dirty page is ever dropped; offsets handed out are page-aligned and below
 // size(); a page read from outside the file, or at an unaligned offset, is a damaged-file error.
 #pragma once
@@ -45,12 +51,24 @@ class CdxPager {
   void readHeader(uint32_t offset, std::array<uint8_t, kCdxHeaderSize>& out);
   void writeHeader(uint32_t offset, const std::array<uint8_t, kCdxHeaderSize>& bytes);
 
-  // A zeroed page from the free list, or else from the end of the file.
+  // A zeroed page from the free list, or a reused one (see reuse()), or else from the end of the file.
   uint32_t allocate();
   // count zeroed, adjacent pages at the end of the file.
   uint32_t allocateAtEnd(uint32_t count);
+  // count zeroed, adjacent pages: reused ones when that many lie side by side, else at the end.
+  uint32_t allocateRun(uint32_t count);
   // Puts a page on the free list.
   void release(uint32_t offset);
+
+  // A rebuild's own pages, taken off the free list (which the disk no longer lists): allocate()
+  // hands them out, lowest first, before going to the end of the file. releaseUnused() puts those
+  // left over back on the free list; discardChanges() forgets them.
+  void reuse(std::vector<uint32_t> pages);
+  void releaseUnused();
+
+  // Shared use: the index write lock was just taken, so the end of the file is looked up again
+  // before a page is taken from it (one call, only when a write needs a page there).
+  void writeLockTaken() { endChecked_ = false; }
 
   // Bulk writing (building a tag): pages past the end of the file bypass the cache and go out
   // through a staging buffer in long writes, so a big build does not fill memory with pages.
@@ -86,6 +104,9 @@ class CdxPager {
     std::swap(beforeLoad_, hook);
     return hook;
   }
+  // Test seam: runs inside every opening between reading the change counter and the file's size,
+  // with the file's path, as if the process were stopped there. Pass an empty function to remove it.
+  static void setOpeningSeam(std::function<void(const std::string& path)> seam);
 
  private:
   static constexpr uint32_t kChunkPages = 128;
@@ -104,6 +125,8 @@ class CdxPager {
   void writeChunkRuns(uint32_t chunkIndex, bool skipPageZero);
   uint8_t* takeChunkMemory();
   void writeStage();
+  void readSizeFromDisk();
+  void catchUpWithEnd();
 
   File file_;
   uint32_t pageCount_ = 0;
@@ -118,6 +141,8 @@ class CdxPager {
   BigVector<uint8_t> stage_;  // adjacent pages from stageStart_ on, not yet written
   uint64_t stageStart_ = 0;
   bool unpublished_ = false;  // staged pages written since the last counter bump
+  bool endChecked_ = true;     // the end of the file was looked up since the write lock was taken
+  std::vector<uint32_t> reusable_;  // see reuse(), highest first
   std::function<void()> beforeLoad_;
 };
 

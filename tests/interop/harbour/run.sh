@@ -14,11 +14,16 @@
 # STRACE_DIR=dir runs every writer under strace -f -e trace=openat,fcntl,flock, one log per writer.
 # HB_LOCKSCHEME=n sets Harbour's SET DBFLOCKSCHEME (0: the driver's default).
 # KEEP_DIR=dir keeps the files of every failed case there.
+# SLOW_OPEN_MS=n makes each of our writers stop n ms inside its opening of the index (between
+# reading the change counter and the size), so that the other writers' changes fall inside it.
+# CHECK_TIMEOUT=s (120) and WRITER_TIMEOUT=s (900) bound each checker and each writer: a checker
+# stuck on a damaged index fails its case instead of hanging the run.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 runs=${1:-3} writers=${2:-2} ops=${3:-3000} records=${4:-500}
 xcheck=${XCHECK:-$here/../../../build/tests/interop/harbour/harbour_xcheck}
 hbmk2=${HBMK2:-hbmk2}
+checkTimeout=${CHECK_TIMEOUT:-120} writerTimeout=${WRITER_TIMEOUT:-900}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -45,7 +50,8 @@ for run in $(seq 1 "$runs"); do
       for side in $(echo "$sides" | grep -o .); do
         name="$side$w"
         cmd=("$work/hwrite" "$table" "$name" "$ops" "$((run * 100 + w))")
-        [ "$side" = C ] && cmd=("$xcheck" write "$table" "$name" "$ops" "$((run * 100 + 50 + w))")
+        [ "$side" = C ] && cmd=(env XCHECK_SLOW_OPEN_MS="${SLOW_OPEN_MS:-0}" "$xcheck" write "$table" "$name" "$ops" "$((run * 100 + 50 + w))")
+        cmd=(timeout -k 5 "$writerTimeout" "${cmd[@]}")
         if [ -n "${STRACE_DIR:-}" ]; then
           mkdir -p "$STRACE_DIR"
           cmd=(strace -f -e trace=openat,fcntl,flock -o "$STRACE_DIR/$run-$kind-$name.log" "${cmd[@]}")
@@ -65,8 +71,10 @@ for run in $(seq 1 "$runs"); do
       updates=$((updates + ${u:-0}))
       appended+=("$name=${a:-0}")
     done
-    ours=$("$xcheck" check "$table" "$updates" "${appended[@]}" 2>&1) && oursRc=0 || oursRc=$?
-    theirs=$(cd "$dir" && "$work/hcheck" "$table" 2>&1) && theirsRc=0 || theirsRc=$?
+    ours=$(timeout -k 5 "$checkTimeout" "$xcheck" check "$table" "$updates" "${appended[@]}" 2>&1) && oursRc=0 || oursRc=$?
+    [ "$oursRc" = 124 ] && ours="${ours:+$ours$'\n'}FAIL our checker did not finish within ${checkTimeout}s"
+    theirs=$(cd "$dir" && timeout -k 5 "$checkTimeout" "$work/hcheck" "$table" 2>&1) && theirsRc=0 || theirsRc=$?
+    [ "$theirsRc" = 124 ] && theirs="${theirs:+$theirs$'\n'}FAIL Harbour's checker did not finish within ${checkTimeout}s"
     echo "run $run $kind (made by $maker): ${#pids[@]} writers x $ops ops, $updates updates," \
       "appends ${appended[*]}, writer failures $writerFailures"
     printf '%s\n' "$ours" "$theirs" | sed 's/^/    /'
@@ -81,7 +89,7 @@ for century in ON OFF; do
   dir="$work/vary-$century"
   mkdir -p "$dir"
   (cd "$dir" && "$work/hvary" "$dir/vary.dbf" "$century")
-  out=$("$xcheck" keys "$dir/vary.dbf" "$century" 2>&1) && rc=0 || rc=$?
+  out=$(timeout -k 5 "$checkTimeout" "$xcheck" keys "$dir/vary.dbf" "$century" 2>&1) && rc=0 || rc=$?
   echo "varying-length keys made by Harbour with century $century"
   printf '%s\n' "$out" | sed 's/^/    /'
   if [ "$rc" != 0 ]; then

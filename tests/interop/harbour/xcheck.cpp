@@ -4,7 +4,10 @@
 // through the ID tag first.
 //
 //   xcheck create TABLE RECORDS TAGS(0|1)
-//   xcheck write  TABLE PREFIX OPS SEED      prints "updates U appends A errors E"
+//   xcheck write  TABLE PREFIX OPS SEED      prints "updates U appends A errors E"; with
+//                                            XCHECK_SLOW_OPEN_MS=n in the environment each opening
+//                                            of an index stops n ms between reading its change
+//                                            counter and its size (a window for the other writers)
 //   xcheck check  TABLE UPDATES PREFIX=COUNT...
 //   xcheck keys   TABLE CENTURY(ON|OFF)      a table of hvary.prg: opens under either date format,
 //                                            every tag equal to a scan under the one it was made in
@@ -14,6 +17,7 @@
 // With tags: ID on ID, KEY on KEY+ID, VER on VER and EVEN on KEY for the even versions.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <random>
@@ -24,6 +28,7 @@
 
 #include "runtime/core/context.h"
 #include "runtime/core/std_functions.h"
+#include "runtime/db/cdx_pager.h"
 #include "runtime/db/work_areas.h"
 #include "tests/runtime/db/helpers/index_check.h"
 #include "tests/runtime/db/helpers/shared_use.h"
@@ -73,6 +78,10 @@ int create(const std::string& path, int records, bool tags) {
 }
 
 int write(const std::string& path, const std::string& prefix, int ops, unsigned seed) {
+  if (const char* slow = std::getenv("XCHECK_SLOW_OPEN_MS")) {
+    const auto pause = std::chrono::milliseconds(std::atol(slow));
+    CdxPager::setOpeningSeam([pause](const std::string&) { std::this_thread::sleep_for(pause); });
+  }
   WorkArea& w = workAreas().use(path, rt::db::testing::sharedUse());
   std::mt19937 rng(seed);
   long updates = 0, appends = 0, errors = 0;
