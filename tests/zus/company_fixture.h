@@ -23,6 +23,7 @@
 #include "runtime/core/std_dates.h"
 #include "runtime/core/std_functions.h"
 #include "runtime/db/table_functions.h"
+#include "runtime/db/work_areas.h"
 #include "runtime/print/console_output.h"
 #include "runtime/term/register.h"
 #include "runtime/ui/ui_functions.h"
@@ -108,7 +109,8 @@ inline void buildDemoOnce(fs::path& pristine, const std::string& prefix, void (*
 inline void closeAllTables() {
   std::vector<std::string> sets = suite::openSets();
   for (auto it = sets.rbegin(); it != sets.rend(); ++it) suite::closeSet(*it);
-  rt::functions().call("DBCLOSEALL");
+  rt::db::workAreas().closeAll();
+  rt::db::workAreas().select(1);
 }
 
 // A fresh copy of the built demo company for the running test, made current.
