@@ -30,7 +30,7 @@ logs="$dir/unit-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
 start=$SECONDS
-# One run: binary and a label; its output goes to a log that is shown only when it fails. Each
+# One run: binary and a label; its output goes to a log, shown at the end when it failed. Each
 # binary runs in its own folder, as ctest runs it.
 run() {
   local binary=$1 label=$2
@@ -41,16 +41,14 @@ run() {
     echo "ok      $(basename "$binary") $label ($((SECONDS - t)) s)"
   else
     echo "FAILED  $(basename "$binary") $label ($((SECONDS - t)) s): $binary $*"
-    cat "$log"
-    return 1
+    touch "$log.failed"
   fi
 }
 # At most one run per core at once: the lock and deadline tests need their time slices.
-failed=0
 while read -r binary; do
   [ -n "$binary" ] || continue
   for mode in whole shuffled; do
-    while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || failed=1; done
+    while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
     if [ $mode = whole ]; then
       run "$binary" whole &
     else
@@ -58,6 +56,13 @@ while read -r binary; do
     fi
   done
 done <"$dir/unit_tests.txt"
-while (($(jobs -rp | wc -l) > 0)); do wait -n || failed=1; done
+wait
 echo "sanitized unit tests: $((SECONDS - start)) s, shuffle seed $seed"
+failed=0
+for mark in "$logs"/*.failed; do
+  [ -e "$mark" ] || continue
+  echo "---- ${mark%.failed}"
+  cat "${mark%.failed}"
+  failed=1
+done
 exit $failed
