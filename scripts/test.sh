@@ -4,6 +4,10 @@
 # shuffled order (scripts/sanitize.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+start=$SECONDS
 bash scripts/build.sh
+echo "build: $((SECONDS - start)) s"
+start=$SECONDS
 (cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j "$(nproc)")
+echo "tests: $((SECONDS - start)) s"
 bash scripts/sanitize.sh
