@@ -16,7 +16,8 @@ seed=${SHUFFLE_SEED:-$(((RANDOM << 15 | RANDOM) % 99999 + 1))}
 # child's end. Beyond the defaults: a stack frame used after its
 # function returned (lambdas that capture locals), string routines that read past a terminator,
 # and statics that use one another before they are made. A finding stops the process.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:strict_init_order=1}
+asan=detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:strict_init_order=1
+export ASAN_OPTIONS=${ASAN_OPTIONS:-$asan}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
 start=$SECONDS

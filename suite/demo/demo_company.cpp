@@ -376,10 +376,12 @@ class Builder {
     rt::Memvars& mv = rt::context().memvars;
     rt::PrivateFrame frame(mv);
     for (const auto& [name, value] : vars) mv.declarePrivate(name, value);
+    auto given = [&](const std::string& name) {
+      return std::any_of(vars.begin(), vars.end(), [&](const auto& f) { return rt::sameName(f.first, name); });
+    };
     std::vector<rt::mem::Variable> own;
     for (rt::mem::Variable& v : rt::mem::collect())
-      if (std::any_of(vars.begin(), vars.end(), [&](const auto& given) { return rt::sameName(given.first, v.name); }))
-        own.push_back(std::move(v));
+      if (given(v.name)) own.push_back(std::move(v));
     rt::mem::writeFile(rt::mem::withExtension(findPath(dir_ + file)), own);
   }
 
