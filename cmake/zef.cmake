@@ -13,6 +13,9 @@ function(zef_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# Builds every unit test binary (not the end-to-end programs nor the benchmarks).
+add_custom_target(unit_tests)
+
 # One GoogleTest binary per test folder, from the .cpp files it holds.
 function(zef_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -25,6 +28,8 @@ function(zef_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} rt_core GTest::gmock GTest::gtest Threads::Threads)
   target_compile_definitions(${name} PRIVATE ZEF_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              ZEF_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(unit_tests ${name})
+  set_property(GLOBAL APPEND PROPERTY ZEF_UNIT_TESTS $<TARGET_FILE:${name}>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()

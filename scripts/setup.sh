@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need (only what is missing).
 set -euo pipefail
-packages=(g++ cmake ninja-build libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(g++ clang cmake ninja-build libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
           tmux python3-dbf libdbd-xbase-perl)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 // Building the demo company: tables, archive, link and settings files.
 #include "suite/demo/demo_company.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -10,9 +11,10 @@
 #include <vector>
 
 #include "runtime/core/context.h"
+#include "runtime/core/names.h"
+#include "runtime/memfile/memfile.h"
 #include "suite/company/company.h"
 #include "suite/company/file_lookup.h"
-#include "suite/company/memory_store.h"
 #include "suite/demo/demo_calendar.h"
 #include "suite/payroll/payroll_values.h"
 #include "suite/tables/table_defs.h"
@@ -377,22 +379,28 @@ class Builder {
     }
   }
 
-  // Writes a memory file of the given variables, declared in a frame of their own.
-  void memoryFile(const std::string& file, const Fields& vars, const char* mask) {
+  // Writes a memory file of the given variables and of no other the process holds (a public
+  // declared before the company was made would come back with every restore of the file).
+  void memoryFile(const std::string& file, const Fields& vars) {
     rt::Memvars& mv = rt::context().memvars;
     rt::PrivateFrame frame(mv);
     for (const auto& [name, value] : vars) mv.declarePrivate(name, value);
-    saveMemory(dir_ + file, mask);
+    auto given = [&](const std::string& name) {
+      return std::any_of(vars.begin(), vars.end(), [&](const auto& f) { return rt::sameName(f.first, name); });
+    };
+    std::vector<rt::mem::Variable> own;
+    for (rt::mem::Variable& v : rt::mem::collect())
+      if (given(v.name)) own.push_back(std::move(v));
+    rt::mem::writeFile(rt::mem::withExtension(findPath(dir_ + file)), own);
   }
 
   void settingsFiles() {
     Month closed = monthsBack(payroll_, 1);
     memoryFile(std::string(kPayrollMonthFile) + ".mem",
                {{"lum_data", date(payroll_.year, payroll_.month, 1)},
-                {"firm_nazwa", txt("DEMO Sp. z o.o.")}},
-               "");
+                {"firm_nazwa", txt("DEMO Sp. z o.o.")}});
     memoryFile(std::string(kClosedFile) + ".mem",
-               {{"closed_dat", date(closed.year, closed.month, daysIn(closed))}}, "");
+               {{"closed_dat", date(closed.year, closed.month, daysIn(closed))}});
     Fields link{{"zsx_slow1", txt("Z  ")}, {"zsx_n_rsa", txt("")}};
     for (int n = 1; n <= 33; ++n) {
       std::string k = std::to_string(n);
@@ -405,12 +413,12 @@ class Builder {
       bool linked = n != 12 && n != 13;
       link.push_back({"zsx_dan" + std::to_string(n), txt(linked ? itemCode('B', n) : "")});
     }
-    memoryFile("zas.zus", link, "zsx_*");
+    memoryFile("zas.zus", link);
     // The program parameters a first calculation needs: the employee's social contributions
     // (13.71%), which the minimum-wage floors take off the wage.
-    memoryFile("zaokrag.zus", {{"zusx_sprsk", num(13.71, 2)}}, "zusx_*");
-    memoryFile("zus_kdr.mem", {{"zkdr_du", txt("KD_UBEZP")}, {"zkdr_do", txt("KD_DOWOD")}}, "zkdr_*");
-    memoryFile("place/par_prog.mem", {{"staz_pracy", txt("S001")}}, "");
+    memoryFile("zaokrag.zus", {{"zusx_sprsk", num(13.71, 2)}});
+    memoryFile("zus_kdr.mem", {{"zkdr_du", txt("KD_UBEZP")}, {"zkdr_do", txt("KD_DOWOD")}});
+    memoryFile("place/par_prog.mem", {{"staz_pracy", txt("S001")}});
   }
 
   // A half-time employee with a low wage and sick pay in the payroll month: her basis lies below
@@ -469,7 +477,7 @@ class Builder {
                   {"place", logical(false)}});
     done();
 
-    memoryFile("KADRY/kadry_pp.mem", {{"symbol_eta", txt("ETAT")}}, "");
+    memoryFile("KADRY/kadry_pp.mem", {{"symbol_eta", txt("ETAT")}});
   }
 
   std::string dir_;

@@ -10,8 +10,10 @@
 
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
+#include "runtime/core/names.h"
 #include "runtime/core/std_functions.h"
 #include "runtime/db/table_functions.h"
+#include "runtime/memfile/memfile.h"
 #include "runtime/print/styled_text.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/keyboard.h"
@@ -40,28 +42,38 @@ using suite::call;
 
 rt::Value txt(const std::string& s) { return rt::Value::text(s); }
 
-// One demo company for the whole suite of tests: building it is the slow part.
+// One demo company built for the whole suite of tests (building it is the slow part), copied
+// afresh for each test; a test leaves no table, set, print file or variable behind for the next.
 class DemoCompany : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     previous = fs::current_path();
-    dir = fs::temp_directory_path() / ("zus_demo_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    pristine = fs::temp_directory_path() / ("zus_demo_" + std::to_string(::getpid()));
+    fs::remove_all(pristine);
     rt::registerStandardFunctions();
     rt::db::registerTableFunctions();
     rt::term::registerScreenFunctions();
     suite::registerSuiteFunctions();
-    suite::createDemoCompany(dir.string());
+    suite::createDemoCompany(pristine.string());
+    fs::current_path(previous);
   }
-  static void TearDownTestSuite() {
+  static void TearDownTestSuite() { fs::remove_all(pristine); }
+  void SetUp() override {
+    dir = pristine.string() + "_test";
+    fs::remove_all(dir);
+    fs::copy(pristine, dir, fs::copy_options::recursive);
+    fs::current_path(dir);
+    rt::context().memvars.clearAll();
+    suite::INI_FIRM();
+  }
+  void TearDown() override {
+    std::vector<std::string> sets = suite::openSets();
+    for (auto it = sets.rbegin(); it != sets.rend(); ++it) suite::closeSet(*it);
+    call("DBCLOSEALL");
+    rt::context().memvars.clearAll();
     fs::current_path(previous);
     fs::remove_all(dir);
   }
-  void SetUp() override {
-    fs::current_path(dir);
-    suite::INI_FIRM();
-  }
-  void TearDown() override { call("DBCLOSEALL"); }
 
   static int count(const char* alias) {
     call("DBSELECTAREA", {txt(alias)});
@@ -70,7 +82,7 @@ class DemoCompany : public ::testing::Test {
     return n;
   }
 
-  static inline fs::path previous, dir;
+  static inline fs::path previous, pristine, dir;
 };
 
 TEST_F(DemoCompany, TheRegisterSetOpensUnderItsAliasesAndClosesWhole) {
@@ -331,6 +343,27 @@ TEST_F(DemoCompany, TheCompanySetUpReadsThePayrollMonthAndDirectories) {
   EXPECT_TRUE(fs::exists(dir / "zas.zus"));
 }
 
+// A company made by a process that holds variables of its own (the payroll month set up, a
+// print's page length) keeps them out of its memory files: a restore would bring them back.
+TEST_F(DemoCompany, TheMemoryFilesHoldOnlyTheCompanysOwnVariables) {
+  rt::context().memvars.declarePublic("p_licz_wie", rt::Value::integer(4));
+  const fs::path other = dir.string() + "_drugi";
+  suite::createDemoCompany(other.string());
+  std::vector<std::string> monthFile, stray;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(other)) {
+    std::string ext = e.path().extension().string();
+    if (ext != ".mem" && ext != ".zus") continue;
+    for (const rt::mem::Variable& v : rt::mem::readFile(e.path().string())) {
+      if (e.path().filename() == "lumdata.mem") monthFile.push_back(v.name);
+      if (rt::sameName(v.name, "p_licz_wie") || rt::sameName(v.name, "len_slow"))
+        stray.push_back(e.path().filename().string() + ": " + v.name);
+    }
+  }
+  fs::remove_all(other);
+  EXPECT_EQ(monthFile, (std::vector<std::string>{"FIRM_NAZWA", "LUM_DATA"}));
+  EXPECT_TRUE(stray.empty()) << stray.front();
+}
+
 TEST_F(DemoCompany, TheBenefitPickerGivesTheChosenKeyOrTheNoCodeAfterEsc) {
   rt::term::Headless h;
   rt::context().memvars.declarePublic("pustykod", txt(std::string(3, char(255))));
@@ -551,7 +584,9 @@ TEST_F(DemoCompany, TheListingGeneratorPrintsEveryRecordTheCallbackKeeps) {
   std::ifstream f(dir / "WYDRUKI" / "wydruk.txt");
   std::vector<std::string> lines;
   for (std::string l; std::getline(f, l);) lines.push_back(l);
-  ASSERT_EQ(lines.size(), 4u + 8u);  // title, blank, headings, rule, eight of the nine benefits
+  std::string printed;
+  for (const std::string& l : lines) printed += l + "\n";
+  ASSERT_EQ(lines.size(), 4u + 8u) << printed;  // title, blank, headings, rule, eight of the nine benefits
   EXPECT_NE(lines[0].find("Zestawienie"), std::string::npos);
   for (size_t i = 4; i < lines.size(); ++i) EXPECT_EQ(lines[i].find("    7"), std::string::npos);
   EXPECT_EQ(call("ALIAS").str(), "NIEOBEC");

@@ -49,6 +49,7 @@ class PrintLayer : public ::testing::Test {
     suite::registerSuiteFunctions();
   }
   void TearDown() override {
+    rt::context().memvars.clearAll();  // the page length and title routine a test set
     fs::current_path(previous);
     fs::remove_all(dir);
   }

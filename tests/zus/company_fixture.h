@@ -23,12 +23,14 @@
 #include "runtime/core/std_dates.h"
 #include "runtime/core/std_functions.h"
 #include "runtime/db/table_functions.h"
+#include "runtime/db/work_areas.h"
 #include "runtime/print/console_output.h"
 #include "runtime/term/register.h"
 #include "runtime/ui/ui_functions.h"
 #include "suite/demo/demo_company.h"
 #include "suite/register.h"
 #include "suite/tables/table_ops.h"
+#include "suite/tables/table_sets.h"
 #include "tests/support/scoped_functions.h"
 #include "zus/shell/startup.h"
 
@@ -100,6 +102,15 @@ inline void buildDemoOnce(fs::path& pristine, const std::string& prefix, void (*
       for (const fs::path& p : built) fs::remove_all(p, ec);
     });
   built.push_back(pristine);
+}
+
+// Closes every table, and forgets the table sets a test left open: a set still recorded as open
+// would be closed by name in a later test, taking that test's own tables with it.
+inline void closeAllTables() {
+  std::vector<std::string> sets = suite::openSets();
+  for (auto it = sets.rbegin(); it != sets.rend(); ++it) suite::closeSet(*it);
+  rt::db::workAreas().closeAll();
+  rt::db::workAreas().select(1);
 }
 
 // A fresh copy of the built demo company for the running test, made current.

@@ -43,7 +43,7 @@ class BasisCompany : public ::testing::Test {
     for (const char* t : {"MAIN", "NIEOBEC", "ARCHIW", "SLOWNIK"}) open(t);
   }
   void TearDown() override {
-    rt::functions().call("DBCLOSEALL");
+    company_test::closeAllTables();
     // The stand-ins go: later tests of the process get the routines they had before.
     replaced.restore();
     company_test::leaveTestDirectory(previous, dir);

@@ -117,7 +117,7 @@ class RunCompany : public ::testing::Test {
     });
   }
   void TearDown() override {
-    rt::db::workAreas().closeAll();  // a failed test leaves no table open for the next one
+    company_test::closeAllTables();  // a failed test leaves no table or set open for the next one
     fs::current_path(previous);
     fs::remove_all(dir);
   }

@@ -64,7 +64,7 @@ class RegisterCompany : public ::testing::Test {
   }
 
   void TearDown() override {
-    call("DBCLOSEALL");
+    company_test::closeAllTables();
     company_test::leaveTestDirectory(previous, dir);
   }
 

@@ -46,7 +46,7 @@ class CardCompany : public ::testing::Test {
     createTables();
   }
   void TearDown() override {
-    rt::functions().call("DBCLOSEALL");
+    company_test::closeAllTables();
     company_test::leaveTestDirectory(previous, dir);
   }
 

@@ -51,7 +51,7 @@ class ListingCompany : public ::testing::Test {
     declareState();
   }
   void TearDown() override {
-    call("DBCLOSEALL");
+    company_test::closeAllTables();
     company_test::leaveTestDirectory(previous, dir);
   }
 

@@ -44,6 +44,7 @@ class SettingsCompany : public ::testing::Test {
     company_test::endWithoutExit();
   }
   void TearDown() override {
+    company_test::closeAllTables();
     fs::current_path(previous);
     fs::remove_all(dir);
   }
