@@ -20,6 +20,7 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/read_modal.h"
 #include "suite/tables/table_defs.h"
 #include "suite/tables/table_ops.h"
 #include "tests/zus/company_fixture.h"
@@ -64,6 +65,8 @@ class RegisterCompany : public ::testing::Test {
   }
 
   void TearDown() override {
+    // The remarks editor leaves insert mode on, as the program does; the next test starts without.
+    rt::ui::setReadInsert(false);
     company_test::closeAllTables();
     company_test::leaveTestDirectory(previous, dir);
   }
