@@ -192,7 +192,7 @@ class DbfTable {
   void scan(const std::function<void(uint32_t recno, const uint8_t* record)>& fn);
   // Exclusive only: drop records marked deleted / every record. The new table is built beside the
   // old one and renamed over it, so a failure leaves the old table whole. PACK gives back the
-  // memo blocks no live record uses.
+  // memo blocks no live record uses. (dbf_pack.cpp; the new file: dbf_replacement.cpp)
   void pack();
   void zap();
 
