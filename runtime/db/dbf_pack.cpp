@@ -91,7 +91,7 @@ void DbfTable::pack() {
     memo_ = std::move(freshMemo);
     adoptReplacement(std::move(fresh), out);
   }
-  if (listener_) listener_->afterRestructure(*this);
+  protocol_.restructured();
   writeHeader(false);
   goTo(1);
 }
@@ -130,7 +130,7 @@ void DbfTable::zap() {
     memo_.reset();
     memo_.emplace(MemoFile::open(mp, MemoFile::Kind::Fpt, File::Access::ReadWrite));
   }
-  if (listener_) listener_->afterRestructure(*this);
+  protocol_.restructured();
   writeHeader(false);
   goTo(1);
 }

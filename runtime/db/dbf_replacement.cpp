@@ -20,7 +20,7 @@ File DbfTable::createReplacement() {
     std::vector<uint8_t> head(layout_.header.headerLen);
     file_.readExact(0, head.data(), head.size());
     head[kInProgressByte] = 1;
-    if (listener_) listener_->writeInProgress(*this, true);
+    protocol_.witness(true);
     fresh.writeExact(0, head.data(), head.size());
   } catch (...) {
     dropReplacement(fresh);

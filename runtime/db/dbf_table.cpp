@@ -230,18 +230,7 @@ void DbfTable::clearInterruptedWrite() {
     writeHeader(false);
     return;
   }
-  // Under the locks an append takes, in its order (header, then indexes), so that no writer is
-  // inside a write: the witness goes first, then the mark byte alone (the record count belongs to
-  // whoever appends).
-  if (!takeHeaderLock())
-    throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", "reindex", path(), 0, true);
-  HeaderLockRelease release{this};
-  IndexLocks indexes = lockIndexes("reindex");
-  if (listener_) listener_->writeInProgress(*this, false);
-  const uint8_t zero = 0;
-  file_.writeHead(kInProgressByte, &zero, 1);
-  headBytes_[kInProgressByte] = 0;
-  inProgressOnDisk_ = false;
+  protocol_.clearInterruptedShared();
 }
 
 // --- record I/O ---
@@ -373,34 +362,21 @@ void DbfTable::writeHeader(bool inProgress) {
   // header keeps what was read at opening.
   uint8_t mine[32];
   h.encode(std::span<uint8_t, 32>(mine, 32));
-  if (inProgress && listener_) listener_->writeInProgress(*this, true);
+  if (inProgress) protocol_.witness(true);
   const bool unmarking = !inProgress && inProgressOnDisk_;
   std::memcpy(headBytes_, mine, 12);
   headBytes_[kInProgressByte] = inProgress ? 1 : 0;
   if (shared_) {
     requireWritable("write");
     // The witness goes first: in shared use it tells of an interrupted write by itself (see
-    // checkInterruptedWrite), and the keys are all in by now.
-    if (unmarking && listener_) listener_->writeInProgress(*this, false);
+    // WriteProtocol::checkInterrupted), and the keys are all in by now.
+    if (unmarking) protocol_.witness(false);
     file_.writeHead(0, headBytes_, 32);
   } else {
     file_.writeExact(0, headBytes_, 32);
-    if (unmarking && listener_) listener_->writeInProgress(*this, false);
+    if (unmarking) protocol_.witness(false);
   }
   inProgressOnDisk_ = inProgress;
-}
-
-void DbfTable::markInProgress() {
-  if (inProgressOnDisk_) return;
-  if (listener_) listener_->writeInProgress(*this, true);
-  uint8_t one = 1;
-  if (shared_) {
-    requireWritable("write");
-    file_.writeHead(kInProgressByte, &one, 1);
-  } else {
-    file_.writeExact(kInProgressByte, &one, 1);
-  }
-  inProgressOnDisk_ = true;
 }
 
 void DbfTable::goTo(uint32_t n) {
@@ -450,7 +426,7 @@ void DbfTable::prepareChange() {
   requireWritable("write");
   if (shared_ && !appended_ && !fileLocked_ && !recordLocked(recno_))
     throw Error(ErrorKind::Lock, "Lock required", "write", path()).because(ErrorCause::LockNeeded);
-  if (!dirty_ && listener_) listener_->beforeChange(*this);
+  if (!dirty_) protocol_.beforeChange();
   dirty_ = true;
 }
 
@@ -544,28 +520,6 @@ void DbfTable::releaseHeaderLock() {
   }
 }
 
-void DbfTable::writeBufferedRecord(bool indexed) {
-  // Memos go first: a memo file that refuses the text (damaged, full) leaves the table as it was,
-  // without the mark of an interrupted write that would stop every later opening. A memo written
-  // for a record that is then not stored is only an unused block.
-  writeMemos(pendingMemos_, rec_.data());
-  pendingMemos_.clear();
-  if (indexed) markInProgress();
-  storeRecord(recno_, rec_.data());
-  bool appended = appended_;
-  dirty_ = appended_ = false;
-  if (indexed && listener_) listener_->afterWrite(*this, appended);
-}
-
-void DbfTable::unmarkInProgress() {
-  if (!inProgressOnDisk_) return;
-  if (listener_) listener_->writeInProgress(*this, false);  // first, as in writeHeader
-  const uint8_t zero = 0;
-  headBytes_[kInProgressByte] = 0;
-  file_.writeHead(kInProgressByte, &zero, 1);
-  inProgressOnDisk_ = false;
-}
-
 void DbfTable::stampDate() {
   DbfHeader& h = layout_.header;
   int y, m, d;
@@ -580,52 +534,6 @@ void DbfTable::stampDate() {
   file_.writeHead(1, mine + 1, 3);
 }
 
-void DbfTable::checkInterruptedWrite(const char* operation) {
-  // Another engine writes the table header back from its own copy under the header lock alone,
-  // which a key change of ours does not hold: it may have taken the mark off while a writer of
-  // ours was inside its write and then died. The structural index's witness, which only our
-  // writers set, still tells.
-  if (!writeMarkSeen() && !(listener_ && listener_->writeWitnessed(*this))) return;
-  // We hold the lock that guards the mark (see flush), so the writer that set it is gone.
-  interrupted_ = true;
-  if (!listener_ || !listener_->toleratesInterruptedWrite(*this))
-    throw Error(ErrorKind::Corrupt, "Corruption detected: an earlier write was interrupted; the indexes must be rebuilt",
-                operation, path())
-        .because(ErrorCause::InterruptedWrite);
-}
-
-// In shared use a write takes the locks of what it changes and no more. The record lock (held by
-// the caller) covers the record and its memo pointers; the memo file's lock its blocks. Only a
-// write that changes an index entry takes the index locks, and only it sets the mark of a write in
-// progress, the one thing that can leave the table and its indexes disagreeing when a process dies.
-// The header lock guards the record count: an update does not change it, so it takes the lock only
-// where no index lock is common to every writer of the table and the mark needs one.
-void DbfTable::flush() {
-  if (!dirty_) return;
-  if (!shared_) {
-    writeBufferedRecord(true);
-    return;
-  }
-  if (!appended_ && (!listener_ || !listener_->indexesChange(*this))) {
-    writeBufferedRecord(false);
-    stampDate();
-    return;
-  }
-  const bool headerGuardsMark = !listener_ || !listener_->indexLocksGuardMark(*this);
-  if (headerGuardsMark && !takeHeaderLock())
-    throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", "write", path(), 0, true);
-  HeaderLockRelease release{headerGuardsMark ? this : nullptr};
-  IndexLocks indexes = lockIndexes("write");
-  checkInterruptedWrite("write");
-  writeBufferedRecord(true);
-  if (headerGuardsMark) {
-    writeHeader(false);
-  } else {
-    unmarkInProgress();
-    stampDate();
-  }
-}
-
 void DbfTable::discardChanges() {
   if (!dirty_) return;
   pendingMemos_.clear();
@@ -635,14 +543,6 @@ void DbfTable::discardChanges() {
   }
   dirty_ = false;
   loadCurrent();
-}
-
-DbfTable::IndexLocks DbfTable::lockIndexes(const char* operation) {
-  if (!listener_) return {nullptr};
-  if (!listener_->lockIndexes(*this))
-    throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", operation, path(), 0,
-                true);
-  return {this};
 }
 
 bool DbfTable::append(const std::vector<std::pair<size_t, Value>>& values) {
@@ -662,7 +562,7 @@ bool DbfTable::append(const std::vector<std::pair<size_t, Value>>& values) {
   flush();
   if (!shared_) {
     // Exclusive use: the record reaches the file whole when it is flushed.
-    markInProgress();
+    protocol_.mark();
     ++recCount_;
     recno_ = recCount_;
     rec_ = std::move(image);
@@ -671,39 +571,14 @@ bool DbfTable::append(const std::vector<std::pair<size_t, Value>>& values) {
     dirty_ = appended_ = true;
     return true;
   }
-  if (!takeHeaderLock()) return false;
-  HeaderLockRelease release{this};
-  IndexLocks indexes = lockIndexes("append");
-  refresh();
-  checkInterruptedWrite("append");
-  uint32_t n = recCount_ + 1;
-  if (!lockRecord(n)) return false;  // cannot happen unless a foreign scheme holds it
-  // Memos before the record, as every write does: a memo file that refuses the text leaves the
-  // table as it was.
-  writeMemos(memos, image.data());
-  markInProgress();
-  std::vector<uint8_t> bytes(image);
-  bytes.push_back(0x1A);
-  file_.writeExact(recordOffset(n), bytes.data(), bytes.size());
-  recCount_ = diskCount_ = n;
-  recno_ = n;
-  rec_ = std::move(image);
-  loaded_ = true;
-  pendingMemos_.clear();
-  dirty_ = false;
-  // The new count goes out before the keys: a process that meets the record in an index finds it
-  // counted (the mark of a write in progress stays until the keys are in).
-  writeHeader(true);
-  if (listener_) listener_->afterWrite(*this, true);
-  writeHeader(false);
-  return true;
+  return protocol_.appendShared(std::move(image), memos);
 }
 
 void DbfTable::markDurably() {
   flush();
   flushBlocks();
   if (shared_ || readOnly_) return;
-  markInProgress();
+  protocol_.mark();
   file_.sync();
 }
 
