@@ -562,7 +562,7 @@ bool DbfTable::append(const std::vector<std::pair<size_t, Value>>& values) {
   flush();
   if (!shared_) {
     // Exclusive use: the record reaches the file whole when it is flushed.
-    protocol_.mark();
+    if (!inProgressOnDisk_) protocol_.mark();
     ++recCount_;
     recno_ = recCount_;
     rec_ = std::move(image);

@@ -179,8 +179,10 @@ void WriteProtocol::writeRecord(bool indexed) {
   // Memos go first: a memo file that refuses the text (damaged, full) leaves the table as it was,
   // without the mark of an interrupted write that would stop every later opening. A memo written
   // for a record that is then not stored is only an unused block.
-  t.writeMemos(t.pendingMemos_, t.rec_.data());
-  t.pendingMemos_.clear();
+  if (!t.pendingMemos_.empty()) {
+    t.writeMemos(t.pendingMemos_, t.rec_.data());
+    t.pendingMemos_.clear();
+  }
   if (indexed) mark();
   checkRecordWrite(indexed);
   t.storeRecord(t.recno_, t.rec_.data());
