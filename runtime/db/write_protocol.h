@@ -60,7 +60,8 @@ namespace rt::db {
 
 class DbfTable;
 
-// The index side of a table's writes, installed by the work area that owns the table.
+// The index side of a table's writes, installed by the work area that owns the table. Only the
+// WriteProtocol calls it, each hook from the step it serves.
 class RecordListener {
  public:
   virtual ~RecordListener() = default;
