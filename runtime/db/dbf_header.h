@@ -13,6 +13,7 @@
 // Visual FoxPro tables carry a 263-byte backlink after the 0x0D terminator.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -28,6 +29,8 @@ inline constexpr uint8_t kDbfVisualFoxProAuto = 0x31;
 inline constexpr uint8_t kCodePage852 = 0x64;
 inline constexpr uint8_t kFlagStructuralCdx = 0x01;
 inline constexpr uint8_t kFlagMemo = 0x02;
+// Header byte that marks a write in progress (dBASE's "incomplete transaction" byte).
+inline constexpr size_t kInProgressByte = 14;
 
 struct DbfHeader {
   uint8_t version = kDbfPlain;

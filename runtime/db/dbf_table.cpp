@@ -21,7 +21,6 @@ namespace rt::db {
 
 namespace {
 
-constexpr size_t kInProgressByte = 14;  // dBASE's "incomplete transaction" byte
 constexpr size_t kPendingBytes = 1u << 20;  // appended records written in runs of this size
 
 // The memo file beside a table: same base name, extension matching the table's letter case.
@@ -231,18 +230,7 @@ void DbfTable::clearInterruptedWrite() {
     writeHeader(false);
     return;
   }
-  // Under the locks an append takes, in its order (header, then indexes), so that no writer is
-  // inside a write: the witness goes first, then the mark byte alone (the record count belongs to
-  // whoever appends).
-  if (!takeHeaderLock())
-    throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", "reindex", path(), 0, true);
-  HeaderLockRelease release{this};
-  IndexLocks indexes = lockIndexes("reindex");
-  if (listener_) listener_->writeInProgress(*this, false);
-  const uint8_t zero = 0;
-  file_.writeHead(kInProgressByte, &zero, 1);
-  headBytes_[kInProgressByte] = 0;
-  inProgressOnDisk_ = false;
+  protocol_.clearInterruptedShared();
 }
 
 // --- record I/O ---
@@ -374,34 +362,21 @@ void DbfTable::writeHeader(bool inProgress) {
   // header keeps what was read at opening.
   uint8_t mine[32];
   h.encode(std::span<uint8_t, 32>(mine, 32));
-  if (inProgress && listener_) listener_->writeInProgress(*this, true);
+  if (inProgress) protocol_.witness(true);
   const bool unmarking = !inProgress && inProgressOnDisk_;
   std::memcpy(headBytes_, mine, 12);
   headBytes_[kInProgressByte] = inProgress ? 1 : 0;
   if (shared_) {
     requireWritable("write");
     // The witness goes first: in shared use it tells of an interrupted write by itself (see
-    // checkInterruptedWrite), and the keys are all in by now.
-    if (unmarking && listener_) listener_->writeInProgress(*this, false);
+    // WriteProtocol::checkInterrupted), and the keys are all in by now.
+    if (unmarking) protocol_.witness(false);
     file_.writeHead(0, headBytes_, 32);
   } else {
     file_.writeExact(0, headBytes_, 32);
-    if (unmarking && listener_) listener_->writeInProgress(*this, false);
+    if (unmarking) protocol_.witness(false);
   }
   inProgressOnDisk_ = inProgress;
-}
-
-void DbfTable::markInProgress() {
-  if (inProgressOnDisk_) return;
-  if (listener_) listener_->writeInProgress(*this, true);
-  uint8_t one = 1;
-  if (shared_) {
-    requireWritable("write");
-    file_.writeHead(kInProgressByte, &one, 1);
-  } else {
-    file_.writeExact(kInProgressByte, &one, 1);
-  }
-  inProgressOnDisk_ = true;
 }
 
 void DbfTable::goTo(uint32_t n) {
@@ -451,7 +426,7 @@ void DbfTable::prepareChange() {
   requireWritable("write");
   if (shared_ && !appended_ && !fileLocked_ && !recordLocked(recno_))
     throw Error(ErrorKind::Lock, "Lock required", "write", path()).because(ErrorCause::LockNeeded);
-  if (!dirty_ && listener_) listener_->beforeChange(*this);
+  if (!dirty_) protocol_.beforeChange();
   dirty_ = true;
 }
 
@@ -545,28 +520,6 @@ void DbfTable::releaseHeaderLock() {
   }
 }
 
-void DbfTable::writeBufferedRecord(bool indexed) {
-  // Memos go first: a memo file that refuses the text (damaged, full) leaves the table as it was,
-  // without the mark of an interrupted write that would stop every later opening. A memo written
-  // for a record that is then not stored is only an unused block.
-  writeMemos(pendingMemos_, rec_.data());
-  pendingMemos_.clear();
-  if (indexed) markInProgress();
-  storeRecord(recno_, rec_.data());
-  bool appended = appended_;
-  dirty_ = appended_ = false;
-  if (indexed && listener_) listener_->afterWrite(*this, appended);
-}
-
-void DbfTable::unmarkInProgress() {
-  if (!inProgressOnDisk_) return;
-  if (listener_) listener_->writeInProgress(*this, false);  // first, as in writeHeader
-  const uint8_t zero = 0;
-  headBytes_[kInProgressByte] = 0;
-  file_.writeHead(kInProgressByte, &zero, 1);
-  inProgressOnDisk_ = false;
-}
-
 void DbfTable::stampDate() {
   DbfHeader& h = layout_.header;
   int y, m, d;
@@ -581,52 +534,6 @@ void DbfTable::stampDate() {
   file_.writeHead(1, mine + 1, 3);
 }
 
-void DbfTable::checkInterruptedWrite(const char* operation) {
-  // Another engine writes the table header back from its own copy under the header lock alone,
-  // which a key change of ours does not hold: it may have taken the mark off while a writer of
-  // ours was inside its write and then died. The structural index's witness, which only our
-  // writers set, still tells.
-  if (!writeMarkSeen() && !(listener_ && listener_->writeWitnessed(*this))) return;
-  // We hold the lock that guards the mark (see flush), so the writer that set it is gone.
-  interrupted_ = true;
-  if (!listener_ || !listener_->toleratesInterruptedWrite(*this))
-    throw Error(ErrorKind::Corrupt, "Corruption detected: an earlier write was interrupted; the indexes must be rebuilt",
-                operation, path())
-        .because(ErrorCause::InterruptedWrite);
-}
-
-// In shared use a write takes the locks of what it changes and no more. The record lock (held by
-// the caller) covers the record and its memo pointers; the memo file's lock its blocks. Only a
-// write that changes an index entry takes the index locks, and only it sets the mark of a write in
-// progress, the one thing that can leave the table and its indexes disagreeing when a process dies.
-// The header lock guards the record count: an update does not change it, so it takes the lock only
-// where no index lock is common to every writer of the table and the mark needs one.
-void DbfTable::flush() {
-  if (!dirty_) return;
-  if (!shared_) {
-    writeBufferedRecord(true);
-    return;
-  }
-  if (!appended_ && (!listener_ || !listener_->indexesChange(*this))) {
-    writeBufferedRecord(false);
-    stampDate();
-    return;
-  }
-  const bool headerGuardsMark = !listener_ || !listener_->indexLocksGuardMark(*this);
-  if (headerGuardsMark && !takeHeaderLock())
-    throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", "write", path(), 0, true);
-  HeaderLockRelease release{headerGuardsMark ? this : nullptr};
-  IndexLocks indexes = lockIndexes("write");
-  checkInterruptedWrite("write");
-  writeBufferedRecord(true);
-  if (headerGuardsMark) {
-    writeHeader(false);
-  } else {
-    unmarkInProgress();
-    stampDate();
-  }
-}
-
 void DbfTable::discardChanges() {
   if (!dirty_) return;
   pendingMemos_.clear();
@@ -636,14 +543,6 @@ void DbfTable::discardChanges() {
   }
   dirty_ = false;
   loadCurrent();
-}
-
-DbfTable::IndexLocks DbfTable::lockIndexes(const char* operation) {
-  if (!listener_) return {nullptr};
-  if (!listener_->lockIndexes(*this))
-    throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", operation, path(), 0,
-                true);
-  return {this};
 }
 
 bool DbfTable::append(const std::vector<std::pair<size_t, Value>>& values) {
@@ -663,7 +562,7 @@ bool DbfTable::append(const std::vector<std::pair<size_t, Value>>& values) {
   flush();
   if (!shared_) {
     // Exclusive use: the record reaches the file whole when it is flushed.
-    markInProgress();
+    if (!inProgressOnDisk_) protocol_.mark();
     ++recCount_;
     recno_ = recCount_;
     rec_ = std::move(image);
@@ -672,39 +571,14 @@ bool DbfTable::append(const std::vector<std::pair<size_t, Value>>& values) {
     dirty_ = appended_ = true;
     return true;
   }
-  if (!takeHeaderLock()) return false;
-  HeaderLockRelease release{this};
-  IndexLocks indexes = lockIndexes("append");
-  refresh();
-  checkInterruptedWrite("append");
-  uint32_t n = recCount_ + 1;
-  if (!lockRecord(n)) return false;  // cannot happen unless a foreign scheme holds it
-  // Memos before the record, as every write does: a memo file that refuses the text leaves the
-  // table as it was.
-  writeMemos(memos, image.data());
-  markInProgress();
-  std::vector<uint8_t> bytes(image);
-  bytes.push_back(0x1A);
-  file_.writeExact(recordOffset(n), bytes.data(), bytes.size());
-  recCount_ = diskCount_ = n;
-  recno_ = n;
-  rec_ = std::move(image);
-  loaded_ = true;
-  pendingMemos_.clear();
-  dirty_ = false;
-  // The new count goes out before the keys: a process that meets the record in an index finds it
-  // counted (the mark of a write in progress stays until the keys are in).
-  writeHeader(true);
-  if (listener_) listener_->afterWrite(*this, true);
-  writeHeader(false);
-  return true;
+  return protocol_.appendShared(std::move(image), memos);
 }
 
 void DbfTable::markDurably() {
   flush();
   flushBlocks();
   if (shared_ || readOnly_) return;
-  markInProgress();
+  protocol_.mark();
   file_.sync();
 }
 
@@ -735,181 +609,6 @@ void DbfTable::scan(const std::function<void(uint32_t, const uint8_t*)>& fn) {
       fn(n, n == recno_ && dirty_ ? rec_.data() : buf.data() + size_t(i) * recLen_);
     }
   }
-}
-
-// PACK and ZAP build the new table in a file beside the old one and rename it over the old one
-// only when it is whole: a failure or a kill before that leaves the old table as it was. The
-// new file carries the mark of a write in progress until the indexes are rebuilt, so a kill
-// after the rename leaves them flagged as stale.
-// PACK also copies the live records' memos to a new memo file, so the blocks of deleted records
-// and of memos changed since (written to fresh blocks) are given back. The table and its memo file
-// are then put in place as one step through a swap journal.
-void DbfTable::pack() {
-  requireWritable("pack");
-  if (shared_) throw Error(ErrorKind::Lock, "Exclusive required", "PACK", path()).because(ErrorCause::ExclusiveNeeded);
-  flush();
-  flushBlocks();
-  unmap();
-  const uint32_t headerLen = layout_.header.headerLen;
-  std::vector<const FieldDescriptor*> memoFields;
-  std::optional<MemoFile> freshMemo;
-  if (memo_ && memo_->kind() == MemoFile::Kind::Fpt) {
-    for (const auto& f : layout_.fields)
-      if (f.isMemo()) memoFields.push_back(&f);
-  }
-  const std::string memoTmp = memoFields.empty() ? std::string() : File::siblingTemporary(memo_->path());
-  File fresh = createReplacement();
-  auto dropNewFiles = [&]() noexcept {
-    dropReplacement(fresh);
-    freshMemo.reset();
-    if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
-  };
-  uint32_t out = 0;
-  try {
-    if (!memoTmp.empty()) freshMemo.emplace(MemoFile::create(memoTmp, uint16_t(memo_->blockSize())));
-    const size_t batch = std::max<size_t>(1, (1u << 20) / recLen_);
-    std::vector<uint8_t> buf(batch * recLen_);
-    for (uint32_t first = 1; first <= recCount_; first += uint32_t(batch)) {
-      uint32_t count = std::min<uint32_t>(uint32_t(batch), recCount_ - first + 1);
-      file_.readExact(recordOffset(first), buf.data(), size_t(count) * recLen_);
-      size_t kept = 0;
-      for (uint32_t i = 0; i < count; ++i) {
-        uint8_t* r = buf.data() + size_t(i) * recLen_;
-        if (r[0] == '*') continue;
-        if (kept != i) std::memmove(buf.data() + kept * recLen_, r, recLen_);
-        uint8_t* k = buf.data() + kept * recLen_;
-        for (const FieldDescriptor* f : memoFields)
-          writeMemoBlock(*f, k, freshMemo->copyFrom(*memo_, readMemoBlock(*f, k)));
-        ++kept;
-      }
-      if (kept) fresh.writeExact(headerLen + uint64_t(out) * recLen_, buf.data(), kept * recLen_);
-      out += uint32_t(kept);
-    }
-    finishReplacement(fresh, out);
-    if (freshMemo) freshMemo->sync();
-  } catch (...) {
-    dropNewFiles();
-    throw;
-  }
-  if (!freshMemo) {
-    installReplacement(std::move(fresh), out);
-  } else {
-    const std::string memoPath = memo_->path();
-    std::optional<SwapJournal> journal;
-    try {
-      journal.emplace(SwapJournal::begin(path(), {{freshMemo->path(), memoPath}, {fresh.path(), path()}}));
-    } catch (...) {
-      dropNewFiles();
-      throw;
-    }
-    try {
-      freshMemo->replace(memoPath);
-      fresh.replace(path());
-      journal->end();
-    } catch (...) {
-      // Half the files may be in place: this table and its memo file no longer belong together.
-      // The journal stays, and the next opening finishes the renames.
-      memo_.reset();
-      file_.close();
-      throw;
-    }
-    memo_ = std::move(freshMemo);
-    adoptReplacement(std::move(fresh), out);
-  }
-  if (listener_) listener_->afterRestructure(*this);
-  writeHeader(false);
-  goTo(1);
-}
-
-void DbfTable::zap() {
-  requireWritable("zap");
-  if (shared_) throw Error(ErrorKind::Lock, "Exclusive required", "ZAP", path()).because(ErrorCause::ExclusiveNeeded);
-  unmap();
-  File fresh = createReplacement();
-  try {
-    finishReplacement(fresh, 0);
-  } catch (...) {
-    dropReplacement(fresh);
-    throw;
-  }
-  installReplacement(std::move(fresh), 0);
-  // Appends still waiting, and the buffer's change, go only now: a ZAP that failed before this
-  // point leaves them to be written as if it had not been tried.
-  dirty_ = appended_ = false;
-  pendingMemos_.clear();
-  pending_.clear();
-  if (memo_ && memo_->kind() == MemoFile::Kind::Fpt) {
-    // The table holds no memo pointers any more: an old memo file left by a failure here is only
-    // unused space.
-    std::string mp = memo_->path();
-    uint16_t bs = uint16_t(memo_->blockSize());
-    std::string tmp = File::siblingTemporary(mp);
-    try {
-      MemoFile::create(tmp, bs).sync();
-      File::open(tmp).replace(mp);
-      File::syncDirectoryOf(mp);
-    } catch (...) {
-      ::unlink(tmp.c_str());
-      throw;
-    }
-    memo_.reset();
-    memo_.emplace(MemoFile::open(mp, MemoFile::Kind::Fpt, File::Access::ReadWrite));
-  }
-  if (listener_) listener_->afterRestructure(*this);
-  writeHeader(false);
-  goTo(1);
-}
-
-File DbfTable::createReplacement() {
-  const std::string tmp = File::siblingTemporary(path());
-  File fresh = File::create(tmp);
-  try {
-    if (!fresh.lockExclusive())
-      throw Error(ErrorKind::NetErr, "Open error: the table is in use", "open", tmp, EWOULDBLOCK, true);
-    // The header as it stands (the field list included), marked as a write in progress.
-    std::vector<uint8_t> head(layout_.header.headerLen);
-    file_.readExact(0, head.data(), head.size());
-    head[kInProgressByte] = 1;
-    if (listener_) listener_->writeInProgress(*this, true);
-    fresh.writeExact(0, head.data(), head.size());
-  } catch (...) {
-    dropReplacement(fresh);
-    throw;
-  }
-  return fresh;
-}
-
-void DbfTable::dropReplacement(File& fresh) noexcept {
-  std::string tmp = fresh.path();
-  fresh.close();
-  ::unlink(tmp.c_str());
-}
-
-void DbfTable::finishReplacement(File& fresh, uint32_t records) {
-  uint8_t eof = 0x1A;
-  fresh.writeExact(layout_.header.headerLen + uint64_t(records) * recLen_, &eof, 1);
-  uint8_t count[4] = {uint8_t(records), uint8_t(records >> 8), uint8_t(records >> 16), uint8_t(records >> 24)};
-  fresh.writeExact(4, count, 4);
-  fresh.sync();
-}
-
-void DbfTable::installReplacement(File fresh, uint32_t records) {
-  try {
-    fresh.replace(path());
-  } catch (...) {
-    dropReplacement(fresh);
-    throw;
-  }
-  adoptReplacement(std::move(fresh), records);
-  // The new table is on the disk before any index rebuilt for it can be.
-  File::syncDirectoryOf(path());
-}
-
-void DbfTable::adoptReplacement(File fresh, uint32_t records) {
-  file_ = std::move(fresh);  // the old file's descriptor, and its lock, go with it
-  recCount_ = diskCount_ = fileRecs_ = records;
-  inProgressOnDisk_ = true;
-  writeHeader(true);
 }
 
 // --- locks ---

@@ -7,17 +7,13 @@
 //                      no locks are needed; byte 14 of the header marks "write in progress" on
 //                      disk from the first change until the next commit or close.
 //   open shared     -- every record is read from the file when first needed after a move, and
-//                      written through; a change needs the record or file lock. A write that
-//                      changes no index entry is its memos (under the memo file's lock) and the
-//                      record, nothing else. One that does runs under the index files' locks
-//                      (listener): memos, mark in progress, record, index keys, unmark; the mark
-//                      is guarded by the structural index's lock, or, without one, by the header
-//                      lock. An append runs under the header lock and the index locks.
+//                      written through; a change needs the record or file lock. How a write
+//                      reaches the file (lock choice, memos, mark, record, keys, unmark) is the
+//                      WriteProtocol's (write_protocol.h), to which every write is handed.
 //   record buffer   -- clean (as on disk), or dirty (changed, maybe appended). A dirty buffer is
 //                      written when the record pointer moves, on flush, commit and close: the one
-//                      road to the disk. Before the first change of a clean buffer the listener is
-//                      told (so it can take the record's old index keys); after the record reached
-//                      the file it is told again (to write the new keys).
+//                      road to the disk. Before the first change of a clean buffer the index side
+//                      is told (so it can take the record's old index keys).
 // A write that died between record and index shows in two bytes: the table's write-in-progress
 // mark and, with a structural index, that index's witness (CdxBag::setWriteWitness), set and
 // cleared with it by our writers only. The mark alone decides only for a table without a
@@ -25,7 +21,7 @@
 // the table header back from a copy they read during our write (a mark comes back on its own, or
 // goes while our writer is inside), so the witness, read under the index lock that guards both,
 // decides: the work area then takes the indexes for stale (see WorkArea::witnessLeftByTheDead and
-// checkInterruptedWrite). interruptedWrite() tells of a mark seen at opening or by a write.
+// WriteProtocol::checkInterrupted). interruptedWrite() tells of a mark seen at opening or by a write.
 #pragma once
 
 #include <cstdint>
@@ -43,43 +39,9 @@
 #include "runtime/db/file.h"
 #include "runtime/db/lock_scheme.h"
 #include "runtime/db/memo_file.h"
+#include "runtime/db/write_protocol.h"
 
 namespace rt::db {
-
-class DbfTable;
-
-// Index maintenance hooks, installed by the work area that owns the table.
-class RecordListener {
- public:
-  virtual ~RecordListener() = default;
-  // The clean buffer (still the old image) is about to change.
-  virtual void beforeChange(DbfTable& table) = 0;
-  // The buffer's record reached the file (appended: it is new). Runs under the index locks.
-  virtual void afterWrite(DbfTable& table, bool appended) = 0;
-  // Records were removed or renumbered (pack, zap): every index must be rebuilt.
-  virtual void afterRestructure(DbfTable& table) = 0;
-  // A write-in-progress mark left by a writer that died was found under the header lock: true
-  // when nothing depends on the interrupted write (no indexes), so writing may go on.
-  virtual bool toleratesInterruptedWrite(DbfTable& table) = 0;
-  // The write-in-progress mark goes on the disk (on: before it is written) or came off it (after).
-  virtual void writeInProgress(DbfTable&, bool /*on*/) {}
-  // Shared use, before anything of a write reaches the file: takes the locks of the index files
-  // that afterWrite will change. False when one was not granted within its wait (none is then
-  // held, and the write does not start).
-  virtual bool lockIndexes(DbfTable&) { return true; }
-  virtual void unlockIndexes(DbfTable&) noexcept {}
-  // Shared use, before a changed record is written: whether any index entry of it changes (a key,
-  // or whether the record is in a tag at all). Only such a write takes the index locks and sets
-  // the write-in-progress mark; any other reaches the file under its record lock alone.
-  virtual bool indexesChange(DbfTable&) { return false; }
-  // Whether the locks of lockIndexes are ones every writer of the table takes (the structural
-  // index's, opened with the table by every process): they then serialise the write-in-progress
-  // mark on their own. Otherwise the mark is set and checked under the table's header lock.
-  virtual bool indexLocksGuardMark(DbfTable&) { return false; }
-  // Whether the structural index's witness of a write in progress is on (read under the locks
-  // that guard the mark, it tells of a writer that died, whatever the mark says).
-  virtual bool writeWitnessed(DbfTable&) { return false; }
-};
 
 struct FieldSpec {
   std::string name;
@@ -120,12 +82,14 @@ class DbfTable {
   bool interruptedWrite() const { return interrupted_; }
   // Our mark of a write in progress is on the disk now.
   bool markedInProgress() const { return inProgressOnDisk_; }
-  // After every index was rebuilt: the mark and the listener's witness taken off. In shared use
+  // After every index was rebuilt: the mark and the index's witness taken off. In shared use
   // under the header lock and then the index locks, writing the mark byte alone; rt::Error Lock
   // (nothing cleared) when a lock was not granted within its wait.
   void clearInterruptedWrite();
 
-  void setListener(RecordListener* l) { listener_ = l; }
+  void setListener(RecordListener* l) { protocol_.setIndexes(l); }
+  // The steps of this table's writes (see write_protocol.h).
+  WriteProtocol& writeProtocol() { return protocol_; }
   // Marks in the header (byte 28) that a structural compound index exists, as FoxPro expects.
   void markStructuralIndex();
 
@@ -174,8 +138,10 @@ class DbfTable {
   // one, never a blank one counted. A value a field cannot hold is refused before anything is
   // written.
   bool append(const std::vector<std::pair<size_t, Value>>& values);
-  // Writes a changed buffer (record, index keys through the listener, header).
-  void flush();
+  // Writes a changed buffer (WriteProtocol::writeBuffer).
+  void flush() {
+    if (dirty_) protocol_.writeBuffer();
+  }
   // Forgets the changes of the buffer that did not reach the file (a flush that failed): the
   // record reads as on disk again. An appended record keeps its place and stays blank.
   void discardChanges();
@@ -192,7 +158,7 @@ class DbfTable {
   void scan(const std::function<void(uint32_t recno, const uint8_t* record)>& fn);
   // Exclusive only: drop records marked deleted / every record. The new table is built beside the
   // old one and renamed over it, so a failure leaves the old table whole. PACK gives back the
-  // memo blocks no live record uses.
+  // memo blocks no live record uses. (dbf_pack.cpp; the new file: dbf_replacement.cpp)
   void pack();
   void zap();
 
@@ -208,6 +174,7 @@ class DbfTable {
   void unlockAll();
 
  private:
+  friend class WriteProtocol;
   DbfTable(File f, DbfLayout layout, bool shared, bool readOnly);
   // The table file opened and holding its shared or exclusive open lock.
   static File openLocked(const std::string& path, OpenOptions options);
@@ -215,19 +182,9 @@ class DbfTable {
   void loadRecord(uint32_t n, uint8_t* out);
   void storeRecord(uint32_t n, const uint8_t* rec);
   void writeHeader(bool inProgress);
-  void markInProgress();
-  // Writes the buffered memos and record at recno_ and clears the dirty state; with `indexed`
-  // under the mark of a write in progress, telling the listener (which writes the keys).
-  void writeBufferedRecord(bool indexed);
-  // Shared use, the index locks guarding the mark: takes the mark off (the header's other bytes,
-  // the record count above all, belong to whoever holds the header lock).
-  void unmarkInProgress();
   // Shared use: the header's date of last update made today's when it is not; every writer
   // writes the same bytes, so no lock is needed.
   void stampDate();
-  // Under the lock that guards it a set write-in-progress mark means its writer died mid-write: the
-  // indexes may be behind, which only a listener without indexes tolerates.
-  void checkInterruptedWrite(const char* operation);
   void flushBlocks();
   void writePending();
   bool mapped(uint64_t end);
@@ -255,22 +212,6 @@ class DbfTable {
   void releaseHeaderLock();
   // The record count as the file's header holds it now (shared use).
   uint32_t countOnDisk();
-  // Gives back a header lock taken with takeHeaderLock when the scope ends (none: null).
-  struct HeaderLockRelease {
-    DbfTable* table;
-    ~HeaderLockRelease() {
-      if (table) table->releaseHeaderLock();
-    }
-  };
-  // Shared use: the listener's index locks, given back when the scope ends; rt::Error Lock
-  // (nothing written yet) when they were not granted.
-  struct IndexLocks {
-    DbfTable* table;
-    ~IndexLocks() {
-      if (table && table->listener_) table->listener_->unlockIndexes(*table);
-    }
-  };
-  IndexLocks lockIndexes(const char* operation);
   void writeEofMark();
   // PACK and ZAP: a new table file beside this one holding this one's header (marked as a write
   // in progress); finishReplacement ends it with `records` records and syncs it,
@@ -302,7 +243,7 @@ class DbfTable {
   // Names asked for, as asked, and their field (-1: none): a record is read field by field by
   // name many times over, and the fields never change while the table is open.
   mutable std::unordered_map<std::string, int> fieldIndexOf_;
-  RecordListener* listener_ = nullptr;
+  WriteProtocol protocol_{*this};
   bool interrupted_ = false;
   bool inProgressOnDisk_ = false;
   LockScheme scheme_;

@@ -377,7 +377,7 @@ void WorkArea::addBag(const std::string& path) {
   structural_.push_back(structural);
   // A mark without the structural bag's witness was written back by another engine (see
   // CdxBag::setWriteWitness), not left by a writer of ours that died; the witness without the
-  // mark is a write of ours whose mark another engine took off (see checkInterruptedWrite).
+  // mark is a write of ours whose mark another engine took off (see WriteProtocol::checkInterrupted).
   if (structural && witnessLeftByTheDead(*bags_.back())) {
     stale_ = true;
     staleBag_ = path;

@@ -1,0 +1,231 @@
+// WriteProtocol: the steps of a table write, in the order write_protocol.h gives.
+#include "runtime/db/write_protocol.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/core/error.h"
+#include "runtime/db/dbf_table.h"
+
+namespace rt::db {
+
+void WriteProtocol::violated(const char* rule) {
+  std::fprintf(stderr, "write protocol: %s\n", rule);
+  std::fflush(stderr);
+  std::abort();
+}
+
+bool WriteProtocol::headerHeld() const { return !table_.shared_ || table_.headerLockDepth_ > 0; }
+
+bool WriteProtocol::indexLocksGuardMark() { return indexes_ && indexes_->indexLocksGuardMark(table_); }
+
+bool WriteProtocol::guardHeld() {
+  if (!table_.shared_) return true;
+  return indexLocksGuardMark() ? indexDepth_ > 0 : headerHeld();
+}
+
+// In shared use a write takes the locks of what it changes and no more. The record lock (held by
+// the caller) covers the record and its memo pointers; the memo file's lock its blocks. Only a
+// write that changes an index entry takes the index locks, and only it sets the mark of a write in
+// progress, the one thing that can leave the table and its indexes disagreeing when a process dies.
+// The header lock guards the record count: an update does not change it, so it takes the lock only
+// where no index lock is common to every writer of the table and the mark needs one.
+void WriteProtocol::writeBuffer() {
+  DbfTable& t = table_;
+  if (!t.shared_) {
+    writeRecord(true);
+    return;
+  }
+  const Guard guard = chooseGuard();
+  if (guard == Guard::RecordLock) {
+    writeRecord(false);
+    t.stampDate();
+    return;
+  }
+  const bool headerGuardsMark = guard == Guard::HeaderLock;
+  if (headerGuardsMark && !lockHeader())
+    throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", "write", t.path(), 0, true);
+  HeaderHold header{headerGuardsMark ? this : nullptr};
+  IndexHold indexes = holdIndexes("write");
+  checkInterrupted("write");
+  writeRecord(true);
+  if (headerGuardsMark) {
+    writeCounter(false);
+  } else {
+    unmark();
+    t.stampDate();
+  }
+}
+
+bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordered_map<size_t, std::string>& memos) {
+  DbfTable& t = table_;
+  if (!lockHeader()) return false;
+  HeaderHold header{this};
+  IndexHold indexes = holdIndexes("append");
+  t.refresh();
+  checkInterrupted("append");
+  uint32_t n = t.recCount_ + 1;
+  if (!t.lockRecord(n)) return false;  // cannot happen unless a foreign scheme holds it
+  // Memos before the record, as every write does: a memo file that refuses the text leaves the
+  // table as it was.
+  t.writeMemos(memos, image.data());
+  mark();
+  checkRecordWrite(true);
+  std::vector<uint8_t> bytes(image);
+  bytes.push_back(0x1A);
+  t.file_.writeExact(t.recordOffset(n), bytes.data(), bytes.size());
+  t.recCount_ = t.diskCount_ = n;
+  t.recno_ = n;
+  t.rec_ = std::move(image);
+  t.loaded_ = true;
+  t.pendingMemos_.clear();
+  t.dirty_ = false;
+  // The new count goes out before the keys: a process that meets the record in an index finds it
+  // counted (the mark of a write in progress stays until the keys are in).
+  writeCounter(true);
+  writeKeys(true);
+  writeCounter(false);
+  return true;
+}
+
+void WriteProtocol::clearInterruptedShared() {
+  DbfTable& t = table_;
+  // Under the locks an append takes, in its order (header, then indexes), so that no writer is
+  // inside a write: the witness goes first, then the mark byte alone (the record count belongs to
+  // whoever appends).
+  if (!lockHeader())
+    throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", "reindex", t.path(), 0, true);
+  HeaderHold header{this};
+  IndexHold indexes = holdIndexes("reindex");
+  witness(false);
+  const uint8_t zero = 0;
+  t.file_.writeHead(kInProgressByte, &zero, 1);
+  t.headBytes_[kInProgressByte] = 0;
+  t.inProgressOnDisk_ = false;
+}
+
+WriteProtocol::Guard WriteProtocol::chooseGuard() {
+  if (!table_.appended_ && (!indexes_ || !indexes_->indexesChange(table_))) return Guard::RecordLock;
+  return indexLocksGuardMark() ? Guard::IndexLocks : Guard::HeaderLock;
+}
+
+bool WriteProtocol::lockHeader() {
+  expect([&] { return indexDepth_ == 0 || headerHeld(); },
+         "the header lock asked for while the index locks are held (the order is header, then indexes)");
+  return table_.takeHeaderLock();
+}
+
+void WriteProtocol::unlockHeader() { table_.releaseHeaderLock(); }
+
+void WriteProtocol::lockIndexes(const char* operation) {
+  if (!indexes_) return;
+  if (!indexes_->lockIndexes(table_))
+    throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", operation,
+                table_.path(), 0, true);
+  ++indexDepth_;
+}
+
+void WriteProtocol::unlockIndexes() noexcept {
+  if (!indexes_ || indexDepth_ == 0) return;
+  --indexDepth_;
+  indexes_->unlockIndexes(table_);
+}
+
+void WriteProtocol::checkInterrupted(const char* operation) {
+  DbfTable& t = table_;
+  expect([&] { return guardHeld(); }, "a left mark looked for without the lock that guards the mark");
+  // Another engine writes the table header back from its own copy under the header lock alone,
+  // which a key change of ours does not hold: it may have taken the mark off while a writer of
+  // ours was inside its write and then died. The structural index's witness, which only our
+  // writers set, still tells.
+  if (!t.writeMarkSeen() && !(indexes_ && indexes_->writeWitnessed(t))) return;
+  // We hold the lock that guards the mark, so the writer that set it is gone.
+  t.interrupted_ = true;
+  if (!indexes_ || !indexes_->toleratesInterruptedWrite(t))
+    throw Error(ErrorKind::Corrupt, "Corruption detected: an earlier write was interrupted; the indexes must be rebuilt",
+                operation, t.path())
+        .because(ErrorCause::InterruptedWrite);
+}
+
+void WriteProtocol::mark() {
+  DbfTable& t = table_;
+  if (t.inProgressOnDisk_) return;
+  expect([&] { return guardHeld(); }, "the write-in-progress mark set without the lock that guards it");
+  witness(true);
+  uint8_t one = 1;
+  if (t.shared_) {
+    t.requireWritable("write");
+    t.file_.writeHead(kInProgressByte, &one, 1);
+  } else {
+    t.file_.writeExact(kInProgressByte, &one, 1);
+  }
+  t.inProgressOnDisk_ = true;
+}
+
+void WriteProtocol::checkRecordWrite(bool indexed) {
+  if (!table_.shared_) return;
+  if (indexed) {
+    expect([&] { return !indexes_ || indexDepth_ > 0; },
+           "a record whose index entries change written without the index locks");
+    expect([&] { return table_.inProgressOnDisk_; }, "a record whose index entries change written before the mark");
+    return;
+  }
+  expect([&] { return !table_.appended_ && !(indexes_ && indexes_->indexesChange(table_)); },
+         "a record whose index entries change written under its record lock alone");
+}
+
+void WriteProtocol::writeRecord(bool indexed) {
+  DbfTable& t = table_;
+  // Memos go first: a memo file that refuses the text (damaged, full) leaves the table as it was,
+  // without the mark of an interrupted write that would stop every later opening. A memo written
+  // for a record that is then not stored is only an unused block.
+  if (!t.pendingMemos_.empty()) {
+    t.writeMemos(t.pendingMemos_, t.rec_.data());
+    t.pendingMemos_.clear();
+  }
+  if (indexed) mark();
+  checkRecordWrite(indexed);
+  t.storeRecord(t.recno_, t.rec_.data());
+  bool appended = t.appended_;
+  t.dirty_ = t.appended_ = false;
+  if (indexed) writeKeys(appended);
+}
+
+void WriteProtocol::writeKeys(bool appended) {
+  if (!indexes_) return;
+  expect([&] { return !table_.shared_ || (indexDepth_ > 0 && table_.inProgressOnDisk_); },
+         "index keys written without the index locks and the mark");
+  indexes_->afterWrite(table_, appended);
+}
+
+// Shared use, the index locks guarding the mark: takes the mark off (the header's other bytes,
+// the record count above all, belong to whoever holds the header lock).
+void WriteProtocol::unmark() {
+  DbfTable& t = table_;
+  if (!t.inProgressOnDisk_) return;
+  expect([&] { return guardHeld(); }, "the write-in-progress mark cleared without the lock that guards it");
+  witness(false);  // first, as in DbfTable::writeHeader
+  const uint8_t zero = 0;
+  t.headBytes_[kInProgressByte] = 0;
+  t.file_.writeHead(kInProgressByte, &zero, 1);
+  t.inProgressOnDisk_ = false;
+}
+
+void WriteProtocol::writeCounter(bool marked) {
+  expect([&] { return headerHeld(); }, "the table header written whole without the header lock");
+  table_.writeHeader(marked);
+}
+
+void WriteProtocol::beforeChange() {
+  if (indexes_) indexes_->beforeChange(table_);
+}
+
+void WriteProtocol::restructured() {
+  if (indexes_) indexes_->afterRestructure(table_);
+}
+
+void WriteProtocol::witness(bool on) {
+  if (indexes_) indexes_->writeInProgress(table_, on);
+}
+
+}  // namespace rt::db

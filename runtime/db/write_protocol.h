@@ -1,0 +1,178 @@
+// rt::db::WriteProtocol: the one road by which a change of a table's record reaches the disk with
+// its memos, its index keys and the marks that tell of a write cut short. DbfTable owns one and
+// hands every write to it; the work area, which keeps the indexes, answers its questions and does
+// its index steps through the RecordListener it installs.
+//
+// A write, in its steps:
+//   1. lock choice    -- an update that changes no index entry (no key changes, no record enters
+//                        or leaves a tag) goes out under its record lock alone: memos, record.
+//                        Any other write (and every append) takes the lock that guards the mark:
+//                        the index locks where they are common to every writer of the table (a
+//                        structural index, opened with the table by every process), otherwise
+//                        the header lock as well. An append always takes the header lock.
+//   2. locks          -- the header lock (when chosen), then the index locks.
+//   3. interrupted    -- under the guard, a mark or witness already standing was left by a writer
+//                        that died: the write is refused (the indexes must be rebuilt) unless
+//                        the table has no indexes that could be behind.
+//   4. memos          -- to fresh blocks, under the memo file's own lock, before anything of the
+//                        record: a memo file that refuses leaves the table as it was.
+//   5. mark, witness  -- the structural index's witness (CDX byte 1023) goes on, then the table's
+//                        write-in-progress mark (DBF byte 14).
+//   6. record         -- the record image to its place (an append: with the end-of-file byte).
+//   7. counter        -- an append's new record count reaches the header before any key does.
+//   8. keys           -- the old entries out, the new ones in, each bag published.
+//   9. unmark         -- the witness goes off, then the mark (or the header is written whole,
+//                        unmarked, by a writer holding the header lock).
+// Exclusive use takes no lock; the mark then stays from the first change until commit or close.
+//
+// Invariants:
+//   - No record of a shared table reaches the file while one of its index entries changes unless
+//     the index locks are held; and the mark stands before that record is written.
+//   - The mark is set, tested and cleared only under the lock that guards it (step 1).
+//   - The witness is on whenever our mark is: set before it; in shared use cleared before it
+//     too, for there the witness alone tells of a writer that died (other engines write the
+//     header back from their own copy, mark or no mark).
+//   - Keys are written only with the mark on and, in shared use, under the index locks.
+//   - The header is written whole only under the header lock (the record count is the header
+//     lock holder's).
+//
+// Lock order, outermost first (a process never waits for an outer lock while holding an inner one):
+//   table open lock -> record / file lock (the caller's) -> header lock -> index locks (the bags in
+//   the order they were opened) -> memo file lock.
+// Index reads follow it too: the header lock shared, then the bags' read locks. Every wait is
+// bounded (File::lockRangeWaiting): a lock not granted in time fails the write before anything of
+// it is written.
+//
+// Checking: built with ZEF_CHECK_WRITE_PROTOCOL (on in every build type but Release, so in the
+// test build) each step first checks the rules above that it can see: the lock order, the guard
+// of the mark, the index locks around a record write whose keys change and around the keys. A
+// broken rule is a programming error: the process stops with "write protocol: <rule>" on stderr.
+// The locks are counted per table: an order across tables is not checked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace rt::db {
+
+class DbfTable;
+
+// The index side of a table's writes, installed by the work area that owns the table. Only the
+// WriteProtocol calls it, each hook from the step it serves.
+class RecordListener {
+ public:
+  virtual ~RecordListener() = default;
+  // The clean buffer (still the old image) is about to change.
+  virtual void beforeChange(DbfTable& table) = 0;
+  // The buffer's record reached the file (appended: it is new). Runs under the index locks.
+  virtual void afterWrite(DbfTable& table, bool appended) = 0;
+  // Records were removed or renumbered (pack, zap): every index must be rebuilt.
+  virtual void afterRestructure(DbfTable& table) = 0;
+  // A write-in-progress mark left by a writer that died was found under the header lock: true
+  // when nothing depends on the interrupted write (no indexes), so writing may go on.
+  virtual bool toleratesInterruptedWrite(DbfTable& table) = 0;
+  // The write-in-progress mark goes on the disk (on: before it is written) or came off it (after).
+  virtual void writeInProgress(DbfTable&, bool /*on*/) {}
+  // Shared use, before anything of a write reaches the file: takes the locks of the index files
+  // that afterWrite will change. False when one was not granted within its wait (none is then
+  // held, and the write does not start).
+  virtual bool lockIndexes(DbfTable&) { return true; }
+  virtual void unlockIndexes(DbfTable&) noexcept {}
+  // Shared use, before a changed record is written: whether any index entry of it changes (a key,
+  // or whether the record is in a tag at all).
+  virtual bool indexesChange(DbfTable&) { return false; }
+  // Whether the locks of lockIndexes are ones every writer of the table takes (the structural
+  // index's): they then serialise the write-in-progress mark on their own.
+  virtual bool indexLocksGuardMark(DbfTable&) { return false; }
+  // Whether the structural index's witness of a write in progress is on (read under the locks
+  // that guard the mark, it tells of a writer that died, whatever the mark says).
+  virtual bool writeWitnessed(DbfTable&) { return false; }
+};
+
+#ifdef ZEF_CHECK_WRITE_PROTOCOL
+inline constexpr bool kCheckWriteProtocol = true;
+#else
+inline constexpr bool kCheckWriteProtocol = false;
+#endif
+
+class WriteProtocol {
+ public:
+  explicit WriteProtocol(DbfTable& table) : table_(table) {}
+  WriteProtocol(const WriteProtocol&) = delete;
+  WriteProtocol& operator=(const WriteProtocol&) = delete;
+
+  void setIndexes(RecordListener* indexes) { indexes_ = indexes; }
+
+  // --- whole writes ---
+  // The table's dirty record buffer to the file, every step in its turn.
+  void writeBuffer();
+  // Shared use: a new record (its image, its memos by field) after the last one, left locked;
+  // false when the header lock, or the new record's lock, could not be had.
+  bool appendShared(std::vector<uint8_t> image, const std::unordered_map<size_t, std::string>& memos);
+  // Shared use, after every index was rebuilt: witness and mark off, under header and index locks.
+  void clearInterruptedShared();
+
+  // --- the steps (public for the tests of the checks) ---
+  enum class Guard { RecordLock, HeaderLock, IndexLocks };
+  // Step 1 for an update of the buffer.
+  Guard chooseGuard();
+  bool lockHeader();
+  void unlockHeader();
+  // rt::Error Lock naming `operation` when not granted within the wait (nothing held then).
+  void lockIndexes(const char* operation);
+  void unlockIndexes() noexcept;
+  void checkInterrupted(const char* operation);
+  void mark();
+  // The buffer's memos and record, under the mark with its keys when `indexed`.
+  void writeRecord(bool indexed);
+  void writeKeys(bool appended);
+  void unmark();
+  // The header written whole, with or without the mark (needs the header lock in shared use).
+  void writeCounter(bool marked);
+
+  // --- the index side's other moments ---
+  void beforeChange();
+  void restructured();
+  // The witness set or cleared (the caller writes the mark around it).
+  void witness(bool on);
+
+ private:
+  struct HeaderHold {
+    WriteProtocol* protocol;
+    ~HeaderHold() {
+      if (protocol) protocol->unlockHeader();
+    }
+  };
+  struct IndexHold {
+    WriteProtocol* protocol;
+    ~IndexHold() {
+      if (protocol) protocol->unlockIndexes();
+    }
+  };
+  IndexHold holdIndexes(const char* operation) {
+    lockIndexes(operation);
+    return {this};
+  }
+  bool headerHeld() const;
+  bool indexLocksGuardMark();
+  bool guardHeld();
+  // A shared record write: with `indexed` under the index locks and the mark, otherwise one that
+  // changes no index entry.
+  void checkRecordWrite(bool indexed);
+  template <class Condition>
+  void expect(Condition holds, const char* rule) {
+    if constexpr (kCheckWriteProtocol) {
+      if (!holds()) violated(rule);
+    }
+  }
+  [[noreturn]] static void violated(const char* rule);
+
+  DbfTable& table_;
+  RecordListener* indexes_ = nullptr;
+  int indexDepth_ = 0;  // lockIndexes not given back yet
+};
+
+}  // namespace rt::db
