@@ -4,7 +4,9 @@
 // index record n is one byte at 0x7FFFFFFE - n, the file lock covers 0x77FFFFFF..0x7FFFFFFD (every
 // record byte), and the header/append lock is one byte at 0x7FFFFFFE. Without one the header/append
 // lock is the byte 0x40000000, record n the byte at 0x40000000 + its own place in the file, and the
-// file lock runs from 0x40000001. The Clipper-style scheme locks record n at 1,000,000,000 + n.
+// file lock runs from 0x40000001. The Clipper-style scheme locks record n at 1,000,000,000 + n, the
+// header at 1,000,000,000 and the file from the byte after it. In every scheme the header byte lies
+// outside the file lock, so a table's FLOCK and its release leave the header lock alone.
 // Other engines writing the same files serialise index changes on one byte of the index file and
 // memo block allocation on one byte of the memo file: those bytes are kept here too.
 #pragma once
@@ -39,7 +41,7 @@ struct LockScheme {
       case LockSchemeKind::FoxProPlain:
         return {0x40000001ull, 0x3FFFFFFDull};
       case LockSchemeKind::Clipper:
-        return {1000000000ull, 1000000000ull};
+        return {1000000001ull, 1000000000ull};
       case LockSchemeKind::FoxProCdx:
       default:
         return {0x77FFFFFFull, 0x7FFFFFFDull - 0x77FFFFFFull + 1};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
 #include "runtime/core/std_functions.h"
+#include "runtime/db/lock_scheme.h"
 #include "runtime/db/work_areas.h"
 #include "tests/runtime/db/helpers/child_process.h"
 #include "tests/runtime/db/helpers/index_check.h"
@@ -441,6 +443,25 @@ TEST_F(EngineLocksTest, AHeaderCopyTakenDuringOurWriteAndWrittenBackLaterStopsNo
   EXPECT_EQ(again.table().recCount(), 21u);
   EXPECT_EQ(compareOrdersWithScan(again), "");
   EXPECT_EQ(memosWithTheirRecords(again), "");
+}
+
+// A table's unlock releases one span from its lowest to its highest lock; the header lock, which an
+// append may hold meanwhile, must lie outside that span, and every record lock inside the file lock.
+TEST(LockSchemeRanges, TheHeaderByteLiesOutsideTheFileAndRecordLocksOfEveryScheme) {
+  for (LockSchemeKind kind : {LockSchemeKind::FoxProCdx, LockSchemeKind::FoxProPlain, LockSchemeKind::Clipper}) {
+    SCOPED_TRACE(int(kind));
+    const LockScheme scheme{kind};
+    const LockRange file = scheme.file(), header = scheme.header();
+    uint64_t from = file.offset, to = file.offset + file.length;
+    for (uint32_t n : {1u, 2u, 1000u, 100000u}) {
+      const LockRange r = scheme.record(n, 322, 74);
+      EXPECT_GE(r.offset, file.offset);
+      EXPECT_LE(r.offset + r.length, file.offset + file.length);
+      from = std::min(from, r.offset);
+      to = std::max(to, r.offset + r.length);
+    }
+    EXPECT_TRUE(header.offset + header.length <= from || header.offset >= to);
+  }
 }
 
 }  // namespace
