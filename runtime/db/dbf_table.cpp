@@ -107,7 +107,7 @@ File DbfTable::openLocked(const std::string& path, OpenOptions options) {
     // Holding the lock we know no PACK of another process is under way: a journal left beside the
     // table is one whose process died, and its renames are finished here; then the temporary
     // files of dead processes go. A file renamed over the name between our open and our lock (a
-    // PACK, ZAP or REINDEX ending) is opened again.
+    // PACK or ZAP ending, or the installer putting a table back) is opened again.
     if (!SwapJournal::finishInterrupted(path) && f.isAt(path)) {
       removeLeftovers(path);
       return f;

@@ -12,8 +12,9 @@
 //                      WriteProtocol's (write_protocol.h), to which every write is handed.
 //   record buffer   -- clean (as on disk), or dirty (changed, maybe appended). A dirty buffer is
 //                      written when the record pointer moves, on flush, commit and close: the one
-//                      road to the disk. Before the first change of a clean buffer the index side
-//                      is told (so it can take the record's old index keys).
+//                      road to the disk of a changed record (a shared append writes its new record
+//                      at once, under the header lock). Before the first change of a clean buffer
+//                      the index side is told (so it can take the record's old index keys).
 // A write that died between record and index shows in two bytes: the table's write-in-progress
 // mark and, with a structural index, that index's witness (CdxBag::setWriteWitness), set and
 // cleared with it by our writers only. The mark alone decides only for a table without a
