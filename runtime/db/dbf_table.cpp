@@ -187,7 +187,7 @@ void DbfTable::close() {
     flush();
     if (!shared_ && !readOnly_) {
       flushBlocks();
-      if (inProgressOnDisk_) writeHeader(false);
+      if (inProgressOnDisk_) writeHeader(keepMark_);
     }
   } catch (...) {
     releaseLocks();

@@ -83,6 +83,9 @@ class DbfTable {
   bool interruptedWrite() const { return interrupted_; }
   // Our mark of a write in progress is on the disk now.
   bool markedInProgress() const { return inProgressOnDisk_; }
+  // Exclusive use: the indexes could not take every change (a failed commit), so commit and close
+  // leave the mark on the disk for the next opener instead of taking it off.
+  void keepMarkOfAFailedWrite() { keepMark_ = true; }
   // After every index was rebuilt: the mark and the index's witness taken off. In shared use
   // under the header lock and then the index locks, writing the mark byte alone; rt::Error Lock
   // (nothing cleared) when a lock was not granted within its wait.
@@ -247,6 +250,7 @@ class DbfTable {
   WriteProtocol protocol_{*this};
   bool interrupted_ = false;
   bool inProgressOnDisk_ = false;
+  bool keepMark_ = false;
   LockScheme scheme_;
   std::vector<uint32_t> locks_;
   bool fileLocked_ = false;

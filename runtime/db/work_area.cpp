@@ -43,7 +43,9 @@ void WorkArea::close() {
     first = std::current_exception();
     // In shared use a change the commit could not write whole (its index lock refused, say) is
     // dropped: once the listener is gone below, the table would write the record without its keys.
+    // In exclusive use the record is on the disk already and its keys may not be: the mark stays.
     if (table_->shared()) table_->discardChanges();
+    else table_->keepMarkOfAFailedWrite();
   }
   tags_.clear();
   for (auto& b : bags_) {

@@ -187,6 +187,52 @@ TEST_F(SharedCloseTest, AKeyChangeWhosePagesFailedHalfWayWritesNoPageAfterTheFai
   expectWholeWithKey("nowy    ");
 }
 
+// The same in exclusive use, on a disk that stays full: the index pages of the change cannot be
+// written at the commit nor at the closing. The closing must not take the table's mark off, nor the
+// structural index's witness: the next user is told the tags are stale instead of trusting them.
+// Without a structural index (the tags in a bag of another name) the mark alone tells it.
+TEST_F(SharedCloseTest, AnExclusiveChangeWhoseIndexPagesCannotBeWrittenLeavesTheTableFlagged) {
+  const std::string other = dir_.file("inny.cdx");
+  for (const bool structural : {true, false}) {
+    SCOPED_TRACE(structural ? "structural index" : "index of another name");
+    std::string bag = index_;
+    if (!structural) {
+      std::filesystem::remove(index_);
+      DbfTable::create(table_, {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}});
+      WorkArea& w = workAreas().use(table_, {});
+      for (int i = 1; i <= 6; ++i) {
+        w.append();
+        w.put(0, Value::text("r" + std::to_string(i)));
+        w.put(1, Value::text("k" + std::to_string(i)));
+      }
+      w.createTag(other, "KEY", "upper(key)+id");
+      workAreas().closeAll();
+      bag = other;
+    }
+    WorkArea& w = workAreas().use(table_, {});
+    if (!structural) w.addBag(other);
+    File::setWriteFault([&](const std::string& path, uint64_t off, size_t) {
+      return path == bag && off >= 1024 ? 28 : 0;  // ENOSPC, for good
+    });
+    w.goTo(2);
+    w.put(1, Value::text("nowy"));
+    EXPECT_THROW(w.commit(), Error);
+    EXPECT_THROW(workAreas().closeAll(), Error);
+    File::setWriteFault({});
+
+    EXPECT_NE(readFile(table_).at(14), 0);
+    if (structural) {
+      EXPECT_NE(readFile(index_).at(1023), 0);
+      WorkArea& again = workAreas().use(table_, sharedUse());
+      EXPECT_TRUE(again.indexesStale());
+      workAreas().closeAll();
+      workAreas().use(table_, {}).reindex();
+      workAreas().closeAll();
+      expectWholeWithKey("nowy    ");
+    }
+  }
+}
+
 // A tag whose creation failed at its first page leaves no trace: the tag list is the file's again,
 // and the next key change goes through and keeps every tag level with the table.
 TEST_F(SharedCloseTest, ATagWhoseCreationFailedHalfWayLeavesNoTraceAndWritesGoOn) {
