@@ -5,6 +5,7 @@
 
 #include "zus/register/benefit_record.h"
 #include "zus/register/browse_state.h"
+#include "zus/register/form_save.h"
 #include "zus/register/form_support.h"
 #include "zus/shell/kind_predicates.h"
 
@@ -72,13 +73,16 @@ void KAS_ZASILEK() {
     form::message(kRecordBusyNoDelete, 3);
     return;
   }
-  selectAlias("main");
-  adjustCounters();
-
-  selectAlias("nieobec");
   int64_t keep = neighbour();
-  call("DBDELETE");
-  commitEmployeeAndRegister();
+  const SaveOutcome done = deleteCurrentRecord([] {
+    selectAlias("main");
+    adjustCounters();
+  });
+  selectAlias("nieobec");
+  if (done != SaveOutcome::Saved) {
+    form::message(kRecordBusyNoDelete, 3);
+    return;
+  }
   call("DBSKIP", {num(0)});
   call("DBGOTOP");
   if (atEof()) vars().assign("brak_nb", yes(true));

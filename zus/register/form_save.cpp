@@ -1,6 +1,8 @@
-// The save of the benefit edit form and the settling of an interrupted one (see form_save.h).
+// The save of the benefit edit form, the deletion of a benefit record, and the settling of an
+// interrupted one (see form_save.h).
 #include "zus/register/form_save.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,6 +164,43 @@ SaveOutcome saveFormRecord(bool isNew) {
   return SaveOutcome::Saved;
 }
 
+SaveOutcome deleteCurrentRecord(const std::function<void()>& takeBackDays) {
+  rt::db::WorkArea* registerArea = areaOf("nieobec");
+  rt::db::WorkArea* employeeArea = areaOf("main");
+  if (!registerArea || !employeeArea) return SaveOutcome::RecordBusy;
+  reg::selectAlias("nieobec");
+  SaveIntent intent{imageOfCurrentRecord(), 0, {}, {}, std::nullopt, true};
+  intent.likeBefore = recordsLike(intent.record);
+  const BeforeTheSave before;
+  takeBackDays();
+  intent.before = before.counters();
+  intent.after = countersInMain();
+  if (hasSickPayStart()) intent.sickPayStart = sickPayStart();
+  const std::string journal = journalPath(intent.record.nr);
+  try {
+    SaveJournal::write(journal, intent);
+  } catch (...) {
+    before.putBack();
+    throw;
+  }
+
+  // The deletion mark first, then the counters: the journal tells which go with what is there.
+  try {
+    reg::selectAlias("nieobec");
+    call("DBDELETE");
+    registerArea->commit();
+  } catch (const rt::Error& e) {
+    registerArea->discardChanges();
+    before.putBack();
+    if (e.kind() != rt::ErrorKind::Lock) throw;
+    SaveJournal::remove(journal);
+    return SaveOutcome::Refused;
+  }
+  employeeArea->commit();
+  SaveJournal::remove(journal);
+  return SaveOutcome::Saved;
+}
+
 void settleInterruptedSave(const std::string& nr) {
   if (!areaOf("nieobec") || !areaOf("main")) return;
   const std::string journal = journalPath(nr);
@@ -181,7 +220,8 @@ void settleInterruptedSave(const std::string& nr) {
     SaveJournal::remove(journal);  // a write of it killed before its rename
     return;
   }
-  const bool reached = recordsLike(intent->record) > intent->likeBefore;
+  const int like = recordsLike(intent->record);
+  const bool reached = intent->deletion ? like < intent->likeBefore : like > intent->likeBefore;
   const EmployeeCounters now = countersInMain();
   const EmployeeCounters& wanted = reached ? intent->after : intent->before;
   // Counters that are neither as before nor as after the save were set since (the counter

@@ -1,4 +1,5 @@
-// The save of the benefit edit form, and the settling of a save a killed process left half done.
+// The save of the benefit edit form and the deletion of a benefit record, and the settling of
+// either when a killed process left it half done.
 //
 // A save moves the employee's day counters (MAIN) and writes the benefit record (NIEOBEC): two
 // tables, so the save notes both in a journal first (see save_journal.h), writes the record, then
@@ -7,6 +8,7 @@
 // and the start of the sick-pay count go back to what they were before the save.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace zus {
@@ -22,9 +24,15 @@ enum class SaveOutcome {
 // a refused lock leaves the journal for the next opening and is thrown on.
 SaveOutcome saveFormRecord(bool isNew);
 
+// Deletes the current NIEOBEC record, locked by the caller, after `takeBackDays` has taken its days
+// from the employee's counters (MAIN's record and the header's working copies), as a save does:
+// journal, deletion mark, counters. Saved, or Refused (nothing of it written, the counters put
+// back) when another workstation's index change refuses the mark's write.
+SaveOutcome deleteCurrentRecord(const std::function<void()>& takeBackDays);
+
 // At the register's opening for employee `nr` (his record current and locked, the register's
-// tables open): a journal of a save left behind is settled, the counters set to the values noted
-// for whether the record reached the disk, unless they have been changed since. A damaged journal
+// tables open): a journal of a save or a deletion left behind is settled, the counters set to the
+// values noted for whether the change reached the disk, unless they have been changed since. A damaged journal
 // is reported and kept.
 void settleInterruptedSave(const std::string& nr);
 

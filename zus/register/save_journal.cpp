@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kMaxJournalBytes = 4096;
 constexpr const char* kIntent = "ZAPIS";
+constexpr const char* kDeletion = "USUN";
 constexpr const char* kEnd = "KONIEC";
 
 // FNV-1a of the text, in hex: a journal whose lines do not match it was damaged.
@@ -102,7 +103,7 @@ void SaveJournal::write(const std::string& path, const SaveIntent& i) {
   const SavedImage& r = i.record;
   if (!plainField(r.nr) || !plainField(r.kind))
     throw rt::Error(rt::ErrorKind::Write, "A value cannot be noted in the journal of a register save", "write", path);
-  std::string text = std::string(kIntent) + "\n" + r.nr + "\t" + std::to_string(i.likeBefore) + "\t" +
+  std::string text = std::string(i.deletion ? kDeletion : kIntent) + "\n" + r.nr + "\t" + std::to_string(i.likeBefore) + "\t" +
                      rt::dtos(r.to) + "\t" + rt::dtos(r.from) + "\t" + r.kind + "\t" + std::to_string(r.days) +
                      "\t" + flagText(r.counted) + "\t" + flagText(r.childCare) + "\n" + countersText(i.before) +
                      "\t" + countersText(i.after) + "\t" + (i.sickPayStart ? rt::dtos(*i.sickPayStart) : "-") +
@@ -125,13 +126,14 @@ std::optional<SaveIntent> SaveJournal::read(const std::string& path) {
   std::string text(kMaxJournalBytes, '\0');
   text.resize(f.readSome(0, text.data(), text.size()));
   std::vector<std::string> lines = split(text, '\n');
-  if (lines.size() != 5 || !lines[4].empty() || lines[0] != kIntent) damaged(path);
+  if (lines.size() != 5 || !lines[4].empty() || (lines[0] != kIntent && lines[0] != kDeletion)) damaged(path);
   const size_t body = lines[0].size() + lines[1].size() + lines[2].size() + 3;
   if (lines[3] != std::string(kEnd) + " " + checksum(text.substr(0, body))) damaged(path);
 
   std::vector<std::string> rec = split(lines[1], '\t'), counters = split(lines[2], '\t');
   if (rec.size() != 8 || counters.size() != 7) damaged(path);
   SaveIntent i;
+  i.deletion = lines[0] == kDeletion;
   SavedImage& r = i.record;
   r.nr = rec[0];
   r.kind = rec[4];

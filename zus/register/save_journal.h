@@ -1,5 +1,6 @@
-// The register's journal of one save of the edit form: the benefit record as the day counters
-// see it and the employee's counters before and after the save, written before either table is.
+// The register's journal of one save of the edit form, or of one deletion from the browse: the
+// benefit record as the day counters see it and the employee's counters before and after the
+// change, written before either table is.
 //
 // The record and the counters it moves live in two tables (NIEOBEC and MAIN), so no write puts
 // both on disk at once: a process killed between them would leave the counters disagreeing with
@@ -9,11 +10,11 @@
 //
 // Whether the record reached the disk: the number of the employee's live records that look like
 // the saved one (same end, start, kind, days, count flag and child-care answer) grew past the
-// number the save found before it wrote. That holds for a new record and for an edited one alike,
-// without a record number that a PACK could change.
+// number the save found before it wrote (for a deletion: fell below it). That holds for a new
+// record and for an edited one alike, without a record number that a PACK could change.
 //
 // File "ZAPIS_<employee number in hex>.JRN" beside NIEOBEC, ASCII lines:
-//   ZAPIS
+//   ZAPIS (a save) or USUN (a deletion)
 //   <employee><TAB><like before><TAB><do><TAB><od><TAB><kind><TAB><days><TAB><counted T/F><TAB><child T/F>
 //   <dni_ch><TAB><dni_op><TAB><dni_rdz><TAB><dni_ch><TAB><dni_op><TAB><dni_rdz><TAB><data_zus>
 //   KONIEC <checksum of the lines above>
@@ -52,6 +53,7 @@ struct SaveIntent {
   int likeBefore = 0;  // the employee's live records like `record` before the save
   EmployeeCounters before, after;
   std::optional<int32_t> sickPayStart;  // the employee's data_zus after the save
+  bool deletion = false;                 // the record is deleted, not saved
 };
 
 class SaveJournal {

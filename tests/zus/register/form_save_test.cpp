@@ -15,6 +15,7 @@
 #include "tests/runtime/db/helpers/index_check.h"
 #include "tests/runtime/db/helpers/killed_at_write.h"
 #include "tests/zus/register/form_fixture.h"
+#include "zus/register/browse_delete.h"
 #include "zus/register/form_save.h"
 #include "zus/register/save_journal.h"
 
@@ -65,6 +66,32 @@ class SaveAgainstOthers : public BenefitForm {
     rt::context().memvars.assign("suma_dni1", num(17));
     area().goTo(recno);
     return recno;
+  }
+
+  // The register opened again for the employee after a kill, as the browse's entry does: his
+  // counter before and after the settling of a journal left, the days of his records and the
+  // start of his sick-pay count.
+  struct Reopened {
+    int counterLeft = -1, counter = -1, days = -1;
+    int32_t sickPayStart = -1;
+  };
+  Reopened reopened() {
+    Reopened r;
+    start([&] {
+      ASSERT_TRUE(call("_OPEN_SET", {txt("MAIN | SLOWNIK | DANE_WE | NIEOBEC | MAIN_2"), txt("SSSSS")})
+                      .logicalOr(false));
+      select("main");
+      call("DBSEEK", {txt(kEmployee)});
+      ASSERT_TRUE(call("_REC_LOCK").logicalOr(false));
+      r.counterLeft = int(mainField("dni_ch").numOr(-1));
+      zus::settleInterruptedSave(kEmployee);
+      r.counter = int(mainField("dni_ch").numOr(-1));
+      r.sickPayStart = mainField("data_zus").date();
+      select("nieobec");
+      r.days = daysOfRecords();
+      call("DBCLOSEALL");
+    });
+    return r;
   }
 
   // The employee without benefits and his counter at 0 on the disk. Call in the register.
@@ -270,30 +297,54 @@ TEST_F(SaveAgainstOthers, ASaveKilledAtAnyWriteLeavesTheCounterEqualToTheRecords
       if (code == 0) break;  // the save ended before its k-th write
       ASSERT_EQ(code, -SIGKILL);
       ++kills;
-      int counterLeft = -1, counter = -1, days = -1;
-      start([&] {
-        ASSERT_TRUE(call("_OPEN_SET", {txt("MAIN | SLOWNIK | DANE_WE | NIEOBEC | MAIN_2"), txt("SSSSS")})
-                        .logicalOr(false));
-        select("main");
-        call("DBSEEK", {txt(kEmployee)});
-        ASSERT_TRUE(call("_REC_LOCK").logicalOr(false));
-        counterLeft = int(mainField("dni_ch").numOr(-1));
-        zus::settleInterruptedSave(kEmployee);
-        counter = int(mainField("dni_ch").numOr(-1));
-        select("nieobec");
-        days = daysOfRecords();
-        call("DBCLOSEALL");
-      });
-      if (counterLeft != days) ++halfDone;
-      EXPECT_EQ(counter, days);
-      EXPECT_TRUE(days == c.without || days == c.with) << days;
-      EXPECT_EQ(onDisk().counter, days);
+      const Reopened r = reopened();
+      if (r.counterLeft != r.days) ++halfDone;
+      EXPECT_EQ(r.counter, r.days);
+      EXPECT_TRUE(r.days == c.without || r.days == c.with) << r.days;
+      EXPECT_EQ(onDisk().counter, r.days);
       EXPECT_FALSE(std::filesystem::exists(journal()));
       EXPECT_FALSE(std::filesystem::exists(zus::SaveJournal::temporaryOf(journal())));
     }
     EXPECT_GE(kills, 3) << c.what;
     EXPECT_GE(halfDone, 1) << c.what << ": no kill fell between the record's write and the counter's";
   }
+}
+
+// The same for a deletion from the browse (Del) of a sickness benefit of 17 days, the one the
+// sick-pay count started with: after the next opening the counter (17, or 0 once deleted) and
+// the start of the count (emptied by the deletion) go with what NIEOBEC holds, and no journal
+// is left.
+TEST_F(SaveAgainstOthers, ADeletionKilledAtAnyWriteLeavesTheCounterEqualToTheRecordsAfterTheNextOpening) {
+  start([&] { first = rt::context().memvars.get("lum_data").date(); });
+  int kills = 0, halfDone = 0;
+  for (int k = 1; k < 200; ++k) {
+    SCOPED_TRACE("killed at write " + std::to_string(k));
+    bool armed = false;
+    const int code = rt::db::testing::killedAtWrite(
+        k, [&](const std::string&) { return armed; },
+        [&] {
+          inRegister([&] {
+            sicknessOf17Days();
+            select("nieobec");
+            armed = true;
+            zus::KAS_ZASILEK();
+            armed = false;
+          });
+          return 0;
+        });
+    if (code == 0) break;  // the deletion ended before its k-th write
+    ASSERT_EQ(code, -SIGKILL);
+    ++kills;
+    const Reopened r = reopened();
+    if (r.counterLeft != r.days) ++halfDone;
+    EXPECT_EQ(r.counter, r.days);
+    EXPECT_TRUE(r.days == 0 || r.days == 17) << r.days;
+    EXPECT_EQ(r.sickPayStart, r.days == 0 ? 0 : first);
+    EXPECT_FALSE(std::filesystem::exists(journal()));
+    EXPECT_FALSE(std::filesystem::exists(zus::SaveJournal::temporaryOf(journal())));
+  }
+  EXPECT_GE(kills, 3);
+  EXPECT_GE(halfDone, 1) << "no kill fell between the record's write and the counter's";
 }
 
 }  // namespace
