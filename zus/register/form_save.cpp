@@ -107,6 +107,19 @@ std::string journalPath(const std::string& nr) {
   return SaveJournal::pathFor(rt::db::File::directoryOf(areaOf("nieobec")->table().path()), nr);
 }
 
+// The journal of the change about to be written, named by its path; a journal that cannot be
+// written stops the change with the counters put back.
+std::string writeJournal(const SaveIntent& intent, const BeforeTheSave& before) {
+  const std::string journal = journalPath(intent.record.nr);
+  try {
+    SaveJournal::write(journal, intent);
+  } catch (...) {
+    before.putBack();
+    throw;
+  }
+  return journal;
+}
+
 bool lockEditedRecord(rt::db::WorkArea& area) {
   reg::selectAlias("nieobec");
   if (editedRecord() != 0 && area.recno() != editedRecord()) area.goTo(editedRecord());
@@ -129,13 +142,7 @@ SaveOutcome saveFormRecord(bool isNew) {
   SaveIntent intent{imageOfForm(), 0, before.counters(), countersInMain(), std::nullopt};
   if (hasSickPayStart()) intent.sickPayStart = sickPayStart();
   intent.likeBefore = recordsLike(intent.record);
-  const std::string journal = journalPath(intent.record.nr);
-  try {
-    SaveJournal::write(journal, intent);
-  } catch (...) {
-    before.putBack();
-    throw;
-  }
+  const std::string journal = writeJournal(intent, before);
 
   try {
     reg::selectAlias("nieobec");
@@ -176,13 +183,7 @@ SaveOutcome deleteCurrentRecord(const std::function<void()>& takeBackDays) {
   intent.before = before.counters();
   intent.after = countersInMain();
   if (hasSickPayStart()) intent.sickPayStart = sickPayStart();
-  const std::string journal = journalPath(intent.record.nr);
-  try {
-    SaveJournal::write(journal, intent);
-  } catch (...) {
-    before.putBack();
-    throw;
-  }
+  const std::string journal = writeJournal(intent, before);
 
   // The deletion mark first, then the counters: the journal tells which go with what is there.
   try {

@@ -11,6 +11,7 @@
 #include "runtime/core/error.h"
 #include "runtime/core/std_dates.h"
 #include "runtime/db/file.h"
+#include "zus/shell/employee_journal.h"
 
 namespace zus {
 namespace {
@@ -90,13 +91,7 @@ std::string countersText(const EmployeeCounters& c) {
 }  // namespace
 
 std::string SaveJournal::pathFor(const std::string& dir, const std::string& nr) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string name = "ZAPIS_";
-  for (unsigned char c : nr) {
-    name += hex[c >> 4];
-    name += hex[c & 15];
-  }
-  return dir + "/" + name + ".JRN";
+  return employeeJournalPath(dir, "ZAPIS_", nr);
 }
 
 void SaveJournal::write(const std::string& path, const SaveIntent& i) {

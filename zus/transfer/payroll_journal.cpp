@@ -13,6 +13,7 @@
 
 #include "runtime/core/error.h"
 #include "runtime/db/file.h"
+#include "zus/shell/employee_journal.h"
 
 namespace zus {
 namespace {
@@ -169,13 +170,7 @@ NotedMarks parsedMarks(const std::string& line) {
 }  // namespace
 
 std::string PayrollJournal::pathFor(const std::string& dir, const std::string& nr) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string name = "PRZEKAZ_";
-  for (unsigned char c : nr) {
-    name += hex[c >> 4];
-    name += hex[c & 15];
-  }
-  return dir + "/" + name + ".JRN";
+  return employeeJournalPath(dir, "PRZEKAZ_", nr);
 }
 
 std::optional<std::string> PayrollJournal::employeeOf(const std::string& fileName) {

@@ -42,8 +42,10 @@ class SharedCloseTest : public ::testing::Test {
   }
   void TearDown() override { workAreas().closeAll(); }
 
-  // Six records with a tag on an expression and one on a field, made anew over any earlier ones.
-  void makeTable() {
+  // Six records with a tag on an expression and one on a field, made anew over any earlier ones;
+  // the tags in the structural index, or in the bag `bag` (and no structural index).
+  void makeTable(const std::string& bag = "") {
+    std::filesystem::remove(index_);
     DbfTable::create(table_, {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}});
     WorkArea& w = workAreas().use(table_, {});
     for (int i = 1; i <= 6; ++i) {
@@ -51,8 +53,8 @@ class SharedCloseTest : public ::testing::Test {
       w.put(0, Value::text("r" + std::to_string(i)));
       w.put(1, Value::text("k" + std::to_string(i)));
     }
-    w.createTag("", "KEY", "upper(key)+id");  // evaluated, not cut from the record
-    w.createTag("", "ID", "id");
+    w.createTag(bag, "KEY", "upper(key)+id");  // evaluated, not cut from the record
+    w.createTag(bag, "ID", "id");
     workAreas().closeAll();
   }
 
@@ -195,20 +197,8 @@ TEST_F(SharedCloseTest, AnExclusiveChangeWhoseIndexPagesCannotBeWrittenLeavesThe
   const std::string other = dir_.file("inny.cdx");
   for (const bool structural : {true, false}) {
     SCOPED_TRACE(structural ? "structural index" : "index of another name");
-    std::string bag = index_;
-    if (!structural) {
-      std::filesystem::remove(index_);
-      DbfTable::create(table_, {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}});
-      WorkArea& w = workAreas().use(table_, {});
-      for (int i = 1; i <= 6; ++i) {
-        w.append();
-        w.put(0, Value::text("r" + std::to_string(i)));
-        w.put(1, Value::text("k" + std::to_string(i)));
-      }
-      w.createTag(other, "KEY", "upper(key)+id");
-      workAreas().closeAll();
-      bag = other;
-    }
+    const std::string bag = structural ? index_ : other;
+    if (!structural) makeTable(other);
     WorkArea& w = workAreas().use(table_, {});
     if (!structural) w.addBag(other);
     File::setWriteFault([&](const std::string& path, uint64_t off, size_t) {
