@@ -23,7 +23,8 @@
 //   8. keys           -- the old entries out, the new ones in, each bag published.
 //   9. unmark         -- the witness goes off, then the mark (or the header is written whole,
 //                        unmarked, by a writer holding the header lock).
-// Exclusive use takes no lock; the mark then stays from the first change until commit or close.
+// Exclusive use takes no lock; the mark then stays from the first change until commit or close
+// (and past the close when the indexes could not take the change: DbfTable::keepMarkOfAFailedWrite).
 //
 // Invariants:
 //   - No record of a shared table reaches the file while one of its index entries changes unless
