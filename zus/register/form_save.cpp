@@ -120,6 +120,32 @@ std::string writeJournal(const SaveIntent& intent, const BeforeTheSave& before) 
   return journal;
 }
 
+// The record's change (`write`; false: its lock was refused), then MAIN's counters, then the
+// journal removed. A write refused for a lock reached nothing: the change is dropped (where
+// `dropChange`), the counters put back and the journal removed. Any other failure may have written
+// the record; the journal stays and tells the next opening which counters go with what is there.
+SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea& employeeArea,
+                               const std::string& journal, const BeforeTheSave& before, bool dropChange,
+                               const std::function<bool()>& write) {
+  try {
+    reg::selectAlias("nieobec");
+    if (!write()) {
+      before.putBack();
+      SaveJournal::remove(journal);
+      return SaveOutcome::RecordBusy;
+    }
+  } catch (const rt::Error& e) {
+    if (dropChange) registerArea.discardChanges();
+    before.putBack();
+    if (e.kind() != rt::ErrorKind::Lock) throw;
+    SaveJournal::remove(journal);
+    return SaveOutcome::Refused;
+  }
+  employeeArea.commit();
+  SaveJournal::remove(journal);
+  return SaveOutcome::Saved;
+}
+
 bool lockEditedRecord(rt::db::WorkArea& area) {
   reg::selectAlias("nieobec");
   if (editedRecord() != 0 && area.recno() != editedRecord()) area.goTo(editedRecord());
@@ -144,31 +170,13 @@ SaveOutcome saveFormRecord(bool isNew) {
   intent.likeBefore = recordsLike(intent.record);
   const std::string journal = writeJournal(intent, before);
 
-  try {
-    reg::selectAlias("nieobec");
-    if (isNew) {
-      // Appended with its fields in one write: a kill cannot leave a blank benefit behind.
-      if (!call("_APPE_BLAN", {newRecordFields()}).logicalOr(false)) {
-        before.putBack();
-        SaveJournal::remove(journal);
-        return SaveOutcome::RecordBusy;
-      }
-    } else {
-      writeWorkingCopies(false);
-      registerArea->commit();
-    }
-  } catch (const rt::Error& e) {
-    // Nothing of a refused write reached the file; any other failure may have written the
-    // record, and the journal tells the next opening which counters go with what is there.
-    if (!isNew) registerArea->discardChanges();
-    before.putBack();
-    if (e.kind() != rt::ErrorKind::Lock) throw;
-    SaveJournal::remove(journal);
-    return SaveOutcome::Refused;
-  }
-  employeeArea->commit();
-  SaveJournal::remove(journal);
-  return SaveOutcome::Saved;
+  return recordThenCounters(*registerArea, *employeeArea, journal, before, !isNew, [&] {
+    if (isNew)  // appended with its fields in one write: a kill cannot leave a blank benefit behind
+      return call("_APPE_BLAN", {newRecordFields()}).logicalOr(false);
+    writeWorkingCopies(false);
+    registerArea->commit();
+    return true;
+  });
 }
 
 SaveOutcome deleteCurrentRecord(const std::function<void()>& takeBackDays) {
@@ -185,21 +193,11 @@ SaveOutcome deleteCurrentRecord(const std::function<void()>& takeBackDays) {
   if (hasSickPayStart()) intent.sickPayStart = sickPayStart();
   const std::string journal = writeJournal(intent, before);
 
-  // The deletion mark first, then the counters: the journal tells which go with what is there.
-  try {
-    reg::selectAlias("nieobec");
+  return recordThenCounters(*registerArea, *employeeArea, journal, before, true, [&] {
     call("DBDELETE");
     registerArea->commit();
-  } catch (const rt::Error& e) {
-    registerArea->discardChanges();
-    before.putBack();
-    if (e.kind() != rt::ErrorKind::Lock) throw;
-    SaveJournal::remove(journal);
-    return SaveOutcome::Refused;
-  }
-  employeeArea->commit();
-  SaveJournal::remove(journal);
-  return SaveOutcome::Saved;
+    return true;
+  });
 }
 
 void settleInterruptedSave(const std::string& nr) {

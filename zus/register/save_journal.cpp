@@ -21,29 +21,9 @@ constexpr const char* kIntent = "ZAPIS";
 constexpr const char* kDeletion = "USUN";
 constexpr const char* kEnd = "KONIEC";
 
-// FNV-1a of the text, in hex: a journal whose lines do not match it was damaged.
-std::string checksum(const std::string& text) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : text) h = (h ^ c) * 16777619u;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08X", h);
-  return buf;
-}
-
 [[noreturn]] void damaged(const std::string& path) {
   throw rt::Error(rt::ErrorKind::Corrupt, "Corruption detected: the journal of a register save is damaged", "open",
                   path);
-}
-
-std::vector<std::string> split(const std::string& text, char at) {
-  std::vector<std::string> parts;
-  size_t pos = 0;
-  for (;;) {
-    size_t end = text.find(at, pos);
-    parts.push_back(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
-    if (end == std::string::npos) return parts;
-    pos = end + 1;
-  }
 }
 
 bool parseWhole(const std::string& s, int64_t& out) {
@@ -80,8 +60,6 @@ bool parseFlag(const std::string& s, bool& out) {
   return true;
 }
 
-bool plainField(const std::string& s) { return s.find_first_of("\t\n\r") == std::string::npos; }
-
 std::string flagText(bool b) { return b ? "T" : "F"; }
 
 std::string countersText(const EmployeeCounters& c) {
@@ -96,14 +74,14 @@ std::string SaveJournal::pathFor(const std::string& dir, const std::string& nr) 
 
 void SaveJournal::write(const std::string& path, const SaveIntent& i) {
   const SavedImage& r = i.record;
-  if (!plainField(r.nr) || !plainField(r.kind))
+  if (!plainJournalField(r.nr) || !plainJournalField(r.kind))
     throw rt::Error(rt::ErrorKind::Write, "A value cannot be noted in the journal of a register save", "write", path);
   std::string text = std::string(i.deletion ? kDeletion : kIntent) + "\n" + r.nr + "\t" + std::to_string(i.likeBefore) + "\t" +
                      rt::dtos(r.to) + "\t" + rt::dtos(r.from) + "\t" + r.kind + "\t" + std::to_string(r.days) +
                      "\t" + flagText(r.counted) + "\t" + flagText(r.childCare) + "\n" + countersText(i.before) +
                      "\t" + countersText(i.after) + "\t" + (i.sickPayStart ? rt::dtos(*i.sickPayStart) : "-") +
                      "\n";
-  text += std::string(kEnd) + " " + checksum(text) + "\n";
+  text += std::string(kEnd) + " " + journalChecksum(text) + "\n";
   const std::string fresh = temporaryOf(path);
   rt::db::File f = rt::db::File::create(fresh);
   try {
@@ -120,12 +98,12 @@ std::optional<SaveIntent> SaveJournal::read(const std::string& path) {
   rt::db::File f = rt::db::File::open(path, rt::db::File::Access::ReadOnly);
   std::string text(kMaxJournalBytes, '\0');
   text.resize(f.readSome(0, text.data(), text.size()));
-  std::vector<std::string> lines = split(text, '\n');
+  std::vector<std::string> lines = splitJournalText(text, '\n');
   if (lines.size() != 5 || !lines[4].empty() || (lines[0] != kIntent && lines[0] != kDeletion)) damaged(path);
   const size_t body = lines[0].size() + lines[1].size() + lines[2].size() + 3;
-  if (lines[3] != std::string(kEnd) + " " + checksum(text.substr(0, body))) damaged(path);
+  if (lines[3] != std::string(kEnd) + " " + journalChecksum(text.substr(0, body))) damaged(path);
 
-  std::vector<std::string> rec = split(lines[1], '\t'), counters = split(lines[2], '\t');
+  std::vector<std::string> rec = splitJournalText(lines[1], '\t'), counters = splitJournalText(lines[2], '\t');
   if (rec.size() != 8 || counters.size() != 7) damaged(path);
   SaveIntent i;
   i.deletion = lines[0] == kDeletion;

@@ -24,16 +24,6 @@ constexpr const char* kSettled = "ROZLICZONE";  // written by former versions ov
 constexpr const char* kEnd = "KONIEC ";
 constexpr size_t kChecksumDigits = 8;
 
-// FNV-1a of the text, in hex: a journal whose lines do not match it was damaged. Any change of
-// one byte changes it.
-std::string checksum(const std::string& text) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : text) h = (h ^ c) * 16777619u;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08X", h);
-  return buf;
-}
-
 PayrollStepHook& stepHook() {
   static PayrollStepHook hook;
   return hook;
@@ -56,19 +46,6 @@ std::string marksLine(const NotedMarks& m) {
   return std::string(m.place ? "T" : "F") + "\t" + m.kind + "\t" + m.arrearsMark + "\t" + numberText(m.amount) + "\t" +
          numberText(m.days);
 }
-
-std::vector<std::string> splitTabs(const std::string& line) {
-  std::vector<std::string> parts;
-  size_t pos = 0;
-  for (;;) {
-    size_t tab = line.find('\t', pos);
-    parts.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
-    if (tab == std::string::npos) return parts;
-    pos = tab + 1;
-  }
-}
-
-bool plainField(const std::string& s) { return s.find_first_of("\t\n\r") == std::string::npos; }
 
 // --- the forms of the fields: whole, and as the beginning of a field cut off while written ---
 
@@ -143,7 +120,7 @@ bool lineForm(size_t n, const std::string& line, bool whole) {
   if (n == 0) return whole ? line == kPending : std::string(kPending).rfind(line, 0) == 0;
   if (n == 5) return endLine(line, whole);
   const std::vector<FieldCheck>& checks = n == 1 ? kCallLine : n == 4 ? kBenefitLine : kMarksLine;
-  std::vector<std::string> fields = splitTabs(line);
+  std::vector<std::string> fields = splitJournalText(line, '\t');
   if (whole ? fields.size() != checks.size() : fields.size() > checks.size()) return false;
   for (size_t i = 0; i < fields.size(); ++i)
     if (!checks[i](fields[i], whole || i + 1 < fields.size())) return false;
@@ -157,7 +134,7 @@ std::optional<int64_t> parsedValue(const std::string& s) {
 }
 
 NotedMarks parsedMarks(const std::string& line) {
-  std::vector<std::string> f = splitTabs(line);
+  std::vector<std::string> f = splitJournalText(line, '\t');
   NotedMarks m;
   m.place = f[0] == "T";
   m.kind = f[1];
@@ -194,13 +171,13 @@ std::optional<std::string> PayrollJournal::employeeOf(const std::string& fileNam
 void PayrollJournal::write(const std::string& path, const PayrollIntent& i) {
   for (const std::string* s : {&i.nr, &i.routine, &i.item, &i.marks.kind, &i.marks.arrearsMark, &i.previous.kind,
                                &i.previous.arrearsMark, &i.benefit.kind})
-    if (!plainField(*s))
+    if (!plainJournalField(*s))
       throw rt::Error(rt::ErrorKind::Argument, "a value of the payroll call does not fit its journal", "write", path);
   std::string text = std::string(kPending) + "\n" + i.nr + "\t" + std::to_string(i.recno) + "\t" + i.routine + "\t" +
                      i.item + "\t" + std::to_string(i.change) + "\t" + valueText(i.before) + "\t" +
                      valueText(i.after) + "\n" + marksLine(i.marks) + "\n" + marksLine(i.previous) + "\n" +
                      i.benefit.kind + "\t" + i.benefit.from + "\t" + i.benefit.to + "\t" + i.benefit.paid + "\n";
-  text += std::string(kEnd) + checksum(text) + "\n";
+  text += std::string(kEnd) + journalChecksum(text) + "\n";
   // The reader takes only what has the writer's form: a field out of it would pass for damage.
   size_t n = 0;
   for (size_t pos = 0, nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1)
@@ -237,11 +214,10 @@ std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
   // Made and not written yet: its call never started.
   if (text.find_first_not_of('\0') == std::string::npos) return std::nullopt;
 
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  for (size_t nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1)
-    lines.push_back(text.substr(pos, nl - pos));
-  const std::string rest = text.substr(pos);
+  // The whole lines, and what follows the last line end.
+  std::vector<std::string> lines = splitJournalText(text, '\n');
+  const std::string rest = lines.back();
+  lines.pop_back();
   if (!lines.empty() && lines[0] == kSettled) return std::nullopt;
   if (lines.size() > kLines) damaged(path);
   for (size_t n = 0; n < lines.size(); ++n)
@@ -253,9 +229,9 @@ std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
   }
   if (!rest.empty()) damaged(path);
   const size_t body = text.size() - lines[kLines - 1].size() - 1;
-  if (lines[kLines - 1] != kEnd + checksum(text.substr(0, body))) damaged(path);
+  if (lines[kLines - 1] != kEnd + journalChecksum(text.substr(0, body))) damaged(path);
 
-  std::vector<std::string> call = splitTabs(lines[1]), benefit = splitTabs(lines[4]);
+  std::vector<std::string> call = splitJournalText(lines[1], '\t'), benefit = splitJournalText(lines[4], '\t');
   PayrollIntent i;
   i.nr = call[0];
   i.recno = uint32_t(std::strtoul(call[1].c_str(), nullptr, 10));
