@@ -18,6 +18,7 @@
 #include "runtime/db/work_areas.h"
 #include "tests/runtime/db/helpers/child_process.h"
 #include "tests/runtime/db/helpers/index_check.h"
+#include "tests/runtime/db/helpers/key_tags.h"
 #include "tests/runtime/db/helpers/shared_use.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 using testing::Child;
 using testing::compareOrdersWithScan;
+using testing::makeSixKeyedRecords;
 using testing::readFile;
 using testing::readLineFrom;
 using testing::sendLine;
@@ -46,16 +48,7 @@ class SharedCloseTest : public ::testing::Test {
   // the tags in the structural index, or in the bag `bag` (and no structural index).
   void makeTable(const std::string& bag = "") {
     std::filesystem::remove(index_);
-    DbfTable::create(table_, {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}});
-    WorkArea& w = workAreas().use(table_, {});
-    for (int i = 1; i <= 6; ++i) {
-      w.append();
-      w.put(0, Value::text("r" + std::to_string(i)));
-      w.put(1, Value::text("k" + std::to_string(i)));
-    }
-    w.createTag(bag, "KEY", "upper(key)+id");  // evaluated, not cut from the record
-    w.createTag(bag, "ID", "id");
-    workAreas().closeAll();
+    makeSixKeyedRecords(table_, "upper(key)+id", bag);  // evaluated, not cut from the record
   }
 
   // A process holding the index file's lock as a writer does, until told to go.
@@ -81,6 +74,15 @@ class SharedCloseTest : public ::testing::Test {
     EXPECT_EQ(w.get(1).str(), key);
     EXPECT_EQ(compareOrdersWithScan(w), "");
     workAreas().closeAll();
+  }
+
+  // Opened shared: the tags are stale; after an exclusive REINDEX, whole with record 2's key.
+  void expectStaleUntilRebuiltWithKey(const std::string& key) {
+    EXPECT_TRUE(workAreas().use(table_, sharedUse()).indexesStale());
+    workAreas().closeAll();
+    workAreas().use(table_, {}).reindex();
+    workAreas().closeAll();
+    expectWholeWithKey(key);
   }
 
   TempDir dir_;
@@ -181,12 +183,7 @@ TEST_F(SharedCloseTest, AKeyChangeWhosePagesFailedHalfWayWritesNoPageAfterTheFai
 
   EXPECT_TRUE(flagged());
   EXPECT_NO_THROW(CdxBag::open(index_, File::Access::ReadOnly)->verify());
-  WorkArea& again = workAreas().use(table_, sharedUse());
-  EXPECT_TRUE(again.indexesStale());
-  workAreas().closeAll();
-  workAreas().use(table_, {}).reindex();
-  workAreas().closeAll();
-  expectWholeWithKey("nowy    ");
+  expectStaleUntilRebuiltWithKey("nowy    ");
 }
 
 // The same in exclusive use, on a disk that stays full: the index pages of the change cannot be
@@ -213,12 +210,7 @@ TEST_F(SharedCloseTest, AnExclusiveChangeWhoseIndexPagesCannotBeWrittenLeavesThe
     EXPECT_NE(readFile(table_).at(14), 0);
     if (structural) {
       EXPECT_NE(readFile(index_).at(1023), 0);
-      WorkArea& again = workAreas().use(table_, sharedUse());
-      EXPECT_TRUE(again.indexesStale());
-      workAreas().closeAll();
-      workAreas().use(table_, {}).reindex();
-      workAreas().closeAll();
-      expectWholeWithKey("nowy    ");
+      expectStaleUntilRebuiltWithKey("nowy    ");
     }
   }
 }

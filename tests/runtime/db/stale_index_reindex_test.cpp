@@ -14,6 +14,7 @@
 #include "tests/runtime/db/helpers/child_process.h"
 #include "tests/runtime/db/helpers/index_check.h"
 #include "tests/runtime/db/helpers/interrupted_write.h"
+#include "tests/runtime/db/helpers/key_tags.h"
 #include "tests/runtime/db/helpers/shared_use.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
 
@@ -23,6 +24,7 @@ namespace {
 using testing::Child;
 using testing::compareOrdersWithScan;
 using testing::killWriterBeforeItsKeys;
+using testing::makeSixKeyedRecords;
 using testing::readFile;
 using testing::readLineFrom;
 using testing::sendLine;
@@ -34,16 +36,7 @@ class StaleIndexReindexTest : public ::testing::Test {
   void SetUp() override {
     registerStandardFunctions();
     table_ = dir_.file("zas.dbf");
-    DbfTable::create(table_, {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}});
-    WorkArea& w = workAreas().use(table_, {});
-    for (int i = 1; i <= 6; ++i) {
-      w.append();
-      w.put(0, Value::text("r" + std::to_string(i)));
-      w.put(1, Value::text("k" + std::to_string(i)));
-    }
-    w.createTag("", "KEY", "key");
-    w.createTag("", "ID", "id");
-    workAreas().closeAll();
+    makeSixKeyedRecords(table_, "key");
     // Flagged: a writer killed after record 1 reached the table, before its keys.
     ASSERT_TRUE(killWriterBeforeItsKeys(table_, "KEY", Value::text("zabity")));
   }

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "runtime/db/file.h"
 #include "runtime/db/lock_scheme.h"
@@ -92,6 +94,38 @@ class SaveAgainstOthers : public BenefitForm {
       call("DBCLOSEALL");
     });
     return r;
+  }
+
+  // `change`, made in the register, killed at each of its writes in turn (the writes it makes
+  // while it holds `armed` true); after each kill the register is opened again for the employee:
+  // his counter must go with his records and no journal be left, and `check` looks further.
+  // Gives the number of kills and of those that fell between the record's write and the counter's.
+  std::pair<int, int> killedAtEachWrite(const std::string& what, const std::function<void(bool& armed)>& change,
+                                        const std::function<void(const Reopened&)>& check) {
+    int kills = 0, halfDone = 0;
+    for (int k = 1; k < 200; ++k) {
+      SCOPED_TRACE(what + ", killed at write " + std::to_string(k));
+      bool armed = false;
+      const int code = rt::db::testing::killedAtWrite(
+          k, [&](const std::string&) { return armed; },
+          [&] {
+            inRegister([&] { change(armed); });
+            return 0;
+          });
+      if (code == 0) break;  // the change ended before its k-th write
+      if (code != -SIGKILL) {
+        ADD_FAILURE() << "the child ended with " << code << ", not killed";
+        break;
+      }
+      ++kills;
+      const Reopened r = reopened();
+      if (r.counterLeft != r.days) ++halfDone;
+      EXPECT_EQ(r.counter, r.days);
+      check(r);
+      EXPECT_FALSE(std::filesystem::exists(journal()));
+      EXPECT_FALSE(std::filesystem::exists(zus::SaveJournal::temporaryOf(journal())));
+    }
+    return {kills, halfDone};
   }
 
   // The employee without benefits and his counter at 0 on the disk. Call in the register.
@@ -272,39 +306,25 @@ TEST_F(SaveAgainstOthers, ASaveKilledAtAnyWriteLeavesTheCounterEqualToTheRecords
       {"new benefit", true, 0, 5},
   };
   for (const Case& c : cases) {
-    int kills = 0, halfDone = 0;
-    for (int k = 1; k < 200; ++k) {
-      SCOPED_TRACE(std::string(c.what) + ", killed at write " + std::to_string(k));
-      bool armed = false;
-      const int code = rt::db::testing::killedAtWrite(
-          k, [&](const std::string&) { return armed; },
-          [&] {
-            inRegister([&] {
-              std::vector<int> keys;
-              if (c.isNew) {
-                noBenefit();
-                keys = join({newBenefitKeys(), {K_CTRL_W}});
-              } else {
-                sicknessOf17Days();
-                keys = join({endKeys(first + 17), {K_CTRL_W}});
-              }
-              armed = true;
-              edit(c.isNew, keys);
-              armed = false;
-            });
-            return 0;
-          });
-      if (code == 0) break;  // the save ended before its k-th write
-      ASSERT_EQ(code, -SIGKILL);
-      ++kills;
-      const Reopened r = reopened();
-      if (r.counterLeft != r.days) ++halfDone;
-      EXPECT_EQ(r.counter, r.days);
-      EXPECT_TRUE(r.days == c.without || r.days == c.with) << r.days;
-      EXPECT_EQ(onDisk().counter, r.days);
-      EXPECT_FALSE(std::filesystem::exists(journal()));
-      EXPECT_FALSE(std::filesystem::exists(zus::SaveJournal::temporaryOf(journal())));
-    }
+    const auto [kills, halfDone] = killedAtEachWrite(
+        c.what,
+        [&](bool& armed) {
+          std::vector<int> keys;
+          if (c.isNew) {
+            noBenefit();
+            keys = join({newBenefitKeys(), {K_CTRL_W}});
+          } else {
+            sicknessOf17Days();
+            keys = join({endKeys(first + 17), {K_CTRL_W}});
+          }
+          armed = true;
+          edit(c.isNew, keys);
+          armed = false;
+        },
+        [&](const Reopened& r) {
+          EXPECT_TRUE(r.days == c.without || r.days == c.with) << r.days;
+          EXPECT_EQ(onDisk().counter, r.days);
+        });
     EXPECT_GE(kills, 3) << c.what;
     EXPECT_GE(halfDone, 1) << c.what << ": no kill fell between the record's write and the counter's";
   }
@@ -316,33 +336,19 @@ TEST_F(SaveAgainstOthers, ASaveKilledAtAnyWriteLeavesTheCounterEqualToTheRecords
 // is left.
 TEST_F(SaveAgainstOthers, ADeletionKilledAtAnyWriteLeavesTheCounterEqualToTheRecordsAfterTheNextOpening) {
   start([&] { first = rt::context().memvars.get("lum_data").date(); });
-  int kills = 0, halfDone = 0;
-  for (int k = 1; k < 200; ++k) {
-    SCOPED_TRACE("killed at write " + std::to_string(k));
-    bool armed = false;
-    const int code = rt::db::testing::killedAtWrite(
-        k, [&](const std::string&) { return armed; },
-        [&] {
-          inRegister([&] {
-            sicknessOf17Days();
-            select("nieobec");
-            armed = true;
-            zus::KAS_ZASILEK();
-            armed = false;
-          });
-          return 0;
-        });
-    if (code == 0) break;  // the deletion ended before its k-th write
-    ASSERT_EQ(code, -SIGKILL);
-    ++kills;
-    const Reopened r = reopened();
-    if (r.counterLeft != r.days) ++halfDone;
-    EXPECT_EQ(r.counter, r.days);
-    EXPECT_TRUE(r.days == 0 || r.days == 17) << r.days;
-    EXPECT_EQ(r.sickPayStart, r.days == 0 ? 0 : first);
-    EXPECT_FALSE(std::filesystem::exists(journal()));
-    EXPECT_FALSE(std::filesystem::exists(zus::SaveJournal::temporaryOf(journal())));
-  }
+  const auto [kills, halfDone] = killedAtEachWrite(
+      "deletion",
+      [&](bool& armed) {
+        sicknessOf17Days();
+        select("nieobec");
+        armed = true;
+        zus::KAS_ZASILEK();
+        armed = false;
+      },
+      [&](const Reopened& r) {
+        EXPECT_TRUE(r.days == 0 || r.days == 17) << r.days;
+        EXPECT_EQ(r.sickPayStart, r.days == 0 ? 0 : first);
+      });
   EXPECT_GE(kills, 3);
   EXPECT_GE(halfDone, 1) << "no kill fell between the record's write and the counter's";
 }
