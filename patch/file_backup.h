@@ -112,6 +112,7 @@ class FileBackup {
   // them, then their journal lines appended.
   void saveAll(const std::vector<std::pair<std::string, std::string>>& files);
   void openJournal();
+  void dropCutShortLine();
   void appendJournal(const std::string& lines);
   void rewriteJournal();
   void syncWritten();
@@ -125,6 +126,7 @@ class FileBackup {
   std::string dir_;
   bool leftShown_ = false;  // this run already named the tables a restore left
   rt::db::File journal_;  // the journal's lines are appended through it
+  uint64_t journalEnd_ = 0;  // the end of its last whole line
   std::vector<Saved> saved_;
   std::set<std::string> written_;  // files written and not set aside
   int next_ = 0;
