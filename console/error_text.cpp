@@ -55,6 +55,7 @@ std::string systemErrorText(int code) {
     case EDQUOT: return "przekroczony przydzial` miejsca na dysku";
     case EBUSY: return "zaso`b zaje`ty";
     case EBADF: return "plik otwarty tylko do odczytu";
+    case ENOLCK: return "system pliko`w nie przyjmuje blokad";
     default: break;
   }
   return "bl`a`d systemu nr " + std::to_string(code);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 
 #include "console/error_text.h"
@@ -93,13 +94,21 @@ int putBack(const std::string& copy, const std::string& path) {
   if (code == 0) {
     try {
       rt::db::File::putInPlace(temporary, path);
+      // The copy and the file lie in directories synced apart: the file's new name reaches the
+      // disk before the copy's removal may, or a power cut could keep the removal alone. When
+      // that sync fails the copy stays and goes back once more at the next start.
+      rt::db::File::syncDirectoryOf(target);
     } catch (const rt::Error& e) {
       code = codeOf(e);
     }
   }
+  if (code != 0) {
+    ::unlink(temporary.c_str());  // gone already when the rename went through
+    return code;
+  }
   // The copy went back as the rename does it: gone, so that a restart knows this file is back.
-  ::unlink(code == 0 ? copy.c_str() : temporary.c_str());
-  return code;
+  ::unlink(copy.c_str());
+  return 0;
 }
 
 bool isNumber(const std::string& s, size_t maxDigits) {
@@ -153,20 +162,6 @@ std::string FileBackup::returningLine(const Saved& s) {
   return s.lockFile + "\t" + s.path + "\t" + s.copy + "\t" + kReturningMark + "\n";
 }
 
-namespace {
-
-// The journal opened for appending, made when there is none.
-rt::db::File openForAppending(const std::string& name) {
-  try {
-    return rt::db::File::open(name);
-  } catch (const rt::Error& e) {
-    if (e.osCode() != ENOENT) throw;
-  }
-  return rt::db::File::create(name);
-}
-
-}  // namespace
-
 void FileBackup::openJournal() {
   if (journal_.isOpen()) return;
   std::error_code ec;
@@ -174,7 +169,8 @@ void FileBackup::openJournal() {
   if (ec) throw backupError(dir_, ec.value());
   std::string name = journalName();
   try {
-    journal_ = openForAppending(name);
+    journal_ = rt::db::File::openOrCreate(name);
+    dropCutShortLine();
   } catch (const rt::Error& e) {
     throw backupError(name, codeOf(e));
   }
@@ -183,11 +179,32 @@ void FileBackup::openJournal() {
   if (made) trySyncDirectoryOf(dir_);
 }
 
+// A line without its newline was being appended when a kill or a power cut came: it never
+// counted, and a line appended after it would join it into one damaged line.
+void FileBackup::dropCutShortLine() {
+  std::string text(journal_.size(), '\0');
+  text.resize(journal_.readSome(0, text.data(), text.size()));
+  size_t newline = text.rfind('\n');
+  journalEnd_ = newline == std::string::npos ? 0 : newline + 1;
+  if (journalEnd_ == text.size()) return;
+  journal_.truncate(journalEnd_);
+  journal_.sync();
+}
+
+// Lines go after the last whole line the journal took: whatever a failed append left past it is
+// cut off first, so no line is ever written after part of another.
 void FileBackup::appendJournal(const std::string& lines) {
   try {
-    journal_.writeExact(journal_.size(), lines.data(), lines.size());
+    if (journal_.size() != journalEnd_) journal_.truncate(journalEnd_);
+    journal_.writeExact(journalEnd_, lines.data(), lines.size());
     journal_.sync();
+    journalEnd_ += lines.size();
   } catch (const rt::Error& e) {
+    try {
+      journal_.truncate(journalEnd_);
+    } catch (const rt::Error&) {
+      // The next append cuts it off, or fails too.
+    }
     throw backupError(journalName(), codeOf(e));
   }
 }
@@ -216,6 +233,7 @@ void FileBackup::rewriteJournal() {
   journal_.close();
   try {
     journal_ = rt::db::File::open(name);
+    journalEnd_ = text.size();
   } catch (const rt::Error&) {
     // A later line cannot be appended: the next save reports it.
   }
@@ -226,6 +244,7 @@ void FileBackup::save(const std::string& path, const std::string& lockFile) { sa
 void FileBackup::saveAll(const std::vector<std::pair<std::string, std::string>>& files) {
   std::string lines;
   std::vector<Saved> fresh;
+  std::vector<Saved*> renoted;
   for (const auto& [path, lockFile] : files) {
     std::error_code ec;
     std::string p = fs::absolute(path, ec).lexically_normal().string();
@@ -233,10 +252,13 @@ void FileBackup::saveAll(const std::vector<std::pair<std::string, std::string>>&
     if (std::any_of(fresh.begin(), fresh.end(), same)) continue;
     auto it = std::find_if(saved_.begin(), saved_.end(), same);
     if (it != saved_.end()) {
-      // Changed again by a later group: the size and time noted before no longer hold.
+      // Changed again by a later group: the size and time noted before no longer hold, once the
+      // journal says so.
       if (it->noted) {
-        it->noted = false;
-        lines += journalLine(*it);
+        Saved unnoted = *it;
+        unnoted.noted = false;
+        lines += journalLine(unnoted);
+        renoted.push_back(&*it);
       }
       continue;
     }
@@ -266,6 +288,7 @@ void FileBackup::saveAll(const std::vector<std::pair<std::string, std::string>>&
     }
   }
   if (!lines.empty()) appendJournal(lines);
+  for (Saved* s : renoted) s->noted = false;
   for (Saved& s : fresh) saved_.push_back(std::move(s));
 }
 
@@ -317,11 +340,28 @@ std::vector<FileBackup::Left> FileBackup::restore() {
       tables.push_back(it->lockFile);
   std::vector<Left> left;
   std::vector<const Saved*> kept;
-  for (const std::string& table : tables) {
+  auto filesOf = [&](const std::string& table) {
     std::vector<Saved*> files;
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
       if (it->lockFile == table) files.push_back(&*it);
     std::stable_partition(files.begin(), files.end(), [&](const Saved* s) { return s->path != table; });
+    return files;
+  };
+  auto putTableBack = [&](const std::string& table, const std::vector<Saved*>& files) {
+    int failure = 0;
+    for (const Saved* s : files) {
+      int code = failure ? failure : putBack(s->copy.empty() ? "" : copyPath(*s), s->path);
+      if (code == 0) continue;
+      failure = code;
+      kept.push_back(s);
+    }
+    trySyncDirectoryOf(rt::db::File::replacementTarget(table));
+    if (failure) left.push_back({table, causeText(failure), false});
+  };
+  // Tables whose note the journal could not take (a full disk), with the cause.
+  std::vector<std::pair<std::string, int>> unnoted;
+  for (const std::string& table : tables) {
+    std::vector<Saved*> files = filesOf(table);
     auto gone = [&](const Saved* s) {
       struct stat st;
       return !s->copy.empty() && ::stat(copyPath(*s).c_str(), &st) != 0;
@@ -344,8 +384,6 @@ std::vector<FileBackup::Left> FileBackup::restore() {
       continue;
     }
     // Noted before the first rename: a copy that is gone after a kill is then known to be back.
-    // A journal that cannot take the note (a full disk) does not stop the restore; a copy gone
-    // after a kill then counts as lost, which asks the user rather than guessing.
     std::string notes;
     for (Saved* s : files)
       if (!s->copy.empty() && !s->returning) notes += returningLine(*s);
@@ -353,19 +391,33 @@ std::vector<FileBackup::Left> FileBackup::restore() {
       try {
         appendJournal(notes);
         for (Saved* s : files) s->returning = !s->copy.empty();
-      } catch (const rt::Error&) {
+      } catch (const rt::Error& e) {
+        unnoted.push_back({table, codeOf(e)});
+        continue;
       }
     }
-    int failure = 0;
-    for (const Saved* s : files) {
-      int code = failure ? failure : putBack(s->copy.empty() ? "" : copyPath(*s), s->path);
-      if (code == 0) continue;
-      failure = code;
-      kept.push_back(s);
-    }
-    trySyncDirectoryOf(rt::db::File::replacementTarget(table));
-    if (failure) left.push_back({table, causeText(failure), false});
+    putTableBack(table, files);
   }
+  // A table the journal could not note goes back only when every other one is back and it can be
+  // held with the rest: the journal is then removed, and never names a copy gone without its note.
+  // Otherwise it stays with its copies for the next start, as a table another program holds. (A
+  // kill while it goes back leaves such a copy, which the next start reports rather than guess.)
+  std::vector<std::unique_ptr<TableHold>> holds;
+  bool allBack = kept.empty();
+  for (size_t i = 0; allBack && i < unnoted.size(); ++i) {
+    holds.push_back(std::make_unique<TableHold>(unnoted[i].first));
+    allBack = holds.back()->held();
+  }
+  for (const auto& [table, code] : unnoted) {
+    std::vector<Saved*> files = filesOf(table);
+    if (allBack) {
+      putTableBack(table, files);
+    } else {
+      left.push_back({table, causeText(code), false});
+      kept.insert(kept.end(), files.begin(), files.end());
+    }
+  }
+  holds.clear();
   if (kept.empty()) {
     // Every file is back: the journal's removal ends the restore as it ends an update.
     if (!removeJournal()) left.push_back({journalName(), causeText(errno), false});
@@ -526,8 +578,9 @@ FileBackup::Recovery FileBackup::recoverUnfinished(const std::string& dir,
   if (!r.changed.empty()) return r;
   try {
     backup.journal_ = rt::db::File::open(name);
+    backup.dropCutShortLine();
   } catch (const rt::Error&) {
-    // A journal that cannot be written to: the restore goes on without its notes.
+    // A journal that cannot be written to takes no note: its tables stay for the next start.
   }
   size_t before = backup.saved_.size();
   r.left = backup.restore();

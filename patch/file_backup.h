@@ -5,10 +5,12 @@
 // names every saved file, written before the file is changed: the copy, its name in the directory
 // and then the journal line reach the disk in that order. A run killed half way leaves the
 // journal behind; the next run puts those files back before it does anything else. The journal's
-// removal is the moment the update counts as done: every file the run wrote, and every directory
-// whose names it changed, is synced just before it, and the copies go only after it, so a run
-// killed (or a power cut) at any point of its end leaves either the journal with every copy, or
-// no journal and the whole update on the disk.
+// removal is the moment the update counts as done: every file the journal names or the run
+// copied (noteWritten), their directories, the backup directory and the directories the run made
+// are synced just before it, and the copies go only after it, so a run killed (or a power cut) at
+// any point of its end leaves either the journal with every copy, or no journal and those files
+// on the disk. Files a script's expressions write on their own (DBCREATE, MEMOWRIT, FCREATE) are
+// not synced here.
 //
 // Each file is saved once (the first state counts). A file that did not exist is remembered as
 // absent and removed again on restore. Every file belongs to a table (its "lock file", the DBF):
@@ -112,6 +114,7 @@ class FileBackup {
   // them, then their journal lines appended.
   void saveAll(const std::vector<std::pair<std::string, std::string>>& files);
   void openJournal();
+  void dropCutShortLine();
   void appendJournal(const std::string& lines);
   void rewriteJournal();
   void syncWritten();
@@ -125,6 +128,7 @@ class FileBackup {
   std::string dir_;
   bool leftShown_ = false;  // this run already named the tables a restore left
   rt::db::File journal_;  // the journal's lines are appended through it
+  uint64_t journalEnd_ = 0;  // the end of its last whole line
   std::vector<Saved> saved_;
   std::set<std::string> written_;  // files written and not set aside
   int next_ = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "console/error_text.h"
 #include "console/mem_routines.h"
 #include "patch/areas.h"
 #include "patch/copy_section.h"
@@ -206,6 +207,13 @@ bool UAKTUALNIENIE(ScriptReader& reader, const std::string& src, const std::stri
   // journal is gone.
   SystemLock lock(std::filesystem::path(backupDir).parent_path().string());
   if (systemBusy) *systemBusy = !lock.held();
+  if (lock.failure()) {
+    std::vector<std::string> lines = withPath("Nie mozna zalozyc blokady systemu na pliku ", lock.lockPath());
+    lines.push_back(plainAscii(con::systemErrorText(lock.failure())));
+    lines.push_back("Uzupelnienie nie zostalo zainstalowane.");
+    warn(lines);
+    return false;
+  }
   if (!lock.held()) {
     warn({"Inne uzupelnienie tego systemu jest w toku !", "Uzupelnienie nie zostalo zainstalowane."});
     return false;

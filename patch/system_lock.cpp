@@ -14,16 +14,6 @@ namespace {
 // A lock refused because another opening holds it (as against one the file system cannot take).
 bool heldElsewhere() { return errno == EWOULDBLOCK || errno == EAGAIN || errno == EACCES; }
 
-// The lock file, made by the first run and kept (never emptied: another installer may hold it).
-File openLockFile(const std::string& path) {
-  try {
-    return File::open(path);
-  } catch (const rt::Error& e) {
-    if (e.osCode() != ENOENT) throw;
-  }
-  return File::create(path);
-}
-
 }  // namespace
 
 SystemLock::SystemLock(const std::string& systemDir) {
@@ -35,14 +25,21 @@ SystemLock::SystemLock(const std::string& systemDir) {
     // A system directory that cannot be opened has nothing an update could change; the run fails
     // later on its own message.
   }
-  // The lock every installer takes, over any file system.
+  // The lock every installer takes, over any file system. The file is made by the first run and
+  // kept (never emptied: another installer may hold it), writable by every user, since another
+  // user's installer locks it through a descriptor open for writing.
+  lockPath_ = systemDir + "/" + kLockFile;
   try {
-    lockFile_ = openLockFile(systemDir + "/" + kLockFile);
-    if (!lockFile_.lockRange(0, 1) && heldElsewhere()) return;
-  } catch (const rt::Error&) {
-    // No file can be made there: the directory's lock, where there is one, holds alone.
+    lockFile_ = File::openOrCreate(lockPath_, 0666);
+  } catch (const rt::Error& e) {
+    failure_ = e.osCode() ? e.osCode() : EIO;
+    return;
   }
-  held_ = true;
+  if (lockFile_.lockRange(0, 1)) {
+    held_ = true;
+    return;
+  }
+  if (!heldElsewhere()) failure_ = errno;
 }
 
 }  // namespace patch

@@ -8,7 +8,9 @@
 // it is never removed, as a run that removed it could let the next one lock a new file while a
 // third still locks the old. A whole-file lock on the directory itself is taken beside it, so
 // that an installer that does not know the lock file still meets this one where directories can
-// be locked; where they cannot (a network file system), the byte-range lock alone holds.
+// be locked; where they cannot (a network file system), the byte-range lock alone holds. Only
+// that lock makes the hold: a lock file that cannot be opened for writing, or a lock the file
+// system refuses, ends the run before it touches anything.
 #pragma once
 
 #include <string>
@@ -24,13 +26,19 @@ class SystemLock {
   // `systemDir`: the installed system's directory (a Linux path).
   explicit SystemLock(const std::string& systemDir);
 
-  // False when another installer holds the system.
+  // False when another installer holds the system, or when it cannot be locked (failure()).
   bool held() const { return held_; }
+  // The system's error code when the lock file could not be opened for writing or locked, as
+  // against being held by another installer; 0 otherwise.
+  int failure() const { return failure_; }
+  const std::string& lockPath() const { return lockPath_; }
 
  private:
   rt::db::File directory_;
   rt::db::File lockFile_;
+  std::string lockPath_;
   bool held_ = false;
+  int failure_ = 0;
 };
 
 }  // namespace patch

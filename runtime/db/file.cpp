@@ -67,8 +67,14 @@ static File::FlockFault& flockFault() {
   return fault;
 }
 
+static File::RangeLockFault& rangeLockFault() {
+  static File::RangeLockFault fault;
+  return fault;
+}
+
 void File::setWriteFault(WriteFault fault) { writeFault() = std::move(fault); }
 void File::setFlockFault(FlockFault fault) { flockFault() = std::move(fault); }
+void File::setRangeLockFault(RangeLockFault fault) { rangeLockFault() = std::move(fault); }
 void File::setSyncObserver(SyncObserver observer) { syncObserver() = std::move(observer); }
 
 void File::setTreatAsNetwork(bool on) { treatAsNetwork() = on; }
@@ -130,6 +136,30 @@ File File::create(const std::string& path) {
     throw Error(ErrorKind::Create, "Create error: " + osText(err), "create", path, err, true);
   }
   return File(fd, path, false);
+}
+
+File File::openOrCreate(const std::string& path, mode_t newMode) {
+  for (;;) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) return File(fd, path, false);
+    int err = errno;
+    if (err == ENOENT) {
+      // Made here only when no other process made it meanwhile: theirs is not emptied.
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        File made(fd, path, false);
+        if (newMode != 0 && ::fchmod(fd, newMode) != 0) {
+          // The umask's mode stays: this process's own use of the file needs no more.
+        }
+        return made;
+      }
+      err = errno;
+      if (err == EEXIST || err == EINTR) continue;
+    } else if (err == EINTR) {
+      continue;
+    }
+    throw Error(ErrorKind::Open, "Open error: " + osText(err), "open", path, err, true);
+  }
 }
 
 size_t File::readSome(uint64_t off, void* buf, size_t n) const {
@@ -402,6 +432,12 @@ static struct flock rangeOf(short type, uint64_t off, uint64_t len) {
 bool File::lockRange(uint64_t off, uint64_t len, bool exclusive) {
   // A read-only descriptor cannot hold a write lock; a shared lock is what it can honestly take.
   short type = (exclusive && !readOnly_) ? F_WRLCK : F_RDLCK;
+  if (auto& fault = rangeLockFault()) {
+    if (int err = fault(*this, off, len)) {
+      errno = err;
+      return false;
+    }
+  }
   struct flock fl = rangeOf(type, off, len);
   for (;;) {
     if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;

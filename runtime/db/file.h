@@ -36,6 +36,10 @@ class File {
   static File open(const std::string& path, Access access = Access::ReadWrite);
   // Creates (or empties) a file for reading and writing; rt::Error(Create) when that fails.
   static File create(const std::string& path);
+  // Opens a file for reading and writing, made empty when there is none; one that is there is
+  // never emptied (another process may be using it). A file made here gets `newMode` whole when
+  // it is nonzero, else 0666 less the umask. rt::Error(Open) naming it when that fails.
+  static File openOrCreate(const std::string& path, mode_t newMode = 0);
 
   bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
@@ -127,6 +131,10 @@ class File {
   // refuses an exclusive flock on a descriptor opened for reading, and any flock on a directory).
   using FlockFault = std::function<int(const File& file, bool exclusive)>;
   static void setFlockFault(FlockFault fault);
+  // Test seam: the same before every byte-range lock (a file system that keeps no such locks
+  // refuses them with ENOLCK).
+  using RangeLockFault = std::function<int(const File& file, uint64_t off, uint64_t len)>;
+  static void setRangeLockFault(RangeLockFault fault);
 
  private:
   File(int fd, std::string path, bool readOnly);

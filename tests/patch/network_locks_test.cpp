@@ -1,5 +1,10 @@
 // The installer over a network file system, which grants an exclusive flock only through a
 // descriptor open for writing and none on a directory: its holds of tables still work.
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "patch/system_lock.h"
 #include "patch/table_hold.h"
 #include "run_end_fixture.h"
 
@@ -29,6 +34,45 @@ TEST_F(NetworkLocks, ATableIsHeldForARestoreAndForACopyOverIt) {
   messages.clear();
   EXPECT_TRUE(runScript({"[copy]", "OPIS.TXT|KADRY.TXT"})) << allMessages();
   EXPECT_EQ(readFile(dst / "KADRY.TXT"), "opis tabeli");
+}
+
+TEST_F(NetworkLocks, AnInstallerThatCannotLockTheSystemTouchesNothingAndNamesTheLockFile) {
+  // No directory can be locked here: the lock file alone holds the system, so a lock file that
+  // cannot be opened for writing (a directory in its place), or a lock refused by the file system,
+  // ends the run.
+  const fs::path lockFile = dst / patch::kLockFile;
+  const struct {
+    const char* what;
+    std::function<void()> cause;
+    const char* shown;
+  } cases[] = {
+      {"not writable", [&] { fs::create_directories(lockFile); }, "to jest katalog"},
+      {"no byte-range locks",
+       [] { rt::db::File::setRangeLockFault([](const rt::db::File&, uint64_t, uint64_t) { return ENOLCK; }); },
+       "system plikow nie przyjmuje blokad"},
+  };
+  for (const auto& c : cases) {
+    fresh();
+    fs::remove_all(lockFile);
+    c.cause();
+    messages.clear();
+    EXPECT_FALSE(runScript(update)) << c.what;
+    rt::db::File::setRangeLockFault({});
+    ASSERT_FALSE(messages.empty()) << c.what;
+    EXPECT_EQ(messages[0], (std::vector<std::string>{"Nie mozna zalozyc blokady systemu na pliku",
+                                                     patch::pathLine(lockFile.string()), c.shown,
+                                                     "Uzupelnienie nie zostalo zainstalowane."}))
+        << c.what;
+    EXPECT_EQ(amounts(dst / "KADRY"), "1/2/") << c.what;
+    EXPECT_EQ(version(), "1.0") << c.what;
+    EXPECT_FALSE(fs::exists(dst / patch::kBackupDir)) << c.what;
+  }
+  // Made by the first run, the lock file is open for writing to every user's installer.
+  fs::remove_all(lockFile);
+  { patch::SystemLock lock(dst.string()); }
+  struct stat st;
+  ASSERT_EQ(::stat(lockFile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u);
 }
 
 }  // namespace

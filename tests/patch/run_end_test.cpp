@@ -1,11 +1,13 @@
 // One installer at a time on a system, the end of a run as one step, and the journal of a run
 // that was cut short: what a restart finds and does, after kills placed at the run's steps.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <sys/stat.h>
 
 #include <csignal>
 
 #include "run_end_fixture.h"
+#include "synced_disk.h"
 
 namespace patchtest {
 namespace {
@@ -131,6 +133,42 @@ TEST_F(RunEnd, AKillWhileTheJournalIsRewrittenLosesNoTableToPutBack) {
   EXPECT_FALSE(fs::exists(dst / patch::kBackupDir));
 }
 
+TEST_F(RunEnd, ATableTheJournalCannotNoteStaysWithATableAnotherProgramHolds) {
+  // The second group fails on a full disk while another program has opened PLACE: KADRY's note
+  // cannot be written, and neither can a journal naming PLACE alone.
+  table(dst / "PLACE");
+  Child holder([&](int toParent, int fromParent) {
+    readLineFrom(fromParent);
+    run("DBUSEAREA(.T., , '" + (dst / "PLACE").string() + "', 'INNY', .T.)");
+    sendLine(toParent, "o");
+    readLineFrom(fromParent);
+    return 0;
+  });
+  rt::functions().add("T_OTWORZ", [&](rt::Args&) {
+    holder.send("o");
+    holder.readLine();
+    return rt::Value::logical(true);
+  });
+  fullDiskOnCall(dst.string());
+  EXPECT_FALSE(runScript({"[dbase]", "dst_base=PLACE.DBF|p", "dst_base=KADRY.DBF|k",
+                          "rek_blok={|| k->kwota := k->kwota + 1, p->kwota := 9 }", "-",
+                          "[dbase]", "dst_base=KADRY.DBF|k", "base_blok={|| t_otworz(), t_pelny() }",
+                          "rek_pocz={|| .f. }", "rek_blok={|| .t. }", "-"}));
+  rt::db::File::setWriteFault({});
+  holder.send("r");
+  EXPECT_EQ(holder.wait(), 0);
+  std::string shown = allMessages();
+  EXPECT_NE(shown.find(patch::pathLine(fileOf(dst / "KADRY", "dbf").string()) + "\n  brak miejsca na dysku"),
+            std::string::npos) << shown;
+  EXPECT_EQ(amounts(dst / "KADRY"), "2/3/");
+  // With room again and PLACE let go, the next start puts both back.
+  messages.clear();
+  EXPECT_TRUE(runScript({"[koniec]"})) << allMessages();
+  EXPECT_EQ(amounts(dst / "KADRY"), "1/2/");
+  EXPECT_EQ(amounts(dst / "PLACE"), "1/2/");
+  EXPECT_FALSE(fs::exists(dst / patch::kBackupDir));
+}
+
 TEST_F(RunEnd, AKillAtTheEndOfARestoreLeavesARestartWithNothingToAskAbout) {
   // The first group makes a new index; the second fails, the restore removes the index and puts
   // the table back, and is killed before its journal goes.
@@ -181,6 +219,39 @@ TEST_F(RunEnd, PlantedJournalLinesAreRefusedAndNothingIsTouched) {
   }
 }
 
+TEST_F(RunEnd, AJournalEndingInPartOfALineStillTakesARestoresNotes) {
+  // A power cut kept part of the journal's last line. The restart's restore is killed at its
+  // first rename, after its note; the next start finishes it.
+  std::string kadry = fileOf(dst / "KADRY", "dbf").string(), memo = fileOf(dst / "KADRY", "fpt").string();
+  const std::string named = kadry + "\t" + kadry + "\t1\n";
+  const struct {
+    const char* what;
+    std::string tail;
+  } cases[] = {
+      {"a file's line", kadry + "\t" + memo + "\t2"},
+      {"a note", kadry + "\t" + kadry + "\t1\tprzy"},
+  };
+  for (const auto& c : cases) {
+    fresh();
+    auto before = readFile(kadry);
+    fs::create_directories(dst / patch::kBackupDir);
+    fs::copy_file(kadry, dst / patch::kBackupDir / "1");
+    writeFile(kadry, "w polowie");
+    writeFile(journal(), named + c.tail);
+    int code = forkedRun({"[koniec]"}, [&] {
+      rt::db::File::setWriteFault([this](const std::string& path, uint64_t, size_t length) {
+        if (length == 0 && fs::path(path).parent_path() == dst) ::raise(SIGKILL);
+        return 0;
+      });
+    });
+    ASSERT_EQ(code, -SIGKILL) << c.what;
+    messages.clear();
+    EXPECT_TRUE(runScript({"[koniec]"})) << c.what << allMessages();
+    EXPECT_EQ(readFile(kadry), before) << c.what;
+    EXPECT_FALSE(fs::exists(dst / patch::kBackupDir)) << c.what;
+  }
+}
+
 TEST_F(RunEnd, ARestoreOnAFullDiskPutsEveryTableBackAndNamesTheCauseOnce) {
   table(dst / "PLACE");
   std::string kadry = amounts(dst / "KADRY"), place = amounts(dst / "PLACE");
@@ -212,7 +283,8 @@ TEST_F(RunEnd, AFileOnAnotherFileSystemGoesBackByACopyAndAFullDiskThereIsNamedOn
     fs::create_symlink(e.path(), dst / e.path().filename());
   std::string place = amounts(real);
   fullDiskOnCall(real.parent_path().string());
-  const std::vector<std::string> script = {"[dbase]", "dst_base=PLACE.DBF|p", "rek_blok={|| p->kwota := 7 }", "-",
+  const std::vector<std::string> script = {"[dbase]", "dst_base=PLACE.DBF|p",
+                                           "rek_blok={|| p->kwota := 7, p->uwagi := 'zmieniona' }", "-",
                                            "[dbase]", "dst_base=KADRY.DBF|k", "base_blok={|| t_pelny() }",
                                            "rek_pocz={|| .f. }", "rek_blok={|| .t. }", "-"};
   EXPECT_FALSE(runScript(script));
@@ -223,8 +295,30 @@ TEST_F(RunEnd, AFileOnAnotherFileSystemGoesBackByACopyAndAFullDiskThereIsNamedOn
   ASSERT_NE(first, std::string::npos) << shown;
   EXPECT_EQ(shown.find("brak miejsca na dysku", first + 1), std::string::npos) << shown;
   EXPECT_NE(shown.find(patch::pathLine(fileOf(dst / "PLACE", "dbf").string())), std::string::npos) << shown;
-  // With room again, the next start puts it back and the links stay.
+  // With room again, the next start puts it back and the links stay. A power cut at any moment
+  // finds each file of PLACE as the disk keeps it, or its copy still in UZUP_KOP.
+  SyncedDisk disk(real.parent_path());
+  std::vector<std::string> faults;
+  auto check = [&] {
+    for (const auto& e : fs::directory_iterator(real.parent_path())) {
+      std::string now = readFile(e.path());
+      if (e.path().extension() == ".tmp" || disk.kept(e.path()) == now) continue;
+      bool copied = false;
+      std::error_code ec;
+      for (const auto& c : fs::directory_iterator(dst / patch::kBackupDir, ec)) copied |= readFile(c.path()) == now;
+      if (!copied) faults.push_back("copy gone before the name is on the disk: " + e.path().string());
+    }
+  };
+  rt::db::File::setWriteFault([&](const std::string&, uint64_t, size_t) {
+    check();
+    return 0;
+  });
+  patch::setStepHook([&](const std::string& step) {
+    if (step == patch::kStepJournalRemoving) check();
+  });
   EXPECT_TRUE(runScript({"[koniec]"})) << allMessages();
+  rt::db::File::setWriteFault({});
+  EXPECT_THAT(faults, ::testing::IsEmpty());
   EXPECT_EQ(amounts(real), place);
   EXPECT_TRUE(fs::is_symlink(fileOf(dst / "PLACE", "dbf")));
   EXPECT_FALSE(fs::exists(dst / patch::kBackupDir));
