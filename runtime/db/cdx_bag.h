@@ -65,9 +65,12 @@ class CdxBag {
   uint64_t tagListVersion() const { return tagListVersion_; }
 
   // Creates (or replaces) a tag holding the batch's entries (sorting the batch in place).
-  // info.keyLen must match the batch.
+  // info.keyLen must match the batch. In shared use (under the file's write lock) it publishes as
+  // it goes, so that a kill at any write leaves a valid file: the free list taken out first, the
+  // tree, then the directory listing it; a replaced tag is unlisted before its pages are freed.
   CdxTag& addTag(TagInfo info, KeyBatch& entries);
-  // false when there is no such tag. Its pages go to the free list.
+  // false when there is no such tag. Its pages go to the free list (in shared use only after the
+  // directory without it is published).
   bool removeTag(std::string_view name);
   // Rebuilds every tag from its entries; a failure or a kill leaves the old index whole. With
   // `replaceFile` (exclusive use) the new index is built in a file beside this one, with the old
@@ -106,7 +109,12 @@ class CdxBag {
   void initEmpty(bool structural);
   void writeTagHeader(const TagInfo& info, uint32_t root, uint32_t offset);
   void rebuildAtEnd(const KeySource& source);
-  void takeFreeListForRebuild(const std::vector<uint32_t>& inTrees);
+  std::vector<uint32_t> pagesInTrees();
+  // Publishes an empty free list and hands the pages it chained (a clean chain outside `inTrees`)
+  // to the pager for reuse; returns them.
+  std::vector<uint32_t> takeFreeList(const std::vector<uint32_t>& inTrees);
+  // Puts pages taken by takeFreeList and not used back on the free list, and publishes it.
+  void giveBack(const std::vector<uint32_t>& pages) noexcept;
 
   std::unique_ptr<CdxPager> pager_;
   TypeResolver resolver_;
