@@ -607,13 +607,27 @@ void WorkArea::rebuildBags() {
   rebuildTagList();
 }
 
+namespace {
+std::function<void(const std::string&)>& rebuiltSeam() {
+  static std::function<void(const std::string&)> seam;
+  return seam;
+}
+}  // namespace
+
+void WorkArea::setRebuiltSeam(std::function<void(const std::string& table)> seam) { rebuiltSeam() = std::move(seam); }
+
 void WorkArea::reindex() {
   table_->flush();
   table_->flushData();
-  // Flagged before the rebuild began: no write of ours has changed keys since (each refuses while
-  // the flag stands), so the rebuilt index holds every record's keys and the flag can go. One
-  // raised meanwhile stays, for the next rebuild.
+  // Flagged before the rebuild began: the rebuilt index holds every record's keys and the flag can
+  // go. With a structural index the flag may be byte 14 alone (another engine's header written
+  // back) while the witness is off: writers of ours are then let through between the bags' locks,
+  // and one that dies meanwhile leaves the witness on, which must stay. So whether the witness
+  // stood at the start is noted, under the index's lock (a lock held elsewhere: a live writer's,
+  // counted as off). While it stands every writer of ours refuses, so no write slips in.
   const bool flagged = stale_ || table_->interruptedWrite();
+  CdxBag* structural = structuralBag();
+  const bool witnessed = structural && witnessLeftByTheDead(*structural);
   if (!table_->shared()) {
     // The new index is synced: until it is in place the old one must be flagged, whatever of the
     // records reached the disk. So the table is marked as a write in progress, durably, and the
@@ -623,9 +637,10 @@ void WorkArea::reindex() {
     table_->markDurably();
   }
   rebuildBags();
+  if (rebuiltSeam()) rebuiltSeam()(table_->path());
   if (flagged) {
-    table_->clearInterruptedWrite();
-    stale_ = false;
+    stale_ = !table_->clearInterruptedWrite(witnessed);
+    if (stale_) staleBag_ = structural->path();
   }
   goTop();
 }

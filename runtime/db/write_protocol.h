@@ -113,8 +113,9 @@ class WriteProtocol {
   // Shared use: a new record (its image, its memos by field) after the last one, left locked;
   // false when the header lock, or the new record's lock, could not be had.
   bool appendShared(std::vector<uint8_t> image, const std::unordered_map<size_t, std::string>& memos);
-  // Shared use, after every index was rebuilt: witness and mark off, under header and index locks.
-  void clearInterruptedShared();
+  // Shared use, after every index was rebuilt: witness and mark off, under header and index locks;
+  // false (both left) when the witness is on now though it was not when the rebuild began.
+  bool clearInterruptedShared(bool witnessedAtStart);
 
   // --- the steps (public for the tests of the checks) ---
   enum class Guard { RecordLock, HeaderLock, IndexLocks };
