@@ -75,9 +75,10 @@ class CdxBag {
   // Rebuilds every tag from its entries; a failure or a kill leaves the old index whole. With
   // `replaceFile` (exclusive use) the new index is built in a file beside this one, with the old
   // one's write witness, synced and renamed over it when whole. Otherwise (shared use: other
-  // processes keep the file open) the new trees go into the pages of the free list, then past the
-  // end of the file, one write of the header page turns the file over to them, and the old pages
-  // then go to the free list.
+  // processes keep the file open) the free list is written out of the header empty, the new trees
+  // go into its pages, then past the end of the file, a second write of the header page turns the
+  // file over to them, and the old pages then go to the free list. A failure gives the free list's
+  // pages back.
   void reindex(const KeySource& source, bool replaceFile = false);
 
   void flush() { pager_->flush(); }

@@ -562,9 +562,8 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
   BagChange change(*table_, *bag);
   CdxTag& tag = bag->addTag(info, batch);
   bag->flush();
-  if (structural && stale_ && sameFile(path, staleBag_)) {
-    // Every tag of the bag must be rebuilt before it is trusted again: leave that to reindex().
-  }
+  // A stale bag stays stale with its new tag: every tag of it must be rebuilt (reindex()) before
+  // it is trusted again.
   rebuildTagList();
   for (size_t i = 0; i < tags_.size(); ++i)
     if (tags_[i].tag == &tag) order_ = int(i) + 1;
@@ -590,8 +589,9 @@ bool WorkArea::destroyTag(std::string_view tagName) {
 }
 
 // A failure or a kill leaves the old index whole: in exclusive use every bag is built beside the
-// old one and renamed over it; in shared use, where other processes keep the file open, the new
-// trees are built inside it and put in use by one header write (CdxBag::reindex).
+// old one and renamed over it; in shared use, where other processes keep the file open, the free
+// list is taken out of the file empty, the new trees are built in its pages and past the end, and
+// a second write of the header page puts them in use (CdxBag::reindex).
 void WorkArea::rebuildBags() {
   for (auto& b : bags_) {
     BagChange change(*table_, *b);

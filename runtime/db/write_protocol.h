@@ -11,9 +11,11 @@
 //                        structural index, opened with the table by every process), otherwise
 //                        the header lock as well. An append always takes the header lock.
 //   2. locks          -- the header lock (when chosen), then the index locks.
-//   3. interrupted    -- under the guard, a mark or witness already standing was left by a writer
-//                        that died: the write is refused (the indexes must be rebuilt) unless
-//                        the table has no indexes that could be behind.
+//   3. interrupted    -- under the guard, a witness already standing (or, without a structural
+//                        index, a mark) was left by a writer that died: the write is refused (the
+//                        indexes must be rebuilt) unless the table has no indexes that could be
+//                        behind. With a structural index a mark without the witness is another
+//                        engine's header written back, and the write goes on (checkInterrupted).
 //   4. memos          -- to fresh blocks, under the memo file's own lock, before anything of the
 //                        record: a memo file that refuses leaves the table as it was.
 //   5. mark, witness  -- the structural index's witness (CDX byte 1023) goes on, then the table's
