@@ -196,9 +196,22 @@ CdxTag& CdxBag::addTag(TagInfo info, KeyBatch& entries) {
   if (!why.empty()) throw Error(ErrorKind::Argument, "Argument error: " + why, "INDEX ON", path());
   removeTag(info.name);
   entries.sort(info.unique);
-  const uint32_t root = buildTree(*pager_, entries);
-  const uint32_t offset = pager_->allocateAtEnd(2);
-  writeTagHeader(info, root, offset);
+  uint32_t offset = 0;
+  if (shared_) {
+    // No flag tells the next opener of a tag change killed half-way, so every write of it must
+    // leave a valid file: the free list taken out empty before its pages are built over, the new
+    // tree and its header written (with the pages left over given back) before the directory
+    // lists them. A kill loses pages as space at worst.
+    takeFreeList(pagesInTrees());
+    offset = pager_->allocateRun(2);
+    writeTagHeader(info, buildTree(*pager_, entries), offset);
+    pager_->releaseUnused();
+    pager_->flush();
+  } else {
+    const uint32_t root = buildTree(*pager_, entries);
+    offset = pager_->allocateAtEnd(2);
+    writeTagHeader(info, root, offset);
+  }
   directory_->insert(tagDirectoryKey(info.name), offset);
   tags_.push_back(std::make_unique<CdxTag>(*pager_, offset, std::move(info)));
   ++tagListVersion_;
@@ -211,6 +224,9 @@ bool CdxBag::removeTag(std::string_view name) {
   std::vector<uint32_t> pages;
   tag->collectPages(pages);
   directory_->remove(tagDirectoryKey(tag->info().name), tag->headerOffset());
+  // Shared use: the directory goes out without the tag before its pages are overwritten as free
+  // ones, so that a kill never leaves a listed tag in pages of the free list (at worst they are lost).
+  if (shared_) pager_->flush();
   for (uint32_t page : pages) pager_->release(page);
   pager_->release(tag->headerOffset());
   pager_->release(tag->headerOffset() + kCdxPageSize);
@@ -267,26 +283,33 @@ void CdxBag::reindex(const KeySource& source, bool replaceFile) {
   File::syncDirectoryOf(path);
 }
 
+// The pages of the directory and of every tag, headers included, each once (trees that share a
+// page are damaged, and the page must not go to the free list twice). None when a tree is damaged.
+std::vector<uint32_t> CdxBag::pagesInTrees() {
+  std::vector<uint32_t> pages;
+  try {
+    directory_->collectPages(pages);
+    for (auto& tag : tags_) {
+      tag->collectPages(pages);
+      pages.push_back(tag->headerOffset());
+      pages.push_back(tag->headerOffset() + kCdxPageSize);
+    }
+  } catch (const Error&) {
+    pages.clear();
+  }
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  return pages;
+}
+
 void CdxBag::rebuildAtEnd(const KeySource& source) {
   // The old pages, to be given back once the new trees are in use. A damaged old tree (what a
   // REINDEX is for) keeps its pages: they are only lost space.
-  std::vector<uint32_t> old;
-  try {
-    directory_->collectPages(old);
-    for (auto& tag : tags_) {
-      tag->collectPages(old);
-      old.push_back(tag->headerOffset());
-      old.push_back(tag->headerOffset() + kCdxPageSize);
-    }
-  } catch (const Error&) {
-    old.clear();
-  }
-  // Trees that share a page (damage too) give it back once: the free list must not loop.
-  std::sort(old.begin(), old.end());
-  old.erase(std::unique(old.begin(), old.end()), old.end());
+  const std::vector<uint32_t> old = pagesInTrees();
   std::vector<uint32_t> offsets;
+  std::vector<uint32_t> taken;
   try {
-    takeFreeListForRebuild(old);
+    taken = takeFreeList(old);
     // Tag headers first, while the pages given back in pairs by the last rebuild lie side by side.
     for (size_t i = 0; i < tags_.size(); ++i) offsets.push_back(pager_->allocateRun(2));
     KeyBatch directory(kTagNameLen, ' ');
@@ -304,7 +327,10 @@ void CdxBag::rebuildAtEnd(const KeySource& source) {
     putLe32(pager_->write(0), root);
     pager_->flush();  // the header page last: until it is written the old trees are the index
   } catch (...) {
+    // The header page was not written: the old trees are the index, and the pages taken from
+    // the free list hold nothing of it.
     pager_->discardChanges();
+    giveBack(taken);
     throw;
   }
   directory_->rebind(0);
@@ -318,13 +344,13 @@ void CdxBag::rebuildAtEnd(const KeySource& source) {
   }
 }
 
-// The free list is chained through its own pages, which a rebuild overwrites, and a rebuild that
-// is killed flags nothing. So the list goes out of the file empty before any of its pages is
-// used: a kill then loses them as space, never leaves a chain running through pages in use. A
-// list that is not a clean chain of pages outside the trees is dropped unused.
-void CdxBag::takeFreeListForRebuild(const std::vector<uint32_t>& inTrees) {
+// The free list is chained through its own pages, which new trees overwrite, and a rebuild or a
+// tag change that is killed flags nothing. So the list goes out of the file empty before any of
+// its pages is used: a kill then loses them as space, never leaves a chain running through pages
+// in use. A list that is not a clean chain of pages outside the trees is dropped unused.
+std::vector<uint32_t> CdxBag::takeFreeList(const std::vector<uint32_t>& inTrees) {
   uint32_t offset = getLe32(pager_->read(0) + 4);
-  if (offset == 0 || offset == kNoPage) return;
+  if (offset == 0 || offset == kNoPage) return {};
   std::vector<uint32_t> chain;
   std::vector<uint32_t> used(inTrees);
   std::sort(used.begin(), used.end());
@@ -343,7 +369,20 @@ void CdxBag::takeFreeListForRebuild(const std::vector<uint32_t>& inTrees) {
   }
   putLe32(pager_->write(0) + 4, 0);
   pager_->flush();
-  if (clean) pager_->reuse(std::move(chain));
+  if (!clean) return {};
+  pager_->reuse(chain);
+  return chain;
+}
+
+// Best effort: a failure (or a kill) here leaves the pages out of the free list, only lost space.
+void CdxBag::giveBack(const std::vector<uint32_t>& pages) noexcept {
+  if (pages.empty()) return;
+  try {
+    for (uint32_t page : pages) pager_->release(page);
+    pager_->flush();
+  } catch (...) {
+    dropUnpublished();
+  }
 }
 
 bool CdxBag::lockFile(bool forWriting) {

@@ -65,16 +65,20 @@ class CdxBag {
   uint64_t tagListVersion() const { return tagListVersion_; }
 
   // Creates (or replaces) a tag holding the batch's entries (sorting the batch in place).
-  // info.keyLen must match the batch.
+  // info.keyLen must match the batch. In shared use (under the file's write lock) it publishes as
+  // it goes, so that a kill at any write leaves a valid file: the free list taken out first, the
+  // tree, then the directory listing it; a replaced tag is unlisted before its pages are freed.
   CdxTag& addTag(TagInfo info, KeyBatch& entries);
-  // false when there is no such tag. Its pages go to the free list.
+  // false when there is no such tag. Its pages go to the free list (in shared use only after the
+  // directory without it is published).
   bool removeTag(std::string_view name);
   // Rebuilds every tag from its entries; a failure or a kill leaves the old index whole. With
   // `replaceFile` (exclusive use) the new index is built in a file beside this one, with the old
   // one's write witness, synced and renamed over it when whole. Otherwise (shared use: other
-  // processes keep the file open) the new trees go into the pages of the free list, then past the
-  // end of the file, one write of the header page turns the file over to them, and the old pages
-  // then go to the free list.
+  // processes keep the file open) the free list is written out of the header empty, the new trees
+  // go into its pages, then past the end of the file, a second write of the header page turns the
+  // file over to them, and the old pages then go to the free list. A failure gives the free list's
+  // pages back.
   void reindex(const KeySource& source, bool replaceFile = false);
 
   void flush() { pager_->flush(); }
@@ -106,7 +110,12 @@ class CdxBag {
   void initEmpty(bool structural);
   void writeTagHeader(const TagInfo& info, uint32_t root, uint32_t offset);
   void rebuildAtEnd(const KeySource& source);
-  void takeFreeListForRebuild(const std::vector<uint32_t>& inTrees);
+  std::vector<uint32_t> pagesInTrees();
+  // Publishes an empty free list and hands the pages it chained (a clean chain outside `inTrees`)
+  // to the pager for reuse; returns them.
+  std::vector<uint32_t> takeFreeList(const std::vector<uint32_t>& inTrees);
+  // Puts pages taken by takeFreeList and not used back on the free list, and publishes it.
+  void giveBack(const std::vector<uint32_t>& pages) noexcept;
 
   std::unique_ptr<CdxPager> pager_;
   TypeResolver resolver_;

@@ -126,12 +126,17 @@ void CdxPager::writeHeader(uint32_t offset, const std::array<uint8_t, kCdxHeader
   std::memcpy(write(offset + kCdxPageSize), bytes.data() + kCdxPageSize, kCdxPageSize);
 }
 
-uint32_t CdxPager::allocateAtEnd(uint32_t count) {
+uint32_t CdxPager::takeAtEnd(uint32_t count) {
   catchUpWithEnd();
   if (uint64_t(pageCount_) + count > 0xFFFFFFFFull / kCdxPageSize)
     throw Error(ErrorKind::Write, "Index file is full", "index", file_.path()).because(ErrorCause::Full);
   const uint32_t offset = pageCount_ * kCdxPageSize;
   pageCount_ += count;
+  return offset;
+}
+
+uint32_t CdxPager::allocateAtEnd(uint32_t count) {
+  const uint32_t offset = takeAtEnd(count);
   for (uint32_t i = 0; i < count; ++i) std::memset(write(offset + i * kCdxPageSize), 0, kCdxPageSize);
   return offset;
 }
@@ -191,10 +196,7 @@ void CdxPager::release(uint32_t offset) {
 uint32_t CdxPager::allocateForBulk() {
   const uint32_t head = getLe32(read(0) + 4);
   if ((head != 0 && head != kNoPage) || !reusable_.empty()) return allocate();
-  catchUpWithEnd();
-  if (uint64_t(pageCount_) + 1 > 0xFFFFFFFFull / kCdxPageSize)
-    throw Error(ErrorKind::Write, "Index file is full", "index", file_.path()).because(ErrorCause::Full);
-  return pageCount_++ * kCdxPageSize;
+  return takeAtEnd(1);
 }
 
 void CdxPager::putBulk(uint32_t offset, const uint8_t* page) {
@@ -300,11 +302,12 @@ void CdxPager::discardChanges() {
   unpublished_ = false;
   reusable_.clear();  // off the free list for good: only lost space
   dropCache();
-  // The file as it is: its size and its change counter, which a flush that failed may have moved
-  // here without the file. In shared use this runs under the file's write lock, so the two agree.
-  diskSize_ = file_.size();
-  pageCount_ = uint32_t((diskSize_ + kCdxPageSize - 1) / kCdxPageSize);
+  // The file as it is: its change counter, which a flush that failed may have moved here without
+  // the file, then the size that goes with it (see the header). The file may be another, empty
+  // one (swapFile): the counter is read as at an opening.
+  diskSize_ = 0;
   changeCounter_ = readCounterFromDisk();
+  readSizeFromDisk();
 }
 
 File CdxPager::swapFile(File other) {

@@ -127,6 +127,8 @@ class CdxPager {
   void writeStage();
   void readSizeFromDisk();
   void catchUpWithEnd();
+  // count pages past the end, neither zeroed nor cached (the end looked up first in shared use).
+  uint32_t takeAtEnd(uint32_t count);
 
   File file_;
   uint32_t pageCount_ = 0;

@@ -223,14 +223,13 @@ void DbfTable::markStructuralIndex() {
   if (locks_.empty() && !fileLocked_ && headerLockDepth_ == 0 && indexReadDepth_ == 0) scheme_ = lockSchemeFor(true);
 }
 
-void DbfTable::clearInterruptedWrite() {
-  interrupted_ = false;
-  if (readOnly_) return;
-  if (!shared_) {
-    writeHeader(false);
-    return;
+bool DbfTable::clearInterruptedWrite(bool witnessedAtStart) {
+  if (!readOnly_) {
+    if (!shared_) writeHeader(false);
+    else if (!protocol_.clearInterruptedShared(witnessedAtStart)) return false;
   }
-  protocol_.clearInterruptedShared();
+  interrupted_ = false;
+  return true;
 }
 
 // --- record I/O ---

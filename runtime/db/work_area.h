@@ -150,6 +150,9 @@ class WorkArea final : public RecordListener {
                  const CreateTagOptions& options = {});
   bool destroyTag(std::string_view tagName);
   void reindex();
+  // Test seam: runs inside reindex() between the rebuild of the indexes and taking the marks off,
+  // with the table's path, as if the process were stopped there. An empty function removes it.
+  static void setRebuiltSeam(std::function<void(const std::string& table)> seam);
   uint64_t keysIncluded() const { return keysIncluded_; }
 
   // --- scopes (of the controlling order) ---

@@ -562,9 +562,8 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
   BagChange change(*table_, *bag);
   CdxTag& tag = bag->addTag(info, batch);
   bag->flush();
-  if (structural && stale_ && sameFile(path, staleBag_)) {
-    // Every tag of the bag must be rebuilt before it is trusted again: leave that to reindex().
-  }
+  // A stale bag stays stale with its new tag: every tag of it must be rebuilt (reindex()) before
+  // it is trusted again.
   rebuildTagList();
   for (size_t i = 0; i < tags_.size(); ++i)
     if (tags_[i].tag == &tag) order_ = int(i) + 1;
@@ -590,8 +589,9 @@ bool WorkArea::destroyTag(std::string_view tagName) {
 }
 
 // A failure or a kill leaves the old index whole: in exclusive use every bag is built beside the
-// old one and renamed over it; in shared use, where other processes keep the file open, the new
-// trees are built inside it and put in use by one header write (CdxBag::reindex).
+// old one and renamed over it; in shared use, where other processes keep the file open, the free
+// list is taken out of the file empty, the new trees are built in its pages and past the end, and
+// a second write of the header page puts them in use (CdxBag::reindex).
 void WorkArea::rebuildBags() {
   for (auto& b : bags_) {
     BagChange change(*table_, *b);
@@ -607,13 +607,27 @@ void WorkArea::rebuildBags() {
   rebuildTagList();
 }
 
+namespace {
+std::function<void(const std::string&)>& rebuiltSeam() {
+  static std::function<void(const std::string&)> seam;
+  return seam;
+}
+}  // namespace
+
+void WorkArea::setRebuiltSeam(std::function<void(const std::string& table)> seam) { rebuiltSeam() = std::move(seam); }
+
 void WorkArea::reindex() {
   table_->flush();
   table_->flushData();
-  // Flagged before the rebuild began: no write of ours has changed keys since (each refuses while
-  // the flag stands), so the rebuilt index holds every record's keys and the flag can go. One
-  // raised meanwhile stays, for the next rebuild.
+  // Flagged before the rebuild began: the rebuilt index holds every record's keys and the flag can
+  // go. With a structural index the flag may be byte 14 alone (another engine's header written
+  // back) while the witness is off: writers of ours are then let through between the bags' locks,
+  // and one that dies meanwhile leaves the witness on, which must stay. So whether the witness
+  // stood at the start is noted, under the index's lock (a lock held elsewhere: a live writer's,
+  // counted as off). While it stands every writer of ours refuses, so no write slips in.
   const bool flagged = stale_ || table_->interruptedWrite();
+  CdxBag* structural = structuralBag();
+  const bool witnessed = structural && witnessLeftByTheDead(*structural);
   if (!table_->shared()) {
     // The new index is synced: until it is in place the old one must be flagged, whatever of the
     // records reached the disk. So the table is marked as a write in progress, durably, and the
@@ -623,9 +637,10 @@ void WorkArea::reindex() {
     table_->markDurably();
   }
   rebuildBags();
+  if (rebuiltSeam()) rebuiltSeam()(table_->path());
   if (flagged) {
-    table_->clearInterruptedWrite();
-    stale_ = false;
+    stale_ = !table_->clearInterruptedWrite(witnessed);
+    if (stale_) staleBag_ = structural->path();
   }
   goTop();
 }

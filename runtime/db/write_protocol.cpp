@@ -88,7 +88,7 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordere
   return true;
 }
 
-void WriteProtocol::clearInterruptedShared() {
+bool WriteProtocol::clearInterruptedShared(bool witnessedAtStart) {
   DbfTable& t = table_;
   // Under the locks an append takes, in its order (header, then indexes), so that no writer is
   // inside a write: the witness goes first, then the mark byte alone (the record count belongs to
@@ -97,11 +97,15 @@ void WriteProtocol::clearInterruptedShared() {
     throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", "reindex", t.path(), 0, true);
   HeaderHold header{this};
   IndexHold indexes = holdIndexes("reindex");
+  // Off when the rebuild began, on now: a writer let through during the rebuild died before its
+  // keys (no one else is inside a write now), and the rebuilt index may lack them.
+  if (!witnessedAtStart && indexes_ && indexes_->writeWitnessed(t)) return false;
   witness(false);
   const uint8_t zero = 0;
   t.file_.writeHead(kInProgressByte, &zero, 1);
   t.headBytes_[kInProgressByte] = 0;
   t.inProgressOnDisk_ = false;
+  return true;
 }
 
 WriteProtocol::Guard WriteProtocol::chooseGuard() {

@@ -11,9 +11,11 @@
 //                        structural index, opened with the table by every process), otherwise
 //                        the header lock as well. An append always takes the header lock.
 //   2. locks          -- the header lock (when chosen), then the index locks.
-//   3. interrupted    -- under the guard, a mark or witness already standing was left by a writer
-//                        that died: the write is refused (the indexes must be rebuilt) unless
-//                        the table has no indexes that could be behind.
+//   3. interrupted    -- under the guard, a witness already standing (or, without a structural
+//                        index, a mark) was left by a writer that died: the write is refused (the
+//                        indexes must be rebuilt) unless the table has no indexes that could be
+//                        behind. With a structural index a mark without the witness is another
+//                        engine's header written back, and the write goes on (checkInterrupted).
 //   4. memos          -- to fresh blocks, under the memo file's own lock, before anything of the
 //                        record: a memo file that refuses leaves the table as it was.
 //   5. mark, witness  -- the structural index's witness (CDX byte 1023) goes on, then the table's
@@ -113,8 +115,9 @@ class WriteProtocol {
   // Shared use: a new record (its image, its memos by field) after the last one, left locked;
   // false when the header lock, or the new record's lock, could not be had.
   bool appendShared(std::vector<uint8_t> image, const std::unordered_map<size_t, std::string>& memos);
-  // Shared use, after every index was rebuilt: witness and mark off, under header and index locks.
-  void clearInterruptedShared();
+  // Shared use, after every index was rebuilt: witness and mark off, under header and index locks;
+  // false (both left) when the witness is on now though it was not when the rebuild began.
+  bool clearInterruptedShared(bool witnessedAtStart);
 
   // --- the steps (public for the tests of the checks) ---
   enum class Guard { RecordLock, HeaderLock, IndexLocks };

@@ -1,13 +1,16 @@
 // Index pages in shared use: a page is given to one tree only, however the file grows under an
-// opening, and a shared REINDEX takes its pages from the free list before the end of the file,
-// leaving a clean free list wherever it is killed.
+// opening, and a shared REINDEX or tag change takes its pages from the free list before the end of
+// the file, leaving a clean free list wherever it is killed, and a REINDEX that fails every page
+// the list had.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "runtime/core/context.h"
@@ -105,6 +108,58 @@ class IndexPagesTest : public ::testing::Test {
     workAreas().closeAll();
   }
 
+  // A table of 300 records whose index has a free list as long as an index (the pages an earlier
+  // REINDEX gave back), with keys changed since.
+  void makeTableWithFreeList() {
+    makeTable(300);
+    WorkArea& w = workAreas().use(path_, sharedUse());
+    w.reindex();
+    changeKeys(w, 5, 5);
+    workAreas().closeAll();
+    ASSERT_GT(indexPages(cdx_).free, 10u);
+  }
+
+  // Runs `body` once to count its writes into the index, then, from the files as they were, once
+  // for each of them with that write made to fail (`fault`: its errno) or, without one, with the
+  // process killed there; `check` looks at what is left. The files are put back at the end.
+  void atEachIndexWrite(const std::function<void()>& body, int fault, const std::function<void(int k)>& check) {
+    TempDir saved;
+    for (const char* name : {"t.dbf", "t.cdx"}) std::filesystem::copy_file(dir_.file(name), saved.file(name));
+    auto restore = [&] {
+      for (const char* name : {"t.dbf", "t.cdx"})
+        std::filesystem::copy_file(saved.file(name), dir_.file(name), std::filesystem::copy_options::overwrite_existing);
+    };
+    int total = 0;
+    File::setWriteFault([&](const std::string& path, uint64_t, size_t) {
+      total += path == cdx_;
+      return 0;
+    });
+    body();
+    File::setWriteFault({});
+    ASSERT_GE(total, 2);
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE((fault ? "failed" : "killed") + std::string(" at index write ") + std::to_string(k) + " of " +
+                   std::to_string(total));
+      restore();
+      if (fault) {
+        int writes = 0;
+        File::setWriteFault([&](const std::string& path, uint64_t, size_t) {
+          return path == cdx_ && ++writes == k ? fault : 0;
+        });
+        body();
+        File::setWriteFault({});
+      } else {
+        ASSERT_EQ(killedAtWrite(k, ".cdx", [&] {
+                    body();
+                    return 0;
+                  }),
+                  -SIGKILL);
+      }
+      check(k);
+    }
+    restore();
+  }
+
   TempDir dir_;
   std::string path_, cdx_;
 };
@@ -188,47 +243,61 @@ TEST_F(IndexPagesTest, ASharedReindexOfTagsSharingAPageGivesEachPageBackOnce) {
   expectWhole(20);
 }
 
-// The REINDEX starts from a free list as long as an index (the one an earlier REINDEX gave back),
-// with keys changed since.
 TEST_F(IndexPagesTest, ASharedReindexKilledAtAnyIndexWriteLeavesACleanFreeList) {
-  makeTable(300);
-  {
-    WorkArea& w = workAreas().use(path_, sharedUse());
-    w.reindex();
-    changeKeys(w, 5, 5);
-    workAreas().closeAll();
-  }
-  ASSERT_GT(indexPages(cdx_).free, 10u);
-  TempDir saved;
-  for (const char* name : {"t.dbf", "t.cdx"}) std::filesystem::copy_file(dir_.file(name), saved.file(name));
-  auto restore = [&] {
-    for (const char* name : {"t.dbf", "t.cdx"})
-      std::filesystem::copy_file(saved.file(name), dir_.file(name), std::filesystem::copy_options::overwrite_existing);
-  };
-  auto reindex = [&] {
+  makeTableWithFreeList();
+  atEachIndexWrite([&] {
     workAreas().use(path_, sharedUse()).reindex();
     workAreas().closeAll();
-    return 0;
-  };
-  int total = 0;
-  File::setWriteFault([&](const std::string& path, uint64_t, size_t) {
-    total += path == cdx_;
-    return 0;
-  });
-  reindex();
-  File::setWriteFault({});
-  ASSERT_GE(total, 3);
-  for (int k = 1; k <= total; ++k) {
-    SCOPED_TRACE("killed at index write " + std::to_string(k) + " of " + std::to_string(total));
-    restore();
-    ASSERT_EQ(killedAtWrite(k, ".cdx", reindex), -SIGKILL);
+  }, 0, [&](int) {
     EXPECT_EQ(indexPages(cdx_).fault, "");
     WorkArea& w = workAreas().use(path_, sharedUse());
     appendRecords(w, "n", 60, 6);
     changeKeys(w, 2, 7);
     workAreas().closeAll();
     expectWhole(360);
+  });
+}
+
+// A tag made, made again over one of its name, or dropped, by a process killed at any of its
+// index writes: no page is left both in a tree and on the free list, nor in two trees, so the
+// writes that follow (which take pages off the free list) keep every tag whole.
+TEST_F(IndexPagesTest, ATagChangeKilledAtAnyIndexWriteLeavesEveryPageInOneUse) {
+  const std::vector<std::pair<const char*, std::function<void(WorkArea&)>>> changes = {
+      {"a new tag", [](WorkArea& w) { w.createTag("", "NEW", "key+id"); }},
+      {"a tag made again", [](WorkArea& w) { w.createTag("", "KEY", "id+key"); }},
+      {"a tag dropped", [](WorkArea& w) { w.destroyTag("ODD"); }},
+  };
+  makeTableWithFreeList();
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    atEachIndexWrite([&] {
+      change(workAreas().use(path_, sharedUse()));
+      workAreas().closeAll();
+    }, 0, [&](int) {
+      EXPECT_EQ(indexPages(cdx_).fault, "");
+      WorkArea& w = workAreas().use(path_, sharedUse());
+      if (w.indexesStale()) w.reindex();
+      appendRecords(w, "n", 60, 6);
+      changeKeys(w, 2, 7);
+      workAreas().closeAll();
+      expectWhole(360);
+    });
   }
+}
+
+// A REINDEX that fails at any write of the index (the disk full) leaves the old index and every
+// page of its free list; one whose new trees were put in use is whole.
+TEST_F(IndexPagesTest, ASharedReindexFailingAtAnyIndexWriteKeepsTheFreeList) {
+  makeTableWithFreeList();
+  const size_t freeBefore = indexPages(cdx_).free;
+  atEachIndexWrite([&] {
+    try {
+      workAreas().use(path_, sharedUse()).reindex();
+    } catch (const Error&) {
+      EXPECT_EQ(indexPages(cdx_).free, freeBefore);
+    }
+    workAreas().closeAll();
+  }, ENOSPC, [&](int) { expectWhole(300); });
 }
 
 }  // namespace

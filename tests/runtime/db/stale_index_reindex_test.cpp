@@ -1,7 +1,8 @@
 // A shared DBREINDEX of an index flagged stale (a writer killed between its record and its keys):
 // once it returns the flag is gone for good, so changes go through and the next opening trusts
-// the index; and taking the flag off never writes back a record count another engine's append
-// moved meanwhile.
+// the index; taking the flag off never writes back a record count another engine's append moved
+// meanwhile, nor the witness of a writer that died during the rebuild; and a flag that cannot come
+// off for a lock stays.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -123,6 +124,65 @@ TEST_F(StaleIndexReindexTest, AnAppendByAnotherEngineAsTheFlagComesOffKeepsItsCo
   EXPECT_EQ(check.table().recCount(), 7u);
   check.goTo(7);
   EXPECT_EQ(check.get(0).str(), "r7    ");
+}
+
+// The flag the rebuild starts from is byte 14 alone (another engine's header written back over a
+// finished write): writers of ours go on meanwhile, and one killed between its record and its keys
+// after the rebuild, before the flag comes off, leaves the index flagged.
+TEST_F(StaleIndexReindexTest, AWriterKilledDuringARebuildFromAMarkAloneLeavesTheIndexFlagged) {
+  workAreas().use(table_, sharedUse()).reindex();
+  workAreas().closeAll();
+  {
+    File f = File::open(table_);
+    const uint8_t one = 1;
+    f.writeExact(14, &one, 1);
+  }
+  Child writer([&](int, int down) {
+    readLineFrom(down);
+    return killWriterBeforeItsKeys(table_, "KEY", Value::text("zginal")) ? 0 : 1;
+  });
+  WorkArea& w = workAreas().use(table_, sharedUse());
+  ASSERT_TRUE(w.table().interruptedWrite());
+  ASSERT_FALSE(w.indexesStale());
+  int killed = -1;
+  WorkArea::setRebuiltSeam([&](const std::string&) {
+    writer.send("go");
+    killed = writer.wait();
+  });
+  w.reindex();
+  WorkArea::setRebuiltSeam({});
+  EXPECT_EQ(killed, 0);
+  EXPECT_TRUE(w.indexesStale());
+  workAreas().closeAll();
+
+  WorkArea& next = workAreas().use(table_, sharedUse());
+  EXPECT_TRUE(next.indexesStale());
+  next.reindex();
+  EXPECT_FALSE(next.indexesStale());
+  EXPECT_EQ(compareOrdersWithScan(next), "");
+}
+
+// Another process holds the table's header lock: the flag cannot come off, and the table still
+// says an interrupted write is on it.
+TEST_F(StaleIndexReindexTest, ARebuildThatCannotTakeTheFlagOffKeepsIt) {
+  Child holder([&](int up, int down) {
+    readLineFrom(down);
+    File f = File::open(table_);
+    const LockRange lock = lockSchemeFor(true).header();
+    if (!f.lockRange(lock.offset, lock.length)) return 1;
+    sendLine(up, "held");
+    readLineFrom(down);
+    return 0;
+  });
+  WorkArea& w = workAreas().use(table_, sharedUse());
+  ASSERT_TRUE(w.table().interruptedWrite());
+  holder.send("lock");
+  ASSERT_EQ(holder.readLine(), "held");
+  EXPECT_THROW(w.reindex(), Error);
+  EXPECT_TRUE(w.table().interruptedWrite());
+  EXPECT_TRUE(w.indexesStale());
+  holder.send("done");
+  EXPECT_EQ(holder.wait(), 0);
 }
 
 }  // namespace
