@@ -58,14 +58,15 @@ const char* refusal() {
   return nullptr;
 }
 
-// A form left by an unwinding (a hang-up, a kill) saves nothing: the start of the sick-pay count
-// the start-date rule wrote goes back as on Esc, so that closing the tables does not write it.
+// A form left by an unwinding (a hang-up, a kill) saves nothing: what the form's rules wrote in
+// MAIN's buffer (the start of the sick-pay count, a counter reset) goes as on Esc, so that closing
+// the tables does not write it.
 class StartBackOnUnwinding {
  public:
   ~StartBackOnUnwinding() {
     if (std::uncaught_exceptions() == 0) return;
     try {
-      if (sickPayStart() != date("_dat_zus")) setSickPayStart(date("_dat_zus"));
+      dropFormChangesOfEmployee();
     } catch (...) {  // a destructor never throws
     }
   }
@@ -112,7 +113,7 @@ rt::Value ED_NB(bool isNew) {
                          rt::term::screen().colors().standard());
 
   auto leaveUnsaved = [&] {
-    if (sickPayStart() != date("_dat_zus")) setSickPayStart(date("_dat_zus"));
+    dropFormChangesOfEmployee();
     window.close();
     status.restore();
     restoreBrowseView();

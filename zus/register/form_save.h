@@ -3,9 +3,12 @@
 //
 // A save moves the employee's day counters (MAIN) and writes the benefit record (NIEOBEC): two
 // tables, so the save notes both in a journal first (see save_journal.h), writes the record, then
-// the counters, and removes the journal. A save the tables refuse for a lock writes nothing of it
-// to either table: the record's change is dropped and the counters, the header's working copies
-// and the start of the sick-pay count go back to what they were before the save.
+// the counters, and removes the journal. The journal's counters before the save are MAIN's as its
+// file holds them: the form's rules may have changed them in the record's buffer already (a
+// counter reset after a break of 60 days). A save the tables refuse for a lock writes nothing of
+// it to either table: the record's change is dropped and the counters, the header's working
+// copies and the start of the sick-pay count go back to what the form made of them, for another
+// Ctrl+W; a form left without a save drops them (dropFormChangesOfEmployee).
 #pragma once
 
 #include <functional>
@@ -29,6 +32,11 @@ SaveOutcome saveFormRecord(bool isNew);
 // journal, deletion mark, counters. Saved, or Refused (nothing of it written, the counters put
 // back) when another workstation's index change refuses the mark's write.
 SaveOutcome deleteCurrentRecord(const std::function<void()>& takeBackDays);
+
+// A form left without a save: MAIN's record of the employee read again as its file holds it,
+// whatever the form's rules changed in its buffer (a counter reset, the start of the sick-pay
+// count), and the header's counters with it, so that no later write of the record carries them.
+void dropFormChangesOfEmployee();
 
 // At the register's opening for employee `nr` (his record current and locked, the register's
 // tables open): a journal of a save or a deletion left behind is settled, the counters set to the
