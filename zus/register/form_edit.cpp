@@ -145,7 +145,7 @@ rt::Value ED_NB(bool isNew) {
     const SaveOutcome saved = saveFormRecord(isNew);
     if (saved == SaveOutcome::Saved) break;
     // Nothing of it was written: the clerk is back in the form with what was typed.
-    message(saved == SaveOutcome::RecordBusy ? kRecordBusy : kSaveRefused, 3);
+    if (saved != SaveOutcome::JournalLeft) message(saved == SaveOutcome::RecordBusy ? kRecordBusy : kSaveRefused, 3);
     keys.emplace();
     colours.emplace(38);
   }

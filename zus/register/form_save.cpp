@@ -192,6 +192,21 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
   return SaveOutcome::Saved;
 }
 
+void damagedJournalMessage(const std::string& journal, const char* then) {
+  message(std::vector<std::string>{"Uszkodzony plik dziennika zapisu: " + journal,
+                                   "Sprawdz` liczniki dni pracownika (Ctrl_F2) i usun` ten plik.", then},
+          3);
+}
+
+// Whether the employee's journal is there, which a save or a deletion would write over and then
+// remove; the clerk is told (`then`: what does not happen).
+bool journalLeft(const std::string& nr, const char* then) {
+  const std::string journal = journalPath(nr);
+  if (!rt::db::File::exists(journal)) return false;
+  damagedJournalMessage(journal, then);
+  return true;
+}
+
 bool lockEditedRecord(rt::db::WorkArea& area) {
   reg::selectAlias("nieobec");
   if (editedRecord() != 0 && area.recno() != editedRecord()) area.goTo(editedRecord());
@@ -204,6 +219,7 @@ SaveOutcome saveFormRecord(bool isNew) {
   rt::db::WorkArea* registerArea = areaOf("nieobec");
   rt::db::WorkArea* employeeArea = areaOf("main");
   if (!registerArea || !employeeArea) return SaveOutcome::RecordBusy;
+  if (journalLeft(text("nr_pracusia"), "Zapis nie nasta`pi !")) return SaveOutcome::JournalLeft;
   // An edited record is locked before anything moves; a new one is appended once the journal
   // holds the counters it moves.
   if (!isNew && !lockEditedRecord(*registerArea)) return SaveOutcome::RecordBusy;
@@ -233,6 +249,7 @@ SaveOutcome deleteCurrentRecord(const std::function<void()>& takeBackDays) {
   reg::selectAlias("nieobec");
   SaveIntent intent;
   intent.record = imageOfCurrentRecord();
+  if (journalLeft(intent.record.nr, "Usunie`cie nie nasta`pi !")) return SaveOutcome::JournalLeft;
   intent.deletion = true;
   intent.likeBefore = recordsLike(intent.record);
   const BeforeTheSave before(*employeeArea);
@@ -269,9 +286,7 @@ void settleInterruptedSave(const std::string& nr) {
       throw rt::Error(rt::ErrorKind::Corrupt, "The journal names another employee", "open", journal);
   } catch (const rt::Error& e) {
     if (e.kind() != rt::ErrorKind::Corrupt) throw;
-    message(std::vector<std::string>{"Uszkodzony plik dziennika zapisu: " + journal,
-                                     "Sprawdz` liczniki dni pracownika (Ctrl_F2) i usun` ten plik."},
-            3);
+    damagedJournalMessage(journal, "Do tego czasu zapis i usunie`cie nie nasta`pia` !");
     return;
   }
   if (!intent) {

@@ -20,8 +20,13 @@ enum class SaveOutcome {
   Saved,
   RecordBusy,  // the edited record cannot be locked, or the new one cannot be appended
   Refused,     // the record's write was refused: another workstation changes the table's index
+  JournalLeft, // a journal the opening could not settle is there: nothing written, the clerk told
 };
 
+// While the employee's journal is there (after the opening's settle only a damaged one can be),
+// a save or a deletion is refused with a message naming it, so that the journal stays for the
+// check by hand as the opening said.
+//
 // Writes the form's working copies (after the refusals of the form passed): the counters by
 // `AKT_DNI`, the record appended or locked and written, each table committed. An error other than
 // a refused lock leaves the journal for the next opening and is thrown on.
@@ -29,7 +34,7 @@ SaveOutcome saveFormRecord(bool isNew);
 
 // Deletes the current NIEOBEC record, locked by the caller, after `takeBackDays` has taken its days
 // from the employee's counters (MAIN's record and the header's working copies), as a save does:
-// journal, deletion mark, counters. Saved, or Refused (nothing of it written, the counters put
+// journal, deletion mark, counters. Saved, JournalLeft, or Refused (nothing of it written, the counters put
 // back) when another workstation's index change refuses the mark's write.
 SaveOutcome deleteCurrentRecord(const std::function<void()>& takeBackDays);
 

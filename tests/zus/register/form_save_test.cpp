@@ -8,6 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <utility>
 
@@ -355,7 +357,9 @@ TEST_F(SaveAgainstOthers, ASaveKilledAtAnyWriteLeavesTheCounterEqualToTheRecords
         [&](const Reopened& r) {
           EXPECT_TRUE(r.days == c.without || r.days == c.with) << r.days;
           EXPECT_EQ(onDisk().counter, r.counter);
-          if (c.reset) EXPECT_EQ(r.sicknessEnd == resetEnd(), r.days == c.with);
+          if (c.reset) {
+            EXPECT_EQ(r.sicknessEnd == resetEnd(), r.days == c.with);
+          }
         },
         [&](int days) { return days == c.with ? c.counterWith : days; });
     EXPECT_GE(kills, 3) << c.what;
@@ -384,6 +388,40 @@ TEST_F(SaveAgainstOthers, ADeletionKilledAtAnyWriteLeavesTheCounterEqualToTheRec
       });
   EXPECT_GE(kills, 3);
   EXPECT_GE(halfDone, 1) << "no kill fell between the record's write and the counter's";
+}
+
+// A damaged journal the opening named (and kept) is there when the clerk saves a longer end date
+// or deletes the benefit: either is refused with a message naming the journal, which keeps its
+// bytes, and neither table changes.
+TEST_F(SaveAgainstOthers, ASaveOrADeletionBesideADamagedJournalIsRefusedAndKeepsIt) {
+  const std::string damaged = "ZAPIS\nnot a journal\n";
+  for (const bool deletion : {false, true}) {
+    SCOPED_TRACE(deletion ? "deletion" : "save");
+    messages.clear();
+    replace("KOM3", [&](rt::Args& a) {
+      messages.push_back(company_test::messageText(a[0]));
+      return rt::Value();
+    });
+    inRegister([&] {
+      sicknessOf17Days();
+      { std::ofstream(journal(), std::ios::binary) << damaged; }
+      if (deletion) {
+        select("nieobec");
+        zus::KAS_ZASILEK();
+      } else {
+        EXPECT_FALSE(edit(false, join({endKeys(first + 17), {K_CTRL_W, K_ESC}, text("N")})).logicalOr(true));
+      }
+    });
+    EXPECT_TRUE(company_test::anyContains(messages, "Uszkodzony plik dziennika zapisu: " + journal()))
+        << ::testing::PrintToString(messages);
+    std::ifstream in(journal(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    const OnDisk d = onDisk();
+    EXPECT_EQ(d.counter, 17);
+    EXPECT_EQ(d.days, 17);
+    EXPECT_EQ(d.to, first + 16);
+    std::filesystem::remove(journal());
+  }
 }
 
 }  // namespace
