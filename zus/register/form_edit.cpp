@@ -63,13 +63,17 @@ const char* refusal() {
 // the tables does not write it.
 class StartBackOnUnwinding {
  public:
+  explicit StartBackOnUnwinding(const EmployeeAtFormOpening& opened) : opened_(opened) {}
   ~StartBackOnUnwinding() {
     if (std::uncaught_exceptions() == 0) return;
     try {
-      dropFormChangesOfEmployee();
+      opened_.putBack();
     } catch (...) {  // a destructor never throws
     }
   }
+
+ private:
+  const EmployeeAtFormOpening& opened_;
 };
 
 }  // namespace
@@ -77,7 +81,8 @@ class StartBackOnUnwinding {
 rt::Value ED_NB(bool isNew) {
   rt::PrivateFrame frame(vars());
   declareWorkingCopies(isNew);
-  StartBackOnUnwinding startBack;
+  const EmployeeAtFormOpening opened;
+  StartBackOnUnwinding startBack(opened);
   std::optional<FormKeys> keys(std::in_place);
   std::optional<ColourSet> colours(std::in_place, 38);
 
@@ -113,7 +118,7 @@ rt::Value ED_NB(bool isNew) {
                          rt::term::screen().colors().standard());
 
   auto leaveUnsaved = [&] {
-    dropFormChangesOfEmployee();
+    opened.putBack();
     window.close();
     status.restore();
     restoreBrowseView();

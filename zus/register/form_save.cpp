@@ -264,15 +264,20 @@ SaveOutcome deleteCurrentRecord(const std::function<void()>& takeBackDays) {
   });
 }
 
-void dropFormChangesOfEmployee() {
-  rt::db::WorkArea* employee = areaOf("main");
-  if (!employee) return;
-  employee->discardChanges();
-  for (const CounterPlace* place : kCounterPlaces) {
-    const rt::Value held = num(counterField(place->field));
-    if (var(place->var).numOr(0) == held.numOr(0)) continue;
-    set(place->var, held);
-    showCounter(*place);
+EmployeeAtFormOpening::EmployeeAtFormOpening()
+    : counters_(countersInMain()), sickPayStart_(sickPayStart()), sicknessEnd_(lastSicknessEnd()) {
+  for (int i = 0; i < 3; ++i) working_[i] = var(kCounterPlaces[i]->var);
+}
+
+void EmployeeAtFormOpening::putBack() const {
+  putCountersInMain(counters_);
+  if (hasSickPayStart() && sickPayStart() != sickPayStart_) setSickPayStart(sickPayStart_);
+  if (hasLastSicknessEnd() && lastSicknessEnd() != sicknessEnd_)
+    reg::setField("main", "data_do", rt::Value::date(sicknessEnd_));
+  for (int i = 0; i < 3; ++i) {
+    if (var(kCounterPlaces[i]->var).numOr(0) == working_[i].numOr(0)) continue;
+    set(kCounterPlaces[i]->var, working_[i]);
+    showCounter(*kCounterPlaces[i]);
   }
 }
 

@@ -8,11 +8,14 @@
 // counter reset after a break of 60 days). A save the tables refuse for a lock writes nothing of
 // it to either table: the record's change is dropped and the counters, the header's working
 // copies and the start of the sick-pay count go back to what the form made of them, for another
-// Ctrl+W; a form left without a save drops them (dropFormChangesOfEmployee).
+// Ctrl+W; a form left without a save puts back what it opened with (EmployeeAtFormOpening).
 #pragma once
 
 #include <functional>
 #include <string>
+
+#include "runtime/core/value.h"
+#include "zus/register/save_journal.h"
 
 namespace zus {
 
@@ -38,10 +41,22 @@ SaveOutcome saveFormRecord(bool isNew);
 // back) when another workstation's index change refuses the mark's write.
 SaveOutcome deleteCurrentRecord(const std::function<void()>& takeBackDays);
 
-// A form left without a save: MAIN's record of the employee read again as its file holds it,
-// whatever the form's rules changed in its buffer (a counter reset, the start of the sick-pay
-// count), and the header's counters with it, so that no later write of the record carries them.
-void dropFormChangesOfEmployee();
+// The employee's values in MAIN that the form's rules change in the record's buffer (the
+// counters, the end of the sickness a counter reset counts from, the start of the sick-pay count)
+// and the header's working copies of the counters, as the form opened with them: as MAIN's file
+// holds them, since the register writes each change of the employee at once and holds his record
+// lock. A form left without a save (Esc and "Nie", a refusal, a hang-up) puts them back, so that no
+// later write of the record carries what the form changed.
+class EmployeeAtFormOpening {
+ public:
+  EmployeeAtFormOpening();
+  void putBack() const;
+
+ private:
+  EmployeeCounters counters_;
+  int32_t sickPayStart_ = 0, sicknessEnd_ = 0;
+  rt::Value working_[3];
+};
 
 // At the register's opening for employee `nr` (his record current and locked, the register's
 // tables open): a journal of a save or a deletion left behind is settled, the counters set to the

@@ -18,6 +18,7 @@
 #include "tests/runtime/db/helpers/child_process.h"
 #include "tests/runtime/db/helpers/index_check.h"
 #include "tests/runtime/db/helpers/killed_at_write.h"
+#include "tests/support/scoped_functions.h"
 #include "tests/zus/register/form_fixture.h"
 #include "zus/register/browse_delete.h"
 #include "zus/register/form_save.h"
@@ -81,6 +82,15 @@ class SaveAgainstOthers : public BenefitForm {
     rt::context().memvars.assign("suma_dni1", num(0));
   }
   int32_t resetEnd() const { return first - 100; }
+  // While `reset` lives, the form's start-date rule (OK_OD) ends with that reset.
+  void resetInTheForm(test_support::ScopedFunctions& reset) {
+    const rt::NativeFunction rule = *rt::functions().find("OK_OD");
+    reset.replace("OK_OD", [this, rule](rt::Args& a) {
+      rt::Value v = rule(a);
+      resetCounterInTheForm();
+      return v;
+    });
+  }
 
   // The register opened again for the employee after a kill, as the browse's entry does: his
   // counter before and after the settling of a journal left, the days of his records, the start
@@ -283,7 +293,8 @@ TEST_F(SaveAgainstOthers, ASaveRefusedForTheIndexLockWritesNothingThenOrAtTheClo
     inRegister([&] {
       const uint32_t recno = isNew ? noBenefit() : sicknessOf17Days();
       sicknessEnd = mainField("data_do").date();
-      if (c.reset) resetCounterInTheForm();
+      test_support::ScopedFunctions reset;
+      if (c.reset) resetInTheForm(reset);
       readEveryOrder();
       holder.send(file("NIEOBEC.cdx"));
       ASSERT_EQ(rt::db::testing::readLineWithin(holder.fromChild(), std::chrono::milliseconds(5000)), "held");
@@ -347,9 +358,10 @@ TEST_F(SaveAgainstOthers, ASaveKilledAtAnyWriteLeavesTheCounterEqualToTheRecords
             keys = join({newBenefitKeys(), {K_CTRL_W}});
           } else {
             sicknessOf17Days();
-            if (c.reset) resetCounterInTheForm();
             keys = join({endKeys(first + 17), {K_CTRL_W}});
           }
+          test_support::ScopedFunctions reset;
+          if (c.reset) resetInTheForm(reset);
           armed = true;
           edit(c.isNew, keys);
           armed = false;
