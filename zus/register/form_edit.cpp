@@ -58,17 +58,22 @@ const char* refusal() {
   return nullptr;
 }
 
-// A form left by an unwinding (a hang-up, a kill) saves nothing: the start of the sick-pay count
-// the start-date rule wrote goes back as on Esc, so that closing the tables does not write it.
+// A form left by an unwinding (a hang-up, a kill) saves nothing: what the form's rules wrote in
+// MAIN's buffer (the start of the sick-pay count, a counter reset) goes as on Esc, so that closing
+// the tables does not write it.
 class StartBackOnUnwinding {
  public:
+  explicit StartBackOnUnwinding(const EmployeeAtFormOpening& opened) : opened_(opened) {}
   ~StartBackOnUnwinding() {
     if (std::uncaught_exceptions() == 0) return;
     try {
-      if (sickPayStart() != date("_dat_zus")) setSickPayStart(date("_dat_zus"));
+      opened_.putBack();
     } catch (...) {  // a destructor never throws
     }
   }
+
+ private:
+  const EmployeeAtFormOpening& opened_;
 };
 
 }  // namespace
@@ -76,7 +81,8 @@ class StartBackOnUnwinding {
 rt::Value ED_NB(bool isNew) {
   rt::PrivateFrame frame(vars());
   declareWorkingCopies(isNew);
-  StartBackOnUnwinding startBack;
+  const EmployeeAtFormOpening opened;
+  StartBackOnUnwinding startBack(opened);
   std::optional<FormKeys> keys(std::in_place);
   std::optional<ColourSet> colours(std::in_place, 38);
 
@@ -112,7 +118,7 @@ rt::Value ED_NB(bool isNew) {
                          rt::term::screen().colors().standard());
 
   auto leaveUnsaved = [&] {
-    if (sickPayStart() != date("_dat_zus")) setSickPayStart(date("_dat_zus"));
+    opened.putBack();
     window.close();
     status.restore();
     restoreBrowseView();
@@ -144,7 +150,7 @@ rt::Value ED_NB(bool isNew) {
     const SaveOutcome saved = saveFormRecord(isNew);
     if (saved == SaveOutcome::Saved) break;
     // Nothing of it was written: the clerk is back in the form with what was typed.
-    message(saved == SaveOutcome::RecordBusy ? kRecordBusy : kSaveRefused, 3);
+    if (saved != SaveOutcome::JournalLeft) message(saved == SaveOutcome::RecordBusy ? kRecordBusy : kSaveRefused, 3);
     keys.emplace();
     colours.emplace(38);
   }

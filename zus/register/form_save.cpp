@@ -2,6 +2,7 @@
 // interrupted one (see form_save.h).
 #include "zus/register/form_save.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,30 +46,75 @@ void putCountersInMain(const EmployeeCounters& c) {
   setCounterField("dni_rdz", c.family);
 }
 
+bool hasLastSicknessEnd() { return reg::fieldType("main", "data_do") == "D"; }
+int32_t lastSicknessEnd() { return hasLastSicknessEnd() ? reg::fieldDate("main", "data_do") : 0; }
+
+constexpr const CounterPlace* kCounterPlaces[3] = {&kSickDays, &kCareDays, &kFamilyCareDays};
+
+// What a save moves in the employee's MAIN record besides the counters.
+struct EmployeeOnDisk {
+  EmployeeCounters counters;
+  int32_t lastSicknessEnd = 0;  // data_do
+};
+
+// MAIN's record of the employee as the file holds it. The form's rules change the record's buffer
+// before the save (the counter reset after a break of 60 days, with the end of the sickness it
+// counts from; the start of the sick-pay count): these changes are set aside while the record is
+// read again, then put back, so that the buffer still holds what the form made. The employee's
+// record lock is held since he was chosen, so no other workstation changes what is read.
+EmployeeOnDisk employeeOnDisk(rt::db::WorkArea& employee) {
+  rt::db::DbfTable& table = employee.table();
+  if (!table.dirty()) return {countersInMain(), lastSicknessEnd()};
+  const size_t length = table.header().recordLen;
+  const std::vector<uint8_t> made(table.recordBytes(), table.recordBytes() + length);
+  std::vector<rt::Value> values(table.fieldCount());
+  for (size_t i = 0; i < values.size(); ++i)
+    if (!table.field(i).isMemo()) values[i] = employee.get(i);
+  employee.discardChanges();
+  const EmployeeOnDisk onDisk{countersInMain(), lastSicknessEnd()};
+  for (size_t i = 0; i < values.size(); ++i) {
+    const rt::db::FieldDescriptor& f = table.field(i);
+    if (!f.isMemo() && !std::equal(made.begin() + f.offset, made.begin() + f.offset + f.len, table.recordBytes() + f.offset))
+      employee.put(i, values[i]);
+  }
+  return onDisk;
+}
+
 // The employee's counters, their working copies in the header and the start of the sick-pay
-// count as they were before the save, put back when the save is refused.
+// count as the form left them before the save, put back when the save is refused (so that Ctrl+W
+// may try again), and MAIN's record as the disk holds it, which the journal notes as before the save.
 class BeforeTheSave {
  public:
-  BeforeTheSave() : counters_(countersInMain()), start_(sickPayStart()) {
-    for (int i = 0; i < 3; ++i) working_[i] = var(kPlaces[i]->var);
+  explicit BeforeTheSave(rt::db::WorkArea& employee)
+      : onDisk_(employeeOnDisk(employee)), counters_(countersInMain()), start_(sickPayStart()) {
+    for (int i = 0; i < 3; ++i) working_[i] = var(kCounterPlaces[i]->var);
   }
-  const EmployeeCounters& counters() const { return counters_; }
+  const EmployeeOnDisk& onDisk() const { return onDisk_; }
   void putBack() const {
     putCountersInMain(counters_);
     if (hasSickPayStart() && sickPayStart() != start_) setSickPayStart(start_);
     for (int i = 0; i < 3; ++i) {
-      if (var(kPlaces[i]->var).numOr(0) == working_[i].numOr(0)) continue;
-      set(kPlaces[i]->var, working_[i]);
-      showCounter(*kPlaces[i]);
+      if (var(kCounterPlaces[i]->var).numOr(0) == working_[i].numOr(0)) continue;
+      set(kCounterPlaces[i]->var, working_[i]);
+      showCounter(*kCounterPlaces[i]);
     }
   }
 
  private:
-  static constexpr const CounterPlace* kPlaces[3] = {&kSickDays, &kCareDays, &kFamilyCareDays};
+  EmployeeOnDisk onDisk_;
   EmployeeCounters counters_;
   int32_t start_;
   rt::Value working_[3];
 };
+
+// The values of MAIN a save or a deletion moves, as they stand after it.
+void noteEmployeeAfter(SaveIntent& intent, const BeforeTheSave& before) {
+  intent.before = before.onDisk().counters;
+  intent.after = countersInMain();
+  if (hasSickPayStart()) intent.sickPayStart = sickPayStart();
+  if (hasLastSicknessEnd() && lastSicknessEnd() != before.onDisk().lastSicknessEnd)
+    intent.lastSicknessEnd = lastSicknessEnd();
+}
 
 // The record as the form will write it (o_zlicz is the count answer "N"; czy_dz the care answer "T").
 SavedImage imageOfForm() {
@@ -146,6 +192,21 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
   return SaveOutcome::Saved;
 }
 
+void damagedJournalMessage(const std::string& journal, const char* then) {
+  message(std::vector<std::string>{"Uszkodzony plik dziennika zapisu: " + journal,
+                                   "Sprawdz` liczniki dni pracownika (Ctrl_F2) i usun` ten plik.", then},
+          3);
+}
+
+// Whether the employee's journal is there, which a save or a deletion would write over and then
+// remove; the clerk is told (`then`: what does not happen).
+bool journalLeft(const std::string& nr, const char* then) {
+  const std::string journal = journalPath(nr);
+  if (!rt::db::File::exists(journal)) return false;
+  damagedJournalMessage(journal, then);
+  return true;
+}
+
 bool lockEditedRecord(rt::db::WorkArea& area) {
   reg::selectAlias("nieobec");
   if (editedRecord() != 0 && area.recno() != editedRecord()) area.goTo(editedRecord());
@@ -158,15 +219,17 @@ SaveOutcome saveFormRecord(bool isNew) {
   rt::db::WorkArea* registerArea = areaOf("nieobec");
   rt::db::WorkArea* employeeArea = areaOf("main");
   if (!registerArea || !employeeArea) return SaveOutcome::RecordBusy;
+  if (journalLeft(text("nr_pracusia"), "Zapis nie nasta`pi !")) return SaveOutcome::JournalLeft;
   // An edited record is locked before anything moves; a new one is appended once the journal
   // holds the counters it moves.
   if (!isNew && !lockEditedRecord(*registerArea)) return SaveOutcome::RecordBusy;
 
-  const BeforeTheSave before;
+  const BeforeTheSave before(*employeeArea);
   callIfPresent("AKT_DNI", {var("_old_dni"), var("_old_pom"), var("_old_zas"), var("_old_licz")}, {});
   if (isNew) startSickPayCount();
-  SaveIntent intent{imageOfForm(), 0, before.counters(), countersInMain(), std::nullopt};
-  if (hasSickPayStart()) intent.sickPayStart = sickPayStart();
+  SaveIntent intent;
+  intent.record = imageOfForm();
+  noteEmployeeAfter(intent, before);
   intent.likeBefore = recordsLike(intent.record);
   const std::string journal = writeJournal(intent, before);
 
@@ -184,13 +247,14 @@ SaveOutcome deleteCurrentRecord(const std::function<void()>& takeBackDays) {
   rt::db::WorkArea* employeeArea = areaOf("main");
   if (!registerArea || !employeeArea) return SaveOutcome::RecordBusy;
   reg::selectAlias("nieobec");
-  SaveIntent intent{imageOfCurrentRecord(), 0, {}, {}, std::nullopt, true};
+  SaveIntent intent;
+  intent.record = imageOfCurrentRecord();
+  if (journalLeft(intent.record.nr, "Usunie`cie nie nasta`pi !")) return SaveOutcome::JournalLeft;
+  intent.deletion = true;
   intent.likeBefore = recordsLike(intent.record);
-  const BeforeTheSave before;
+  const BeforeTheSave before(*employeeArea);
   takeBackDays();
-  intent.before = before.counters();
-  intent.after = countersInMain();
-  if (hasSickPayStart()) intent.sickPayStart = sickPayStart();
+  noteEmployeeAfter(intent, before);
   const std::string journal = writeJournal(intent, before);
 
   return recordThenCounters(*registerArea, *employeeArea, journal, before, true, [&] {
@@ -198,6 +262,23 @@ SaveOutcome deleteCurrentRecord(const std::function<void()>& takeBackDays) {
     registerArea->commit();
     return true;
   });
+}
+
+EmployeeAtFormOpening::EmployeeAtFormOpening()
+    : counters_(countersInMain()), sickPayStart_(sickPayStart()), sicknessEnd_(lastSicknessEnd()) {
+  for (int i = 0; i < 3; ++i) working_[i] = var(kCounterPlaces[i]->var);
+}
+
+void EmployeeAtFormOpening::putBack() const {
+  putCountersInMain(counters_);
+  if (hasSickPayStart() && sickPayStart() != sickPayStart_) setSickPayStart(sickPayStart_);
+  if (hasLastSicknessEnd() && lastSicknessEnd() != sicknessEnd_)
+    reg::setField("main", "data_do", rt::Value::date(sicknessEnd_));
+  for (int i = 0; i < 3; ++i) {
+    if (var(kCounterPlaces[i]->var).numOr(0) == working_[i].numOr(0)) continue;
+    set(kCounterPlaces[i]->var, working_[i]);
+    showCounter(*kCounterPlaces[i]);
+  }
 }
 
 void settleInterruptedSave(const std::string& nr) {
@@ -210,9 +291,7 @@ void settleInterruptedSave(const std::string& nr) {
       throw rt::Error(rt::ErrorKind::Corrupt, "The journal names another employee", "open", journal);
   } catch (const rt::Error& e) {
     if (e.kind() != rt::ErrorKind::Corrupt) throw;
-    message(std::vector<std::string>{"Uszkodzony plik dziennika zapisu: " + journal,
-                                     "Sprawdz` liczniki dni pracownika (Ctrl_F2) i usun` ten plik."},
-            3);
+    damagedJournalMessage(journal, "Do tego czasu zapis i usunie`cie nie nasta`pia` !");
     return;
   }
   if (!intent) {
@@ -228,6 +307,8 @@ void settleInterruptedSave(const std::string& nr) {
   if (now != wanted && (now == intent->before || now == intent->after)) putCountersInMain(wanted);
   if (reached && intent->sickPayStart && hasSickPayStart() && sickPayStart() != *intent->sickPayStart)
     setSickPayStart(*intent->sickPayStart);
+  if (reached && intent->lastSicknessEnd && hasLastSicknessEnd() && lastSicknessEnd() != *intent->lastSicknessEnd)
+    reg::setField("main", "data_do", rt::Value::date(*intent->lastSicknessEnd));
   areaOf("main")->commit();
   SaveJournal::remove(journal);
 }

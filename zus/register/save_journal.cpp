@@ -80,7 +80,7 @@ void SaveJournal::write(const std::string& path, const SaveIntent& i) {
                      rt::dtos(r.to) + "\t" + rt::dtos(r.from) + "\t" + r.kind + "\t" + std::to_string(r.days) +
                      "\t" + flagText(r.counted) + "\t" + flagText(r.childCare) + "\n" + countersText(i.before) +
                      "\t" + countersText(i.after) + "\t" + (i.sickPayStart ? rt::dtos(*i.sickPayStart) : "-") +
-                     "\n";
+                     "\t" + (i.lastSicknessEnd ? rt::dtos(*i.lastSicknessEnd) : "-") + "\n";
   text += std::string(kEnd) + " " + journalChecksum(text) + "\n";
   const std::string fresh = temporaryOf(path);
   rt::db::File f = rt::db::File::create(fresh);
@@ -104,7 +104,7 @@ std::optional<SaveIntent> SaveJournal::read(const std::string& path) {
   if (lines[3] != std::string(kEnd) + " " + journalChecksum(text.substr(0, body))) damaged(path);
 
   std::vector<std::string> rec = splitJournalText(lines[1], '\t'), counters = splitJournalText(lines[2], '\t');
-  if (rec.size() != 8 || counters.size() != 7) damaged(path);
+  if (rec.size() != 8 || counters.size() < 7 || counters.size() > 8) damaged(path);
   SaveIntent i;
   i.deletion = lines[0] == kDeletion;
   SavedImage& r = i.record;
@@ -121,6 +121,11 @@ std::optional<SaveIntent> SaveJournal::read(const std::string& path) {
     int32_t start = 0;
     if (!parseDate(counters[6], start)) damaged(path);
     i.sickPayStart = start;
+  }
+  if (counters.size() == 8 && counters[7] != "-") {
+    int32_t end = 0;
+    if (!parseDate(counters[7], end)) damaged(path);
+    i.lastSicknessEnd = end;
   }
   return i;
 }

@@ -16,10 +16,12 @@
 // File "ZAPIS_<employee number in hex>.JRN" beside NIEOBEC, ASCII lines:
 //   ZAPIS (a save) or USUN (a deletion)
 //   <employee><TAB><like before><TAB><do><TAB><od><TAB><kind><TAB><days><TAB><counted T/F><TAB><child T/F>
-//   <dni_ch><TAB><dni_op><TAB><dni_rdz><TAB><dni_ch><TAB><dni_op><TAB><dni_rdz><TAB><data_zus>
+//   <dni_ch><TAB><dni_op><TAB><dni_rdz><TAB><dni_ch><TAB><dni_op><TAB><dni_rdz><TAB><data_zus><TAB><data_do>
 //   KONIEC <checksum of the lines above>
-// Dates as DTOS, "-" for a start of the sick-pay count the employee table does not keep; the
-// counters before, then after the save. The text is written beside and renamed over the name, so
+// Dates as DTOS, "-" for a start of the sick-pay count the employee table does not keep and for
+// an end of the counted sickness the save leaves as it was; the counters before (as MAIN's file
+// holds them, whatever the form changed in its buffer), then after the save. A journal of the
+// former version has no <data_do>. The text is written beside and renamed over the name, so
 // a kill never leaves part of it; it is removed once both tables hold the save (or neither does).
 // It is not synced: a sync per save costs more than the register's writes themselves, and the
 // tables beside it are not synced either, so after a power cut (not a kill) the counters may
@@ -54,6 +56,7 @@ struct SaveIntent {
   EmployeeCounters before, after;
   std::optional<int32_t> sickPayStart;  // the employee's data_zus after the save
   bool deletion = false;                 // the record is deleted, not saved
+  std::optional<int32_t> lastSicknessEnd;  // the employee's data_do after the save, when it moves
 };
 
 class SaveJournal {

@@ -206,8 +206,15 @@ void PayrollJournal::removeIfClear(const std::string& path) {
 }
 
 std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
-  if (!rt::db::File::exists(path)) return std::nullopt;
-  rt::db::File f = rt::db::File::open(path, rt::db::File::Access::ReadOnly);
+  std::optional<rt::db::File> opened;
+  try {
+    opened.emplace(rt::db::File::open(path, rt::db::File::Access::ReadOnly));
+  } catch (const rt::Error& e) {
+    // No journal, or one its writer removed since the caller looked: nothing pending.
+    if (e.kind() == rt::ErrorKind::Open && e.osCode() == ENOENT) return std::nullopt;
+    throw;
+  }
+  rt::db::File& f = *opened;
   if (f.size() > kMaxJournalBytes) damaged(path);
   std::string text(size_t(f.size()), '\0');
   f.readExact(0, text.data(), text.size());

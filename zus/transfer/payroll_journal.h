@@ -12,9 +12,11 @@
 //
 // The record number alone does not name the benefit for long: a PACK (an update script may run
 // one) gives the records behind a deleted one lower numbers. The journal therefore also keeps the
-// benefit's kind and dates, which only the register's form changes (and the register settles a
-// pending call before it edits), and the record's marks before the call; a record is the noted
-// benefit only while it still carries them, and its marks are the ones before or after the call.
+// benefit's kind and dates, which only the register's form changes (the register settles a
+// pending call when it opens the employee; a call it cannot settle stays, and a later edit of the
+// benefit only makes the record fail to match), and the record's marks before the call; a record
+// is the noted benefit only while it still carries them, and its marks are the ones before or
+// after the call.
 //
 // File "PRZEKAZ_<employee number in hex>.JRN" in the company directory, ASCII lines:
 //   ZAMIAR

@@ -35,41 +35,55 @@ void HandledEmployees::reportJournalsLeft() const {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  std::vector<std::string> lines;
+  std::vector<std::string> lines, busy;
   for (const std::string& name : names) {
     std::optional<std::string> nr = PayrollJournal::employeeOf(name);
     if (!nr || numbers_.count(*nr)) continue;
     const std::string path = dir + "/" + name;
-    std::string what;
-    try {
-      // Nothing pending, or a journal another workstation is writing: not this run's to remove,
-      // as the employee is not held.
-      std::optional<PayrollIntent> intent = PayrollJournal::read(path);
-      if (!intent) continue;
-      what = "pozycja " + intent->item + " w PL`ACACH przed przesl`aniem " +
-             (intent->before ? amountText(double(*intent->before) / 100) : std::string("brak pozycji")) + ", po nim " +
-             (intent->after ? amountText(double(*intent->after) / 100) : std::string("brak pozycji"));
-    } catch (const rt::Error& e) {
-      what = e.kind() == rt::ErrorKind::Corrupt ? "uszkodzony plik dziennika" : failureText(e);
-    }
     const int order = main.order();
     const uint32_t recno = main.recno();
     const int byNumber = main.orderByName("MAINPRAC");
-    bool inMain = false;
+    uint32_t employee = 0;
     if (byNumber > 0) {
       main.setOrder(byNumber);
-      inMain = main.seek(rt::Value::text(*nr), false);
+      if (main.seek(rt::Value::text(*nr), false)) employee = main.recno();
       main.setOrder(order);
       main.goTo(recno);
     }
-    lines.push_back("Pracownik nr " + trimmed(*nr) + (inMain ? " (nieprzepisany)" : " (brak w danych pl`acowych)") +
+    // The journal is read under the employee's record lock, as its writers hold it; a lock held
+    // elsewhere is a transfer or the register at work on him on another workstation: the journal
+    // is theirs, no error of this run.
+    const bool lockedHere = employee != 0 && main.table().recordLocked(employee);
+    if (employee != 0 && !lockedHere && !main.lockRecord(employee)) {
+      busy.push_back("Pracownik nr " + trimmed(*nr) + ": " + name + " - w ux`yciu na innym stanowisku, nie sprawdzono.");
+      continue;
+    }
+    std::string what;
+    bool pending = true;
+    try {
+      std::optional<PayrollIntent> intent = PayrollJournal::read(path);
+      pending = intent.has_value();
+      if (intent)
+        what = "pozycja " + intent->item + " w PL`ACACH przed przesl`aniem " +
+               (intent->before ? amountText(double(*intent->before) / 100) : std::string("brak pozycji")) +
+               ", po nim " + (intent->after ? amountText(double(*intent->after) / 100) : std::string("brak pozycji"));
+    } catch (const rt::Error& e) {
+      what = e.kind() == rt::ErrorKind::Corrupt ? "uszkodzony plik dziennika" : failureText(e);
+    }
+    if (employee != 0 && !lockedHere) main.unlockRecord(employee);
+    // Nothing pending: not this run's to remove, as the employee is not handled by it.
+    if (!pending) continue;
+    lines.push_back("Pracownik nr " + trimmed(*nr) + (employee != 0 ? " (nieprzepisany)" : " (brak w danych pl`acowych)") +
                     ": " + name + ", " + what + ".");
     addToRunVar("bylybledy", 1);
   }
+  if (!lines.empty()) {
+    lines.insert(lines.begin(), "Nie rozliczono przerwanych przesl`an` do PL`AC tych pracowniko`w:");
+    lines.push_back("Rozliczy je przepisanie pracownika; pracownika spoza danych pl`acowych sprawdz` w PL`ACACH");
+    lines.push_back("i usun` jego dziennik.");
+  }
+  lines.insert(lines.end(), busy.begin(), busy.end());
   if (lines.empty()) return;
-  lines.insert(lines.begin(), "Nie rozliczono przerwanych przesl`an` do PL`AC tych pracowniko`w:");
-  lines.push_back("Rozliczy je przepisanie pracownika; pracownika spoza danych pl`acowych sprawdz` w PL`ACACH");
-  lines.push_back("i usun` jego dziennik.");
   rt::Value shown = rt::Value::newArray(0);
   for (const std::string& l : lines) shown.arr().push_back(rt::Value::text(l));
   callByName("STATLINE", {rt::Value::integer(7)});

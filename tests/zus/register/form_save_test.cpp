@@ -8,6 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <utility>
 
@@ -16,6 +18,7 @@
 #include "tests/runtime/db/helpers/child_process.h"
 #include "tests/runtime/db/helpers/index_check.h"
 #include "tests/runtime/db/helpers/killed_at_write.h"
+#include "tests/support/scoped_functions.h"
 #include "tests/zus/register/form_fixture.h"
 #include "zus/register/browse_delete.h"
 #include "zus/register/form_save.h"
@@ -70,12 +73,31 @@ class SaveAgainstOthers : public BenefitForm {
     return recno;
   }
 
+  // The counter reset the form's rules offer after a break of 60 days, as they leave it in MAIN's
+  // buffer (not written) once the clerk says "Tak": the counter at 0 in the record and the header,
+  // the end of the sickness it counts from. Call in the register.
+  void resetCounterInTheForm() {
+    setMain("dni_ch", num(0));
+    setMain("data_do", rt::Value::date(resetEnd()));
+    rt::context().memvars.assign("suma_dni1", num(0));
+  }
+  int32_t resetEnd() const { return first - 100; }
+  // While `reset` lives, the form's start-date rule (OK_OD) ends with that reset.
+  void resetInTheForm(test_support::ScopedFunctions& reset) {
+    const rt::NativeFunction rule = *rt::functions().find("OK_OD");
+    reset.replace("OK_OD", [this, rule](rt::Args& a) {
+      rt::Value v = rule(a);
+      resetCounterInTheForm();
+      return v;
+    });
+  }
+
   // The register opened again for the employee after a kill, as the browse's entry does: his
-  // counter before and after the settling of a journal left, the days of his records and the
-  // start of his sick-pay count.
+  // counter before and after the settling of a journal left, the days of his records, the start
+  // of his sick-pay count and the end of the sickness his counter counts from.
   struct Reopened {
     int counterLeft = -1, counter = -1, days = -1;
-    int32_t sickPayStart = -1;
+    int32_t sickPayStart = -1, sicknessEnd = -1;
   };
   Reopened reopened() {
     Reopened r;
@@ -89,6 +111,7 @@ class SaveAgainstOthers : public BenefitForm {
       zus::settleInterruptedSave(kEmployee);
       r.counter = int(mainField("dni_ch").numOr(-1));
       r.sickPayStart = mainField("data_zus").date();
+      r.sicknessEnd = mainField("data_do").date();
       select("nieobec");
       r.days = daysOfRecords();
       call("DBCLOSEALL");
@@ -98,10 +121,13 @@ class SaveAgainstOthers : public BenefitForm {
 
   // `change`, made in the register, killed at each of its writes in turn (the writes it makes
   // while it holds `armed` true); after each kill the register is opened again for the employee:
-  // his counter must go with his records and no journal be left, and `check` looks further.
-  // Gives the number of kills and of those that fell between the record's write and the counter's.
-  std::pair<int, int> killedAtEachWrite(const std::string& what, const std::function<void(bool& armed)>& change,
-                                        const std::function<void(const Reopened&)>& check) {
+  // his counter must go with his records (`counterFor` their days; the days themselves unless the
+  // change resets the counter) and no journal be left, and `check` looks further. Gives the
+  // number of kills and of those that fell between the record's write and the counter's.
+  std::pair<int, int> killedAtEachWrite(
+      const std::string& what, const std::function<void(bool& armed)>& change,
+      const std::function<void(const Reopened&)>& check,
+      const std::function<int(int days)>& counterFor = [](int days) { return days; }) {
     int kills = 0, halfDone = 0;
     for (int k = 1; k < 200; ++k) {
       SCOPED_TRACE(what + ", killed at write " + std::to_string(k));
@@ -119,8 +145,8 @@ class SaveAgainstOthers : public BenefitForm {
       }
       ++kills;
       const Reopened r = reopened();
-      if (r.counterLeft != r.days) ++halfDone;
-      EXPECT_EQ(r.counter, r.days);
+      if (r.counterLeft != counterFor(r.days)) ++halfDone;
+      EXPECT_EQ(r.counter, counterFor(r.days));
       check(r);
       EXPECT_FALSE(std::filesystem::exists(journal()));
       EXPECT_FALSE(std::filesystem::exists(zus::SaveJournal::temporaryOf(journal())));
@@ -162,7 +188,7 @@ class SaveAgainstOthers : public BenefitForm {
   // of the last, and what a comparison of NIEOBEC's orders with its records finds.
   struct OnDisk {
     int counter = -1, days = 0;
-    int32_t to = 0;
+    int32_t to = 0, sicknessEnd = -1;
     std::string note, orders;
   };
   OnDisk onDisk() {
@@ -182,7 +208,10 @@ class SaveAgainstOthers : public BenefitForm {
       rt::db::WorkArea& main = rt::db::workAreas().use(file("MAIN.dbf"), shared);
       for (main.goTop(); !main.eof(); main.skip(1))
         if (main.get(size_t(main.fieldIndex("nr_prac"))).strOr("") == kEmployee)
+        {
           d.counter = int(main.get(size_t(main.fieldIndex("dni_ch"))).numOr(-1));
+          d.sicknessEnd = main.get(size_t(main.fieldIndex("data_do"))).date();
+        }
       rt::db::workAreas().closeAll();
     });
     return d;
@@ -218,8 +247,9 @@ class SaveAgainstOthers : public BenefitForm {
 // Another workstation holds NIEOBEC's index lock when the clerk saves a changed end date or sick
 // note, or a new benefit: the save says it will not be made and writes nothing, the counter stays
 // with the records as they were, the clerk is back in the form; whether the lock is held through
-// the register's closing or freed before it, nothing of the save reaches the disk. Freed while the
-// clerk is back in the form, Ctrl+W saves the change whole, counter and all.
+// the register's closing or freed before it, nothing of the save reaches the disk, nor a counter
+// reset the form made before it. Freed while the clerk is back in the form, Ctrl+W saves the change
+// whole, counter and all.
 TEST_F(SaveAgainstOthers, ASaveRefusedForTheIndexLockWritesNothingThenOrAtTheClosing) {
   enum class Change { EndDate, SickNote, NewBenefit };
   enum class Then { HeldThroughClosing, FreedBeforeClosing, FreedAndSavedAgain };
@@ -227,13 +257,17 @@ TEST_F(SaveAgainstOthers, ASaveRefusedForTheIndexLockWritesNothingThenOrAtTheClo
     const char* what;
     Change change;
     Then then;
+    bool reset = false;  // the counter reset by the form before the save
   } cases[] = {
       {"end date, lock held through the closing", Change::EndDate, Then::HeldThroughClosing},
       {"sick note, lock freed before the closing", Change::SickNote, Then::FreedBeforeClosing},
       {"new benefit, lock held through the closing", Change::NewBenefit, Then::HeldThroughClosing},
       {"end date, lock freed, saved again", Change::EndDate, Then::FreedAndSavedAgain},
       {"sick note, lock freed, saved again", Change::SickNote, Then::FreedAndSavedAgain},
+      {"end date after a counter reset, lock held through the closing", Change::EndDate, Then::HeldThroughClosing,
+       true},
   };
+  int32_t sicknessEnd = -1;  // MAIN's data_do as the fixture leaves it
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     messages.clear();
@@ -258,6 +292,9 @@ TEST_F(SaveAgainstOthers, ASaveRefusedForTheIndexLockWritesNothingThenOrAtTheClo
     auto lastDay = [&] { return isNew ? 0 : first + days - 1; };  // `first` is the working date
     inRegister([&] {
       const uint32_t recno = isNew ? noBenefit() : sicknessOf17Days();
+      sicknessEnd = mainField("data_do").date();
+      test_support::ScopedFunctions reset;
+      if (c.reset) resetInTheForm(reset);
       readEveryOrder();
       holder.send(file("NIEOBEC.cdx"));
       ASSERT_EQ(rt::db::testing::readLineWithin(holder.fromChild(), std::chrono::milliseconds(5000)), "held");
@@ -282,6 +319,7 @@ TEST_F(SaveAgainstOthers, ASaveRefusedForTheIndexLockWritesNothingThenOrAtTheClo
     freeTheLock();
     const OnDisk d = onDisk();
     EXPECT_EQ(d.counter, days);
+    EXPECT_EQ(d.sicknessEnd, sicknessEnd);
     EXPECT_EQ(d.days, days);
     EXPECT_EQ(d.to, lastDay());
     if (!isNew) {
@@ -292,19 +330,24 @@ TEST_F(SaveAgainstOthers, ASaveRefusedForTheIndexLockWritesNothingThenOrAtTheClo
   }
 }
 
-// A save killed at each of its writes in turn, for a longer end date of a benefit (17 days to 18)
-// and for a new benefit of 5 days (none before): once the register has opened for the employee
-// again, his counter equals the days of his records (the save whole, or none of it), and no
-// journal is left.
+// A save killed at each of its writes in turn, for a longer end date of a benefit (17 days to 18),
+// for a new benefit of 5 days (none before), and for the longer end date after the form reset the
+// counter (not written yet; the save takes the 17 days off the reset counter and adds 18): once
+// the register has opened for the employee again, his counter goes with his records (the save
+// whole, or none of it), the reset's end of the sickness with it, and no journal is left.
 TEST_F(SaveAgainstOthers, ASaveKilledAtAnyWriteLeavesTheCounterEqualToTheRecordsAfterTheNextOpening) {
   struct Case {
     const char* what;
     bool isNew;
     int without, with;  // the records' days without the save and with it
+    int counterWith;    // the counter that goes with the save
+    bool reset = false;
   } cases[] = {
-      {"end date of a benefit", false, 17, 18},
-      {"new benefit", true, 0, 5},
+      {"end date of a benefit", false, 17, 18, 18},
+      {"new benefit", true, 0, 5, 5},
+      {"a counter reset by the form, not committed", false, 17, 18, 1, true},
   };
+  start([&] { first = rt::context().memvars.get("lum_data").date(); });
   for (const Case& c : cases) {
     const auto [kills, halfDone] = killedAtEachWrite(
         c.what,
@@ -317,14 +360,20 @@ TEST_F(SaveAgainstOthers, ASaveKilledAtAnyWriteLeavesTheCounterEqualToTheRecords
             sicknessOf17Days();
             keys = join({endKeys(first + 17), {K_CTRL_W}});
           }
+          test_support::ScopedFunctions reset;
+          if (c.reset) resetInTheForm(reset);
           armed = true;
           edit(c.isNew, keys);
           armed = false;
         },
         [&](const Reopened& r) {
           EXPECT_TRUE(r.days == c.without || r.days == c.with) << r.days;
-          EXPECT_EQ(onDisk().counter, r.days);
-        });
+          EXPECT_EQ(onDisk().counter, r.counter);
+          if (c.reset) {
+            EXPECT_EQ(r.sicknessEnd == resetEnd(), r.days == c.with);
+          }
+        },
+        [&](int days) { return days == c.with ? c.counterWith : days; });
     EXPECT_GE(kills, 3) << c.what;
     EXPECT_GE(halfDone, 1) << c.what << ": no kill fell between the record's write and the counter's";
   }
@@ -351,6 +400,40 @@ TEST_F(SaveAgainstOthers, ADeletionKilledAtAnyWriteLeavesTheCounterEqualToTheRec
       });
   EXPECT_GE(kills, 3);
   EXPECT_GE(halfDone, 1) << "no kill fell between the record's write and the counter's";
+}
+
+// A damaged journal the opening named (and kept) is there when the clerk saves a longer end date
+// or deletes the benefit: either is refused with a message naming the journal, which keeps its
+// bytes, and neither table changes.
+TEST_F(SaveAgainstOthers, ASaveOrADeletionBesideADamagedJournalIsRefusedAndKeepsIt) {
+  const std::string damaged = "ZAPIS\nnot a journal\n";
+  for (const bool deletion : {false, true}) {
+    SCOPED_TRACE(deletion ? "deletion" : "save");
+    messages.clear();
+    replace("KOM3", [&](rt::Args& a) {
+      messages.push_back(company_test::messageText(a[0]));
+      return rt::Value();
+    });
+    inRegister([&] {
+      sicknessOf17Days();
+      { std::ofstream(journal(), std::ios::binary) << damaged; }
+      if (deletion) {
+        select("nieobec");
+        zus::KAS_ZASILEK();
+      } else {
+        EXPECT_FALSE(edit(false, join({endKeys(first + 17), {K_CTRL_W, K_ESC}, text("N")})).logicalOr(true));
+      }
+    });
+    EXPECT_TRUE(company_test::anyContains(messages, "Uszkodzony plik dziennika zapisu: " + journal()))
+        << ::testing::PrintToString(messages);
+    std::ifstream in(journal(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    const OnDisk d = onDisk();
+    EXPECT_EQ(d.counter, 17);
+    EXPECT_EQ(d.days, 17);
+    EXPECT_EQ(d.to, first + 16);
+    std::filesystem::remove(journal());
+  }
 }
 
 }  // namespace

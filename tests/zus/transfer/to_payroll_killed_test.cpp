@@ -205,9 +205,10 @@ TEST_F(KilledPayrollTransfer, JournalsOfEmployeesARunOverAllDidNotHandleAreNamed
   run("TO_WRITE");
   EXPECT_TRUE(said("Pracownik nr 9 (brak w danych pl`acowych): PRZEKAZ_2020202039.JRN, pozycja P001 w PL`ACACH "
                    "przed przesl`aniem brak pozycji, po nim 500.00."));
-  EXPECT_TRUE(said("Pracownik nr 2 (nieprzepisany): PRZEKAZ_2020202032.JRN"));
+  // Employee 2 is held by another workstation: his journal is its own, no error of the run.
+  EXPECT_TRUE(said("Pracownik nr 2: PRZEKAZ_2020202032.JRN - w ux`yciu na innym stanowisku, nie sprawdzono."));
   EXPECT_FALSE(said("nr 8"));
-  EXPECT_EQ(summaryLine(3), "Podczas przepisywania zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 2 przypadkach !");
+  EXPECT_EQ(summaryLine(3), "Podczas przepisywania zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 1 przypadku !");
   EXPECT_TRUE(fs::exists(journalOf("    9")));
   EXPECT_TRUE(fs::exists(journalOf("    2")));
   EXPECT_TRUE(fs::exists(journalOf("    8"))) << "not removed without holding its employee";
