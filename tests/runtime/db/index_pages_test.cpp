@@ -268,8 +268,9 @@ TEST_F(IndexPagesTest, ATagChangeKilledAtAnyIndexWriteLeavesEveryPageInOneUse) {
       {"a tag dropped", [](WorkArea& w) { w.destroyTag("ODD"); }},
   };
   makeTableWithFreeList();
-  for (const auto& [what, change] : changes) {
+  for (const auto& [what, changeOf] : changes) {
     SCOPED_TRACE(what);
+    const auto& change = changeOf;  // a lambda may not capture a structured binding (clang 14)
     atEachIndexWrite([&] {
       change(workAreas().use(path_, sharedUse()));
       workAreas().closeAll();
