@@ -19,9 +19,10 @@ std::string openWindow(int top, int left, int bottom, int right, std::string_vie
 // Restores the screen saved in a handle; a malformed handle is ignored.
 void closeWindow(std::string_view handle);
 
-// A message line holds at most this many characters; a window at most this many lines.
+// A message line holds at most this many characters; a window at most this many lines, so that
+// a centred one leaves the status line (the bottom row, with its "press a key") in view.
 inline constexpr size_t kMessageLineWidth = 74;
-inline constexpr size_t kMessageLines = 23;
+inline constexpr size_t kMessageLines = 21;
 
 // The lines as a message window shows them: each longer than a message line wrapped at blanks
 // (a word longer than a line cut into line-long parts), so that nothing of a message is lost;

@@ -59,7 +59,7 @@ TEST_F(Messages, AMessageLongerThanALineIsWrappedWhole) {
       {{std::string(70, 'x') + "   " + std::string(10, 'y')}, {std::string(70, 'x'), std::string(10, 'y')}},
       {{std::string(150, 'z')}, {std::string(74, 'z'), std::string(74, 'z'), "zz"}},
       {std::vector<std::string>(30, "w"), [] {
-         std::vector<std::string> v(22, "w");
+         std::vector<std::string> v(20, "w");
          v.push_back("...");
          return v;
        }()},
@@ -84,6 +84,19 @@ TEST_F(Messages, Kom4LeavesItsWindowOpenUntilZwinClosesIt) {
   EXPECT_TRUE(shows("Prosze` czekac` ..."));
   rt::functions().call("ZWIN", {handle});
   EXPECT_EQ(h.text(), before);
+}
+
+TEST_F(Messages, TheLongestMessageLeavesTheStatusLineInView) {
+  rt::functions().call("STATLINE", {rt::Value::integer(7)});
+  const std::string status = h.line(24);
+  bool inView = false;
+  keyboard().setKey(K_F10, HotKey{[&](const WaitState&) { inView = h.line(24) == status && shows("..."); },
+                                  rt::Value()});
+  h.keys({K_F10, K_ENTER});
+  rt::Value lines = rt::Value::newArray(0);
+  for (int i = 0; i < 30; ++i) lines.arr().push_back(rt::Value::text("Pracownik nr " + std::to_string(i)));
+  rt::functions().call("KOM3", {lines, rt::Value::integer(0), rt::Value::integer(0), rt::Value::integer(3)});
+  EXPECT_TRUE(inView);
 }
 
 TEST_F(Messages, TheStatusLineComesBackInOrder) {
