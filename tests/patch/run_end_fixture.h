@@ -90,6 +90,26 @@ class RunEnd : public InstallerTest {
     });
   }
 
+  // A child standing for another program: once told, it opens table `t` shared, answers "o" and
+  // holds the table until told again.
+  std::function<int(int, int)> holdsWhenTold(const fs::path& t) {
+    return [this, t](int toParent, int fromParent) {
+      rt::db::testing::readLineFrom(fromParent);
+      run("DBUSEAREA(.T., , '" + t.string() + "', 'INNY', .T.)");
+      rt::db::testing::sendLine(toParent, "o");
+      rt::db::testing::readLineFrom(fromParent);
+      return 0;
+    };
+  }
+  // The script's t_otworz() has the holder open its table, and goes on once it has.
+  static void openedOnCall(rt::db::testing::Child& holder) {
+    rt::functions().add("T_OTWORZ", [&holder](rt::Args&) {
+      holder.send("o");
+      holder.readLine();
+      return rt::Value::logical(true);
+    });
+  }
+
   // Version 1.0 to 2.0 with every amount one higher.
   const std::vector<std::string> update = {"[wer]", "u_zm1=V.XPF|wersja|2.0", "warunek={|| u_zm1 == '1.0' }",
                                            "[dbase]", "dst_base=KADRY.DBF|k",

@@ -102,23 +102,13 @@ TEST_F(RunEnd, AKillWhileTheJournalIsRewrittenLosesNoTableToPutBack) {
   // opened the second table: the restore puts back the first and rewrites the journal naming the
   // second, and is killed there.
   table(dst / "PLACE");
-  Child holder([&](int toParent, int fromParent) {
-    readLineFrom(fromParent);
-    run("DBUSEAREA(.T., , '" + (dst / "PLACE").string() + "', 'INNY', .T.)");
-    sendLine(toParent, "o");
-    readLineFrom(fromParent);
-    return 0;
-  });
+  Child holder(holdsWhenTold(dst / "PLACE"));
   int code = forkedRun({"[dbase]", "dst_base=PLACE.DBF|p", "dst_base=KADRY.DBF|k",
                         "rek_blok={|| k->kwota := k->kwota + 1, p->kwota := 9 }", "-",
                         "[dbase]", "dst_base=KADRY.DBF|k", "base_blok={|| t_otworz() }", "rek_pocz={|| .f. }",
                         "rek_blok={|| .t. }", "-"},
                        [&] {
-                         rt::functions().add("T_OTWORZ", [&](rt::Args&) {
-                           holder.send("o");
-                           holder.readLine();
-                           return rt::Value::logical(true);
-                         });
+                         openedOnCall(holder);
                          patch::setStepHook([](const std::string& step) {
                            if (step == patch::kStepJournalRewriting) ::raise(SIGKILL);
                          });
@@ -137,18 +127,8 @@ TEST_F(RunEnd, ATableTheJournalCannotNoteStaysWithATableAnotherProgramHolds) {
   // The second group fails on a full disk while another program has opened PLACE: KADRY's note
   // cannot be written, and neither can a journal naming PLACE alone.
   table(dst / "PLACE");
-  Child holder([&](int toParent, int fromParent) {
-    readLineFrom(fromParent);
-    run("DBUSEAREA(.T., , '" + (dst / "PLACE").string() + "', 'INNY', .T.)");
-    sendLine(toParent, "o");
-    readLineFrom(fromParent);
-    return 0;
-  });
-  rt::functions().add("T_OTWORZ", [&](rt::Args&) {
-    holder.send("o");
-    holder.readLine();
-    return rt::Value::logical(true);
-  });
+  Child holder(holdsWhenTold(dst / "PLACE"));
+  openedOnCall(holder);
   fullDiskOnCall(dst.string());
   EXPECT_FALSE(runScript({"[dbase]", "dst_base=PLACE.DBF|p", "dst_base=KADRY.DBF|k",
                           "rek_blok={|| k->kwota := k->kwota + 1, p->kwota := 9 }", "-",
