@@ -147,11 +147,9 @@ File File::openOrCreate(const std::string& path, mode_t newMode) {
       // Made here only when no other process made it meanwhile: theirs is not emptied.
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
-        File made(fd, path, false);
-        if (newMode != 0 && ::fchmod(fd, newMode) != 0) {
-          // The umask's mode stays: this process's own use of the file needs no more.
-        }
-        return made;
+        // Where the mode cannot be set the umask's stays: this process's own use needs no more.
+        if (newMode != 0) (void)::fchmod(fd, newMode);
+        return File(fd, path, false);
       }
       err = errno;
       if (err == EEXIST || err == EINTR) continue;

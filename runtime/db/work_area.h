@@ -150,9 +150,6 @@ class WorkArea final : public RecordListener {
                  const CreateTagOptions& options = {});
   bool destroyTag(std::string_view tagName);
   void reindex();
-  // Test seam: runs inside reindex() between the rebuild of the indexes and taking the marks off,
-  // with the table's path, as if the process were stopped there. An empty function removes it.
-  static void setRebuiltSeam(std::function<void(const std::string& table)> seam);
   uint64_t keysIncluded() const { return keysIncluded_; }
 
   // --- scopes (of the controlling order) ---
@@ -186,6 +183,13 @@ class WorkArea final : public RecordListener {
   // process's write there. Gives back the hook it replaces.
   std::function<void()> afterLockFreeStep(std::function<void()> hook) {
     std::swap(afterLockFreeStep_, hook);
+    return hook;
+  }
+  // Runs inside reindex() between the rebuild of the indexes and taking the marks off, as if the
+  // process were stopped there; tests put another process's write there. Gives back the hook it
+  // replaces.
+  std::function<void()> afterRebuild(std::function<void()> hook) {
+    std::swap(afterRebuild_, hook);
     return hook;
   }
 
@@ -295,6 +299,7 @@ class WorkArea final : public RecordListener {
   std::string lostOrder_, lostOrderBag_;
   uint64_t keysIncluded_ = 0;
   std::function<void()> afterLockFreeStep_;
+  std::function<void()> afterRebuild_;
 };
 
 }  // namespace rt::db

@@ -607,15 +607,6 @@ void WorkArea::rebuildBags() {
   rebuildTagList();
 }
 
-namespace {
-std::function<void(const std::string&)>& rebuiltSeam() {
-  static std::function<void(const std::string&)> seam;
-  return seam;
-}
-}  // namespace
-
-void WorkArea::setRebuiltSeam(std::function<void(const std::string& table)> seam) { rebuiltSeam() = std::move(seam); }
-
 void WorkArea::reindex() {
   table_->flush();
   table_->flushData();
@@ -637,7 +628,7 @@ void WorkArea::reindex() {
     table_->markDurably();
   }
   rebuildBags();
-  if (rebuiltSeam()) rebuiltSeam()(table_->path());
+  if (afterRebuild_) afterRebuild_();
   if (flagged) {
     stale_ = !table_->clearInterruptedWrite(witnessed);
     if (stale_) staleBag_ = structural->path();

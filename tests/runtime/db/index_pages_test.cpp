@@ -160,6 +160,18 @@ class IndexPagesTest : public ::testing::Test {
     restore();
   }
 
+  // What a kill left: no page in two uses, and the writes that follow (which take pages off the
+  // free list) keep every tag whole. `rebuildStale`: an index the kill left flagged is rebuilt first.
+  void expectSoundAfterAKill(bool rebuildStale) {
+    EXPECT_EQ(indexPages(cdx_).fault, "");
+    WorkArea& w = workAreas().use(path_, sharedUse());
+    if (rebuildStale && w.indexesStale()) w.reindex();
+    appendRecords(w, "n", 60, 6);
+    changeKeys(w, 2, 7);
+    workAreas().closeAll();
+    expectWhole(360);
+  }
+
   TempDir dir_;
   std::string path_, cdx_;
 };
@@ -248,14 +260,7 @@ TEST_F(IndexPagesTest, ASharedReindexKilledAtAnyIndexWriteLeavesACleanFreeList) 
   atEachIndexWrite([&] {
     workAreas().use(path_, sharedUse()).reindex();
     workAreas().closeAll();
-  }, 0, [&](int) {
-    EXPECT_EQ(indexPages(cdx_).fault, "");
-    WorkArea& w = workAreas().use(path_, sharedUse());
-    appendRecords(w, "n", 60, 6);
-    changeKeys(w, 2, 7);
-    workAreas().closeAll();
-    expectWhole(360);
-  });
+  }, 0, [&](int) { expectSoundAfterAKill(false); });
 }
 
 // A tag made, made again over one of its name, or dropped, by a process killed at any of its
@@ -274,15 +279,7 @@ TEST_F(IndexPagesTest, ATagChangeKilledAtAnyIndexWriteLeavesEveryPageInOneUse) {
     atEachIndexWrite([&] {
       change(workAreas().use(path_, sharedUse()));
       workAreas().closeAll();
-    }, 0, [&](int) {
-      EXPECT_EQ(indexPages(cdx_).fault, "");
-      WorkArea& w = workAreas().use(path_, sharedUse());
-      if (w.indexesStale()) w.reindex();
-      appendRecords(w, "n", 60, 6);
-      changeKeys(w, 2, 7);
-      workAreas().closeAll();
-      expectWhole(360);
-    });
+    }, 0, [&](int) { expectSoundAfterAKill(true); });
   }
 }
 

@@ -145,12 +145,12 @@ TEST_F(StaleIndexReindexTest, AWriterKilledDuringARebuildFromAMarkAloneLeavesThe
   ASSERT_TRUE(w.table().interruptedWrite());
   ASSERT_FALSE(w.indexesStale());
   int killed = -1;
-  WorkArea::setRebuiltSeam([&](const std::string&) {
+  w.afterRebuild([&] {
     writer.send("go");
     killed = writer.wait();
   });
   w.reindex();
-  WorkArea::setRebuiltSeam({});
+  w.afterRebuild({});
   EXPECT_EQ(killed, 0);
   EXPECT_TRUE(w.indexesStale());
   workAreas().closeAll();
