@@ -14,7 +14,6 @@
 #include <memory>
 #include <system_error>
 
-#include "console/error_text.h"
 #include "patch/areas.h"
 #include "patch/messages.h"
 #include "patch/run_steps.h"
@@ -31,8 +30,6 @@ namespace {
 rt::Error backupError(const std::string& file, int code) {
   return rt::Error(rt::ErrorKind::Write, "Write error", "backup", file, code);
 }
-
-std::string causeText(int code) { return plainAscii(con::systemErrorText(code)); }
 
 // Syncs a file through the table layer's file seam; rt::Error naming it when that fails.
 void syncFile(const std::string& path) { rt::db::File::open(path, rt::db::File::Access::ReadOnly).sync(); }

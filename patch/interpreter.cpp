@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "console/error_text.h"
 #include "console/mem_routines.h"
 #include "patch/areas.h"
 #include "patch/copy_section.h"
@@ -209,7 +208,7 @@ bool UAKTUALNIENIE(ScriptReader& reader, const std::string& src, const std::stri
   if (systemBusy) *systemBusy = !lock.held();
   if (lock.failure()) {
     std::vector<std::string> lines = withPath("Nie mozna zalozyc blokady systemu na pliku ", lock.lockPath());
-    lines.push_back(plainAscii(con::systemErrorText(lock.failure())));
+    lines.push_back(causeText(lock.failure()));
     lines.push_back("Uzupelnienie nie zostalo zainstalowane.");
     warn(lines);
     return false;

@@ -97,6 +97,8 @@ std::string plainAscii(const std::string& marked) {
   return text;
 }
 
+std::string causeText(int code) { return plainAscii(con::systemErrorText(code)); }
+
 std::string errorText(const rt::Error& e) {
   // The summary names the system's cause ("brak miejsca na dysku"): what the user can act on.
   std::string text = plainAscii(con::errorSummary(e));

@@ -41,6 +41,8 @@ void setCurrentSection(std::string header);
 std::string scriptLineText(int line);
 // A text with the Polish letters' marks of the runtime's texts dropped, as the installer shows it.
 std::string plainAscii(const std::string& marked);
+// The system's error `code` as the installer says it ("brak miejsca na dysku").
+std::string causeText(int code);
 // What the user reads of a runtime error, in plain ASCII Polish: the heading of its kind (or the
 // installer's own text), operation and file.
 std::string errorText(const rt::Error& e);
