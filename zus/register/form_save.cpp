@@ -48,6 +48,9 @@ void putCountersInMain(const EmployeeCounters& c) {
 
 bool hasLastSicknessEnd() { return reg::fieldType("main", "data_do") == "D"; }
 int32_t lastSicknessEnd() { return hasLastSicknessEnd() ? reg::fieldDate("main", "data_do") : 0; }
+void setLastSicknessEnd(int32_t end) {
+  if (hasLastSicknessEnd() && lastSicknessEnd() != end) reg::setField("main", "data_do", rt::Value::date(end));
+}
 
 constexpr const CounterPlace* kCounterPlaces[3] = {&kSickDays, &kCareDays, &kFamilyCareDays};
 
@@ -85,26 +88,13 @@ EmployeeOnDisk employeeOnDisk(rt::db::WorkArea& employee) {
 // may try again), and MAIN's record as the disk holds it, which the journal notes as before the save.
 class BeforeTheSave {
  public:
-  explicit BeforeTheSave(rt::db::WorkArea& employee)
-      : onDisk_(employeeOnDisk(employee)), counters_(countersInMain()), start_(sickPayStart()) {
-    for (int i = 0; i < 3; ++i) working_[i] = var(kCounterPlaces[i]->var);
-  }
+  explicit BeforeTheSave(rt::db::WorkArea& employee) : onDisk_(employeeOnDisk(employee)) {}
   const EmployeeOnDisk& onDisk() const { return onDisk_; }
-  void putBack() const {
-    putCountersInMain(counters_);
-    if (hasSickPayStart() && sickPayStart() != start_) setSickPayStart(start_);
-    for (int i = 0; i < 3; ++i) {
-      if (var(kCounterPlaces[i]->var).numOr(0) == working_[i].numOr(0)) continue;
-      set(kCounterPlaces[i]->var, working_[i]);
-      showCounter(*kCounterPlaces[i]);
-    }
-  }
+  void putBack() const { formMade_.putBack(); }
 
  private:
   EmployeeOnDisk onDisk_;
-  EmployeeCounters counters_;
-  int32_t start_;
-  rt::Value working_[3];
+  EmployeeCountersNow formMade_;  // taken after onDisk_, which leaves the buffer as the form made it
 };
 
 // The values of MAIN a save or a deletion moves, as they stand after it.
@@ -264,21 +254,25 @@ SaveOutcome deleteCurrentRecord(const std::function<void()>& takeBackDays) {
   });
 }
 
-EmployeeAtFormOpening::EmployeeAtFormOpening()
-    : counters_(countersInMain()), sickPayStart_(sickPayStart()), sicknessEnd_(lastSicknessEnd()) {
+EmployeeCountersNow::EmployeeCountersNow() : counters_(countersInMain()), sickPayStart_(sickPayStart()) {
   for (int i = 0; i < 3; ++i) working_[i] = var(kCounterPlaces[i]->var);
 }
 
-void EmployeeAtFormOpening::putBack() const {
+void EmployeeCountersNow::putBack() const {
   putCountersInMain(counters_);
   if (hasSickPayStart() && sickPayStart() != sickPayStart_) setSickPayStart(sickPayStart_);
-  if (hasLastSicknessEnd() && lastSicknessEnd() != sicknessEnd_)
-    reg::setField("main", "data_do", rt::Value::date(sicknessEnd_));
   for (int i = 0; i < 3; ++i) {
     if (var(kCounterPlaces[i]->var).numOr(0) == working_[i].numOr(0)) continue;
     set(kCounterPlaces[i]->var, working_[i]);
     showCounter(*kCounterPlaces[i]);
   }
+}
+
+EmployeeAtFormOpening::EmployeeAtFormOpening() : sicknessEnd_(lastSicknessEnd()) {}
+
+void EmployeeAtFormOpening::putBack() const {
+  counters_.putBack();
+  setLastSicknessEnd(sicknessEnd_);
 }
 
 void settleInterruptedSave(const std::string& nr) {
@@ -307,8 +301,7 @@ void settleInterruptedSave(const std::string& nr) {
   if (now != wanted && (now == intent->before || now == intent->after)) putCountersInMain(wanted);
   if (reached && intent->sickPayStart && hasSickPayStart() && sickPayStart() != *intent->sickPayStart)
     setSickPayStart(*intent->sickPayStart);
-  if (reached && intent->lastSicknessEnd && hasLastSicknessEnd() && lastSicknessEnd() != *intent->lastSicknessEnd)
-    reg::setField("main", "data_do", rt::Value::date(*intent->lastSicknessEnd));
+  if (reached && intent->lastSicknessEnd) setLastSicknessEnd(*intent->lastSicknessEnd);
   areaOf("main")->commit();
   SaveJournal::remove(journal);
 }

@@ -41,6 +41,19 @@ SaveOutcome saveFormRecord(bool isNew);
 // back) when another workstation's index change refuses the mark's write.
 SaveOutcome deleteCurrentRecord(const std::function<void()>& takeBackDays);
 
+// The employee's day counters and start of the sick-pay count in MAIN's record buffer, and the
+// header's working copies of the counters, as they stand when taken; putBack() sets them again.
+class EmployeeCountersNow {
+ public:
+  EmployeeCountersNow();
+  void putBack() const;
+
+ private:
+  EmployeeCounters counters_;
+  int32_t sickPayStart_ = 0;
+  rt::Value working_[3];
+};
+
 // The employee's values in MAIN that the form's rules change in the record's buffer (the
 // counters, the end of the sickness a counter reset counts from, the start of the sick-pay count)
 // and the header's working copies of the counters, as the form opened with them: as MAIN's file
@@ -53,9 +66,8 @@ class EmployeeAtFormOpening {
   void putBack() const;
 
  private:
-  EmployeeCounters counters_;
-  int32_t sickPayStart_ = 0, sicknessEnd_ = 0;
-  rt::Value working_[3];
+  EmployeeCountersNow counters_;
+  int32_t sicknessEnd_ = 0;
 };
 
 // At the register's opening for employee `nr` (his record current and locked, the register's

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
 #include <utility>
 
@@ -18,6 +17,7 @@
 #include "tests/runtime/db/helpers/child_process.h"
 #include "tests/runtime/db/helpers/index_check.h"
 #include "tests/runtime/db/helpers/killed_at_write.h"
+#include "tests/runtime/db/helpers/temp_dir.h"
 #include "tests/support/scoped_functions.h"
 #include "tests/zus/register/form_fixture.h"
 #include "zus/register/browse_delete.h"
@@ -207,8 +207,7 @@ class SaveAgainstOthers : public BenefitForm {
       d.orders = rt::db::testing::compareOrdersWithScan(reg);
       rt::db::WorkArea& main = rt::db::workAreas().use(file("MAIN.dbf"), shared);
       for (main.goTop(); !main.eof(); main.skip(1))
-        if (main.get(size_t(main.fieldIndex("nr_prac"))).strOr("") == kEmployee)
-        {
+        if (main.get(size_t(main.fieldIndex("nr_prac"))).strOr("") == kEmployee) {
           d.counter = int(main.get(size_t(main.fieldIndex("dni_ch"))).numOr(-1));
           d.sicknessEnd = main.get(size_t(main.fieldIndex("data_do"))).date();
         }
@@ -426,8 +425,7 @@ TEST_F(SaveAgainstOthers, ASaveOrADeletionBesideADamagedJournalIsRefusedAndKeeps
     });
     EXPECT_TRUE(company_test::anyContains(messages, "Uszkodzony plik dziennika zapisu: " + journal()))
         << ::testing::PrintToString(messages);
-    std::ifstream in(journal(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    EXPECT_EQ(rt::db::testing::readFile(journal()), damaged);
     const OnDisk d = onDisk();
     EXPECT_EQ(d.counter, 17);
     EXPECT_EQ(d.days, 17);
