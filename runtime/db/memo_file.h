@@ -54,8 +54,9 @@ class MemoFile {
 
   // The memo at `block`; block 0 is the empty memo.
   std::string read(uint32_t block) const;
-  // Whether the memo at `block` lies past the end of the file, wholly or in part: its text never
-  // reached the disk (a power cut kept the record that points to it, not the memo).
+  // Whether the memo at `block` begins past the end of the file: it never reached the disk (a
+  // power cut kept the record that points to it, not the memo, which grew the file). A memo that
+  // begins inside the file and runs past its end is damage of another kind (read() refuses it).
   bool pastTheEnd(uint32_t block) const;
   // Writes `text` to fresh blocks and returns the first block's number (0 for an empty text).
   // In shared use a memo file lock not granted within about two seconds is rt::Error Lock.

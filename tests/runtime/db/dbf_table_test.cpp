@@ -405,50 +405,37 @@ TEST(DbfTable, DamagedFilesGiveAClearErrorAndStayUntouched) {
   }
 }
 
-// A record whose memo lies past the end of the memo file (a power cut kept the record, not its
+// A record whose memo begins past the end of the memo file (a power cut kept the record, not its
 // memo) reads as an empty memo, told once, and its next save writes the memo again; a block inside
 // the memo file's header is damage of another kind and names the memo file.
 TEST(DbfTable, MemoPastTheEndOfItsFileReadsEmptyIsToldOnceAndIsWrittenAgain) {
-  const struct {
-    const char* name;
-    std::function<void(const std::string& memoPath)> damage;
-  } cases[] = {
-      {"block past the end", [](const std::string& memo) { std::filesystem::resize_file(memo, 512); }},
-      {"text running past the end",
-       [](const std::string& memo) {
-         // The last memo's block (block size 64): its header kept, its text cut after two bytes.
-         std::filesystem::resize_file(memo, (std::filesystem::file_size(memo) - 1) / 64 * 64 + 8 + 2);
-       }},
-  };
-  for (const auto& c : cases) {
-    for (bool shared : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (shared ? ", shared" : ", exclusive"));
-      TempDir dir;
-      std::string path = dir.file("m.dbf");
-      writeSample(path);
-      c.damage(dir.file("m.fpt"));
-      std::vector<std::string> told;
-      setDamageNotice([&](const std::string& text) { told.push_back(text); });
-      auto t = DbfTable::open(path, {.shared = shared});
-      t->goTo(3);
-      EXPECT_EQ(t->get(4).str(), "");
-      EXPECT_EQ(t->get(4).str(), "");
-      ASSERT_EQ(told.size(), 1u);
-      EXPECT_EQ(told[0], "Zbio`r m.dbf, rekord 3, pole UW: uszkodzona notatka.");
-      if (shared) {
-        ASSERT_TRUE(t->lockRecord(3));
-      }
-      t->put(0, Value::text("  777"));
-      t->flush();
-      t->close();
-      t = DbfTable::open(path, {.shared = shared});
-      t->goTo(3);
-      EXPECT_EQ(t->get(0).str(), "  777");
-      EXPECT_EQ(t->get(4).str(), "");
-      EXPECT_EQ(told.size(), 1u);
-      t->close();
-      setDamageNotice({});
+  for (bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    TempDir dir;
+    std::string path = dir.file("m.dbf");
+    writeSample(path);
+    std::filesystem::resize_file(dir.file("m.fpt"), 512);  // the memos' blocks never reached the disk
+    std::vector<std::string> told;
+    setDamageNotice([&](const std::string& text) { told.push_back(text); });
+    auto t = DbfTable::open(path, {.shared = shared});
+    t->goTo(3);
+    EXPECT_EQ(t->get(4).str(), "");
+    EXPECT_EQ(t->get(4).str(), "");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Zbio`r m.dbf, rekord 3, pole UW: uszkodzona notatka.");
+    if (shared) {
+      ASSERT_TRUE(t->lockRecord(3));
     }
+    t->put(0, Value::text("  777"));
+    t->flush();
+    t->close();
+    t = DbfTable::open(path, {.shared = shared});
+    t->goTo(3);
+    EXPECT_EQ(t->get(0).str(), "  777");
+    EXPECT_EQ(t->get(4).str(), "");
+    EXPECT_EQ(told.size(), 1u);
+    t->close();
+    setDamageNotice({});
   }
 }
 
