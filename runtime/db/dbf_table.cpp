@@ -626,9 +626,11 @@ void DbfTable::markDurably() {
 }
 
 void DbfTable::syncWritten() {
+  if (shared_ && !recordsUnsynced_) return;
   file_.syncIfWritten();
   if (memo_) memo_->syncIfWritten();
-  protocol_.syncIndexes();
+  if (!shared_) protocol_.syncIndexes();
+  recordsUnsynced_ = false;
 }
 
 void DbfTable::commit() {

@@ -168,7 +168,9 @@ class DbfTable {
   void markDurably();
   // flush + every cached block + header; the write-in-progress mark is cleared.
   void commit();
-  // The table, memo and index files written since their last sync made durable (data sync).
+  // Hard commit: what a commit must have on the disk. Exclusive use: the table, memo and index
+  // files written since their last sync (data sync). Shared use: the table and memo file when a
+  // record was written that changed no index entry (the others synced their own).
   void syncWritten();
   // Calls fn for every record in record-number order with its bytes (pending writes included),
   // reading the file in large runs; the record buffer is not moved.
@@ -266,6 +268,9 @@ class DbfTable {
   mutable std::unordered_map<std::string, int> fieldIndexOf_;
   WriteProtocol protocol_{*this};
   bool interrupted_ = false;
+  // Shared use: a record (with its memos) written under its record lock alone since the last
+  // sync; a write that changes an index entry syncs its own (hard commit).
+  bool recordsUnsynced_ = false;
   bool inProgressOnDisk_ = false;
   bool keepMark_ = false;
   LockScheme scheme_;

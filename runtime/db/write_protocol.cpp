@@ -43,6 +43,7 @@ void WriteProtocol::writeBuffer() {
   if (guard == Guard::RecordLock) {
     writeRecord(false);
     t.stampDate();
+    t.recordsUnsynced_ = true;  // for the commit to sync
     return;
   }
   const bool headerGuardsMark = guard == Guard::HeaderLock;
@@ -52,7 +53,7 @@ void WriteProtocol::writeBuffer() {
   IndexHold indexes = holdIndexes("write");
   checkInterrupted("write");
   writeRecord(true);
-  if (hardCommit()) t.syncWritten();
+  if (hardCommit()) syncWrite();
   if (headerGuardsMark) {
     writeCounter(false);
   } else {
@@ -88,7 +89,7 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordere
   // counted (the mark of a write in progress stays until the keys are in).
   writeCounter(true);
   writeKeys(true);
-  if (hardCommit()) t.syncWritten();
+  if (hardCommit()) syncWrite();
   writeCounter(false);
   return true;
 }
@@ -228,6 +229,16 @@ void WriteProtocol::unmark() {
 void WriteProtocol::writeCounter(bool marked) {
   expect([&] { return headerHeld(); }, "the table header written whole without the header lock");
   table_.writeHeader(marked);
+}
+
+// The record, its memos and keys on the disk before the witness comes off (the mark's removal
+// itself is left to the system's cache: lost, it costs an index rebuild, not data).
+void WriteProtocol::syncWrite() {
+  DbfTable& t = table_;
+  t.file_.syncIfWritten();
+  if (t.memo_) t.memo_->syncIfWritten();
+  syncIndexes();
+  t.recordsUnsynced_ = false;
 }
 
 void WriteProtocol::syncIndexes() {

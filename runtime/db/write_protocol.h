@@ -172,6 +172,7 @@ class WriteProtocol {
   }
   bool headerHeld() const;
   static bool hardCommit();
+  void syncWrite();
   bool indexLocksGuardMark();
   bool guardHeld();
   // A shared record write: with `indexed` under the index locks and the mark, otherwise one that
