@@ -8,6 +8,7 @@
 
 #include "run_end_fixture.h"
 #include "synced_disk.h"
+#include "tests/support/power_cut_disk.h"
 #include "tests/support/scoped_functions.h"
 
 namespace patchtest {
@@ -165,6 +166,27 @@ TEST_F(Durability, ATableHalfPutBackThatAnotherProgramHoldsKeepsItsNotesForTheNe
   EXPECT_TRUE(runScript({"[koniec]"})) << allMessages();
   EXPECT_EQ(readFile(kadry), before);
   EXPECT_FALSE(fs::exists(dst / patch::kBackupDir));
+}
+
+TEST_F(Durability, APowerCutLeavesTheTablesUpdateWhollyInOrWhollyOut) {
+  // The table is converted with a new index; wherever the power goes, the restart leaves it as
+  // before or as after (the version file, synced outside the file layer, is not followed here).
+  const std::vector<std::string> update = {"[dbase]", "dst_base=KADRY.DBF|k", "index=k|KADRY_NR.CDX|nr",
+                                           "rek_blok={|| k->kwota := k->kwota + 1 }", "-"};
+  test_support::PowerCutDisk disk(dst.string());
+  ASSERT_TRUE(runScript(update)) << allMessages();
+  disk.stop();
+  size_t states = 0;
+  disk.forEachState([&](const test_support::PowerCutState& s) {
+    SCOPED_TRACE(s.what);
+    ++states;
+    s.writeTo(dst.string());
+    messages.clear();
+    EXPECT_TRUE(runScript({"[koniec]"})) << allMessages();
+    const std::string state = amounts(dst / "KADRY");
+    EXPECT_TRUE(state == "1/2/" || state == "2/3/") << state;
+  });
+  EXPECT_GT(states, 2u);
 }
 
 }  // namespace

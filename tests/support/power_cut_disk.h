@@ -43,6 +43,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -69,6 +70,9 @@ struct PowerCutState {
   // Every name the disk keeps, relative to the followed directory: a file with its bytes, a
   // directory with none.
   std::map<std::string, std::optional<std::string>> names;
+  // The files' times of last change as the disk keeps them (nanoseconds since the epoch), for
+  // programs that compare them (the installer's note of a file it saved).
+  std::map<std::string, int64_t> modified;
 
   // The bytes of the file `rel` (relative to the followed directory); none when it has no name.
   std::optional<std::string> file(const std::string& rel) const {
@@ -89,6 +93,11 @@ struct PowerCutState {
       }
       fs::create_directories(p.parent_path());
       std::ofstream(p, std::ios::binary) << *bytes;
+      auto at = modified.find(rel);
+      if (at != modified.end()) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(at->second / 1000000000), long(at->second % 1000000000)}};
+        ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+      }
     }
   }
 };
@@ -112,6 +121,7 @@ class PowerCutDisk {
       if (!nodes_[size_t(node)].dir) {
         nodes_[size_t(node)].now = readAll(root_ / rel);
         nodes_[size_t(node)].synced = {{-1, nodes_[size_t(node)].now}};
+        nodes_[size_t(node)].syncedModified = {entry.modified};
       }
       initial_[rel] = node;
     }
@@ -172,12 +182,15 @@ class PowerCutDisk {
     Identity id;
     bool dir;
     std::string stamp;  // size and times: a change not announced shows in them
+    int64_t modified = 0;
   };
   struct Node {
     bool dir = false;
     std::string now;                                // the bytes as last seen
     std::string stamp;                              // Entry::stamp as last seen
     std::vector<std::pair<int, std::string>> synced{{-1, std::string()}};  // (point, bytes)
+    std::vector<int64_t> syncedModified{0};                                   // their times
+    int64_t modified = 0;                                                    // as last seen
   };
   // A change of one page of a file (bytes: the page as it then was, up to the file's end), or of
   // its size (`size`).
@@ -187,6 +200,7 @@ class PowerCutDisk {
     bool isSize;
     uint64_t at;  // page offset, or the new size
     std::string bytes;
+    int64_t modified;  // the file's time of last change once it was made
   };
   // A directory operation: from empty, a creation; to empty, a removal; both, a rename.
   struct Op {
@@ -201,12 +215,14 @@ class PowerCutDisk {
     rt::db::File::setSyncObserver({});
   }
 
-  static Identity identityOf(const std::filesystem::path& p, bool* dir = nullptr, std::string* stamp = nullptr) {
+  static Identity identityOf(const std::filesystem::path& p, bool* dir = nullptr, std::string* stamp = nullptr,
+                             int64_t* modified = nullptr) {
     struct statx st;
     if (::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW,
                 STATX_INO | STATX_BTIME | STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME, &st) != 0)
       return {0, 0};
     if (dir) *dir = S_ISDIR(st.stx_mode);
+    if (modified) *modified = st.stx_mtime.tv_sec * 1000000000LL + st.stx_mtime.tv_nsec;
     if (stamp)
       *stamp = std::to_string(st.stx_size) + "/" + std::to_string(st.stx_mtime.tv_sec) + "." +
                std::to_string(st.stx_mtime.tv_nsec) + "/" + std::to_string(st.stx_ctime.tv_sec) + "." +
@@ -231,7 +247,7 @@ class PowerCutDisk {
          it.increment(ec)) {
       if (it->is_symlink(ec)) continue;
       Entry e;
-      e.id = identityOf(it->path(), &e.dir, &e.stamp);
+      e.id = identityOf(it->path(), &e.dir, &e.stamp, &e.modified);
       if (e.id.first == 0) continue;  // gone meanwhile
       out[it->path().lexically_relative(root_).string()] = e;
     }
@@ -244,6 +260,7 @@ class PowerCutDisk {
     Node n;
     n.dir = e.dir;
     n.stamp = e.stamp;
+    n.modified = e.modified;
     nodes_.push_back(std::move(n));
     return byIdentity_[e.id] = int(nodes_.size() - 1);
   }
@@ -274,7 +291,9 @@ class PowerCutDisk {
     auto it = byIdentity_.find(id);
     if (!dir && it != byIdentity_.end()) {
       record(point, it->second, readAll(path));  // what was written is what was synced
-      nodes_[size_t(it->second)].synced.emplace_back(point, nodes_[size_t(it->second)].now);
+      Node& n = nodes_[size_t(it->second)];
+      n.synced.emplace_back(point, n.now);
+      n.syncedModified.push_back(n.modified);
     }
     if (dir || options_.fileSyncKeepsDirectories) commits_.emplace_back(point, ops_.size());
   }
@@ -315,6 +334,7 @@ class PowerCutDisk {
       Node& n = nodes_[size_t(node)];
       if (n.dir || (n.stamp == e.stamp && !named_.count(rel) && size_t(node) < known)) continue;
       n.stamp = e.stamp;
+      n.modified = e.modified;
       record(point, node, readAll(root_ / rel));
     }
   }
@@ -322,10 +342,10 @@ class PowerCutDisk {
   void record(int point, int node, std::string bytes) {
     Node& n = nodes_[size_t(node)];
     if (bytes == n.now) return;
-    if (bytes.size() != n.now.size()) pieces_.push_back({point, node, true, bytes.size(), {}});
+    if (bytes.size() != n.now.size()) pieces_.push_back({point, node, true, bytes.size(), {}, n.modified});
     for (uint64_t at = 0; at < bytes.size(); at += kPage) {
       const std::string page = bytes.substr(at, kPage);
-      if (at >= n.now.size() || n.now.compare(at, kPage, page) != 0) pieces_.push_back({point, node, false, at, page});
+      if (at >= n.now.size() || n.now.compare(at, kPage, page) != 0) pieces_.push_back({point, node, false, at, page, n.modified});
     }
     n.now = std::move(bytes);
   }
@@ -335,6 +355,12 @@ class PowerCutDisk {
     const auto& s = nodes_[size_t(node)].synced;
     auto it = std::find_if(s.rbegin(), s.rend(), [&](const auto& v) { return v.first < point; });
     return it == s.rend() ? s.front() : *it;
+  }
+  int64_t durableModified(int node, int point) const {
+    const auto& s = nodes_[size_t(node)].synced;
+    for (size_t i = s.size(); i-- > 0;)
+      if (s[i].first < point) return nodes_[size_t(node)].syncedModified[i];
+    return nodes_[size_t(node)].syncedModified.front();
   }
   size_t committedOps(int point) const {
     size_t n = 0;
@@ -363,7 +389,7 @@ class PowerCutDisk {
       if (!o.from.empty()) names.erase(o.from);
       if (!o.to.empty()) names[o.to] = o.node;
     }
-    PowerCutState s{std::move(what), {}};
+    PowerCutState s{std::move(what), {}, {}};
     std::map<int, std::vector<std::pair<size_t, bool>>> byNode;  // node -> (piece, kept)
     for (size_t i = 0; i < pend.size(); ++i) byNode[pieces_[pend[i]].node].emplace_back(pend[i], i < kept.size() && kept[i]);
     for (const auto& [rel, node] : names) {
@@ -372,14 +398,16 @@ class PowerCutDisk {
         continue;
       }
       auto it = byNode.find(node);
+      int64_t modified = durableModified(node, point);
       s.names[rel] = contentOf(durable(node, point).second,
-                               it == byNode.end() ? std::vector<std::pair<size_t, bool>>() : it->second);
+                               it == byNode.end() ? std::vector<std::pair<size_t, bool>>() : it->second, modified);
+      if (modified != 0) s.modified[rel] = modified;
     }
     return s;
   }
 
   // A file's bytes: its synced bytes with the pieces kept, as the disk can keep them.
-  std::string contentOf(std::string bytes, const std::vector<std::pair<size_t, bool>>& pieces) const {
+  std::string contentOf(std::string bytes, const std::vector<std::pair<size_t, bool>>& pieces, int64_t& modified) const {
     const uint64_t base = bytes.size();
     // The size: its changes kept up to the first lost one.
     uint64_t size = base;
@@ -389,6 +417,7 @@ class PowerCutDisk {
       if (!kept) break;
       size = pieces_[i].at;
       sizeUpTo = pieces_[i].point;
+      modified = std::max(modified, pieces_[i].modified);
     }
     // Per page, its changes up to the first lost one, or up to the last one the size needs.
     std::map<uint64_t, size_t> lead, needed;  // page -> pieces kept
@@ -409,6 +438,7 @@ class PowerCutDisk {
       if (++applied[p.at] > std::max(lead[p.at], needed[p.at])) continue;
       if (bytes.size() < p.at + p.bytes.size()) bytes.resize(p.at + p.bytes.size(), '\0');
       bytes.replace(p.at, p.bytes.size(), p.bytes);
+      modified = std::max(modified, p.modified);
     }
     bytes.resize(size, '\0');
     return bytes;
