@@ -635,6 +635,17 @@ void DbfTable::unlockRecord(uint32_t n) {
   }
 }
 
+void DbfTable::dropRecordLock(uint32_t n) noexcept {
+  auto it = std::find(locks_.begin(), locks_.end(), n);
+  if (it == locks_.end()) return;
+  locks_.erase(it);
+  // Under the file lock the record's byte is the file lock's: it stays with it.
+  if (shared_ && !readOnly_ && !fileLocked_) {
+    auto r = scheme_.record(n, layout_.header.headerLen, recLen_);
+    file_.unlockRange(r.offset, r.length);
+  }
+}
+
 bool DbfTable::recordLocked(uint32_t n) const {
   return std::find(locks_.begin(), locks_.end(), n) != locks_.end();
 }
