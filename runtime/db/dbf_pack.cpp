@@ -92,6 +92,7 @@ void DbfTable::pack() {
     adoptReplacement(std::move(fresh), out);
   }
   protocol_.restructured();
+  keepMark_ = false;  // the indexes took the new table
   writeHeader(false);
   goTo(1);
 }
@@ -131,6 +132,7 @@ void DbfTable::zap() {
     memo_.emplace(MemoFile::open(mp, MemoFile::Kind::Fpt, File::Access::ReadWrite));
   }
   protocol_.restructured();
+  keepMark_ = false;  // the indexes took the new table
   writeHeader(false);
   goTo(1);
 }

@@ -228,7 +228,7 @@ bool DbfTable::clearInterruptedWrite(bool witnessedAtStart) {
     if (!shared_) writeHeader(false);
     else if (!protocol_.clearInterruptedShared(witnessedAtStart)) return false;
   }
-  interrupted_ = false;
+  interrupted_ = keepMark_ = false;
   return true;
 }
 
@@ -585,7 +585,7 @@ void DbfTable::commit() {
   flush();
   if (!shared_ && !readOnly_) {
     flushBlocks();
-    if (inProgressOnDisk_) writeHeader(false);
+    if (inProgressOnDisk_ && !keepMark_) writeHeader(false);
   }
 }
 

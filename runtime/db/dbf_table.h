@@ -83,10 +83,11 @@ class DbfTable {
   bool interruptedWrite() const { return interrupted_; }
   // Our mark of a write in progress is on the disk now.
   bool markedInProgress() const { return inProgressOnDisk_; }
-  // Exclusive use: the indexes could not take every change (a failed commit), so close leaves the
-  // mark on the disk for the next opener instead of taking it off (a commit() made before the close
-  // still takes it off).
+  // Exclusive use: the indexes could not take every change (a failed commit, a failed rebuild), so
+  // commit and close leave the mark on the disk for the next opener instead of taking it off (a
+  // REINDEX that clears the interrupted write takes it off).
   void keepMarkOfAFailedWrite() { keepMark_ = true; }
+  bool markKept() const { return keepMark_; }
   // After every index was rebuilt: the mark and the index's witness taken off. In shared use
   // under the header lock and then the index locks, writing the mark byte alone; rt::Error Lock
   // (nothing cleared) when a lock was not granted within its wait. `witnessedAtStart`: whether the

@@ -596,13 +596,23 @@ void WorkArea::witnessDurably() {
 
 void WorkArea::pack() {
   witnessDurably();
-  table_->pack();
+  try {
+    table_->pack();
+  } catch (...) {
+    flagIfMarkKept();
+    throw;
+  }
   goTop();
 }
 
 void WorkArea::zap() {
   witnessDurably();
-  table_->zap();
+  try {
+    table_->zap();
+  } catch (...) {
+    flagIfMarkKept();
+    throw;
+  }
   goTop();
 }
 

@@ -607,6 +607,13 @@ void WorkArea::rebuildBags() {
   rebuildTagList();
 }
 
+// A PACK or ZAP that failed once the new table was in place: the indexes are refused until rebuilt.
+void WorkArea::flagIfMarkKept() {
+  if (!table_->markKept() || bags_.empty()) return;
+  stale_ = true;
+  staleBag_ = bags_.front()->path();
+}
+
 void WorkArea::reindex() {
   table_->flush();
   table_->flushData();
@@ -620,6 +627,9 @@ void WorkArea::reindex() {
   CdxBag* structural = structuralBag();
   const bool witnessed = structural && witnessLeftByTheDead(*structural);
   if (!table_->shared()) {
+    // A flagged table stays flagged until the rebuild is whole, whatever fails before: commit and
+    // close leave its mark.
+    if (flagged) table_->keepMarkOfAFailedWrite();
     // The new index is synced: until it is in place the old one must be flagged, whatever of the
     // records reached the disk. So the table is marked as a write in progress, durably, and the
     // witness that tells the mark ours is on the disk before it. (Shared use syncs nothing, as an
