@@ -51,18 +51,24 @@ int64_t mtimeNs(const struct stat& st) {
   return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-// A copy made beside the file (the copies lie on another file system) through the table layer's
-// file seam, synced before it replaces the file.
+// A copy of `from` made as the new file `to` through the table layer's file seam, and synced;
+// rt::Error naming the file that failed.
+void copySynced(const std::string& from, const std::string& to) {
+  rt::db::File in = rt::db::File::open(from, rt::db::File::Access::ReadOnly);
+  rt::db::File out = rt::db::File::create(to);
+  std::vector<char> chunk(1 << 16);
+  uint64_t off = 0;
+  for (size_t n; (n = in.readSome(off, chunk.data(), chunk.size())) > 0; off += n)
+    out.writeExact(off, chunk.data(), n);
+  out.sync();
+}
+
+// A copy made beside the file (the copies lie on another file system), synced before it replaces
+// the file.
 int copyBeside(const std::string& copy, const std::string& target, std::string& temporary) {
   temporary = rt::db::File::siblingTemporary(target);
   try {
-    rt::db::File in = rt::db::File::open(copy, rt::db::File::Access::ReadOnly);
-    rt::db::File out = rt::db::File::create(temporary);
-    std::vector<char> chunk(1 << 16);
-    uint64_t off = 0;
-    for (size_t n; (n = in.readSome(off, chunk.data(), chunk.size())) > 0; off += n)
-      out.writeExact(off, chunk.data(), n);
-    out.sync();
+    copySynced(copy, temporary);
     return 0;
   } catch (const rt::Error& e) {
     return codeOf(e);
@@ -267,12 +273,10 @@ void FileBackup::saveAll(const std::vector<std::pair<std::string, std::string>>&
     if (fs::is_regular_file(p, ec)) {
       s.copy = std::to_string(++next_);
       std::string copy = copyPath(s);
-      fs::copy_file(p, copy, fs::copy_options::overwrite_existing, ec);
-      if (ec) throw backupError(p, ec.value());
       try {
-        syncFile(copy);
+        copySynced(p, copy);
       } catch (const rt::Error& e) {
-        throw backupError(copy, codeOf(e));
+        throw backupError(e.file(), codeOf(e));
       }
     }
     lines += journalLine(s);
@@ -466,12 +470,25 @@ bool FileBackup::discard() {
 
 bool FileBackup::removeJournal() {
   journal_.close();
-  saved_.clear();
   std::error_code ec;
-  if (!fs::exists(dir_, ec)) return true;
+  if (!fs::exists(dir_, ec)) {
+    saved_.clear();
+    return true;
+  }
   std::string name = journalName();
   reachStep(kStepJournalRemoving);
-  if (int err = rt::db::File::removeQuietly(name); err != 0 && err != ENOENT) return false;
+  if (int err = rt::db::File::removeQuietly(name); err != 0 && err != ENOENT) {
+    // The journal stands, and so do the files it names: the restore that follows puts them back
+    // and notes it there.
+    try {
+      journal_ = rt::db::File::open(name);
+    } catch (const rt::Error&) {
+      // Its notes cannot be added: the next start puts the files back once more.
+    }
+    errno = err;
+    return false;
+  }
+  saved_.clear();
   trySyncDirectoryOf(name);
   reachStep(kStepJournalRemoved);
   // Without the journal the copies are leftovers that the next start removes too.

@@ -184,7 +184,7 @@ bool writePendingVersions(UpdateRun& run) {
       // The version files are set aside like tables: until the journal goes, a kill puts the
       // old versions back together with the old tables.
       run.backup->save(rt::mapPath(w.file));
-      con::WRITE_MEM(w.file, w.variable, w.value);
+      con::writeMemVariable(w.file, w.variable, w.value);
       reachStep(kStepVersionWritten);
     } catch (const rt::Error& e) {
       warn({scriptLineText(w.line), "Nie mozna zapisac wersji do pliku " + w.file, errorText(e)});

@@ -322,7 +322,7 @@ void File::remove(const std::string& path) {
 }
 
 int File::removeQuietly(const std::string& path) noexcept {
-  if (int err = faultAt({Call::Unlink, path})) return err;
+  if (int err = faultAt({Call::Unlink, path})) return errno = err;
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 

@@ -41,7 +41,7 @@ class File {
   // Removes the name `path`; one that is not there counts as removed. rt::Error(Write) naming it
   // when that fails.
   static void remove(const std::string& path);
-  // The same for a cleanup that has nothing to do about a failure: 0 or the errno.
+  // The same for a cleanup that has nothing to do about a failure: 0 or the errno (errno is set).
   static int removeQuietly(const std::string& path) noexcept;
   // Opens a file for reading and writing, made empty when there is none; one that is there is
   // never emptied (another process may be using it). A file made here gets `newMode` whole when
