@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
@@ -85,9 +87,11 @@ void writeFile(std::string_view name, const std::vector<Variable>& vars) {
   std::string bytes = encode(vars);
   std::string path = mapPath(name, PathUse::Create);
   std::string dir = directoryOf(path);
-  // Written whole and synced under a name of this process's, then renamed over the file: a
-  // failure or a kill leaves the old file as it was.
-  const std::string tmp = dir + "/.zefmem_" + std::to_string(::getpid());
+  // Written whole and synced under a name of this writer's, then renamed over the file: a failure
+  // or a kill leaves the old file as it was. Workstations sharing the directory may run processes
+  // of the same number, so the name draws a random part too.
+  std::random_device random;
+  const std::string tmp = dir + "/.zefmem_" + std::to_string(::getpid()) + "_" + std::to_string(random());
   try {
     db::File f = db::File::create(tmp);
     f.writeExact(0, bytes.data(), bytes.size());
