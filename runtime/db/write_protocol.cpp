@@ -66,8 +66,9 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordere
   t.refresh();
   checkInterrupted("append");
   uint32_t n = t.recCount_ + 1;
-  // Every other append computes the same n: a failure from here to the record's write gives the
-  // lock back, or their appends are refused until this process unlocks all.
+  // Every other append computes the same n: a failure gives the lock back, or their appends are
+  // refused until this process unlocks all (after the record's write the mark refuses them anyway,
+  // but the caller, told of the failure, does not know it holds the lock).
   RecordLock record(t, n);
   if (!record.granted()) return false;  // cannot happen unless a foreign scheme holds it
   // Memos before the record, as every write does: a memo file that refuses the text leaves the
@@ -78,7 +79,6 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordere
   std::vector<uint8_t> bytes(image);
   bytes.push_back(0x1A);
   t.file_.writeExact(t.recordOffset(n), bytes.data(), bytes.size());
-  record.keep();  // the new record is there: it stays locked for the caller, as an append leaves it
   t.recCount_ = t.diskCount_ = n;
   t.recno_ = n;
   t.rec_ = std::move(image);
@@ -90,6 +90,7 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordere
   writeCounter(true);
   writeKeys(true);
   writeCounter(false);
+  record.keep();  // the append is whole: its record stays locked for the caller
   return true;
 }
 
