@@ -9,6 +9,7 @@
 #include "runtime/db/file.h"
 #include "zus/transfer/payroll_journal.h"
 #include "zus/transfer/payroll_marks.h"
+#include "zus/transfer/to_payroll.h"
 #include "zus/transfer/to_payroll_loop.h"
 
 namespace zus {
@@ -94,6 +95,25 @@ std::string writeNotedMarks(const PayrollIntent& intent) {
   return why;
 }
 
+// Finishes the Ctrl+F3 whose take-back call `intent` was, once it is settled: on the benefit's
+// record, locked, what payroll still holds of it goes back and its marks are cleared. "" when
+// done, else why not.
+std::string finishResend(const PayrollIntent& intent) {
+  rt::db::WorkArea& nieobec = areaOf("nieobec");
+  const uint32_t previous = nieobec.recno();
+  struct Back {
+    rt::db::WorkArea& area;
+    uint32_t recno;
+    ~Back() { area.goTo(recno); }
+  } back{nieobec, previous};
+  const std::string what = "nie dokon`czono oznaczenia zasil`ku do ponownego przepisania (Ctrl_F3): ";
+  if (!findNotedRecord(nieobec, intent)) return what + "zasil`ku z dziennika nie ma juz` w rejestrze";
+  if (!nieobec.table().recordLocked(nieobec.recno()) && !nieobec.lockRecord(nieobec.recno()))
+    return what + "zapis zasil`ku jest ux`ywany na innym stanowisku";
+  const std::string failure = takeBackForResend();
+  return failure.empty() ? "" : what + failure;
+}
+
 }  // namespace
 
 NotedMarks marksOnRecord(rt::db::WorkArea& nieobec) {
@@ -168,7 +188,16 @@ std::string settleForRegister() {
   rt::db::WorkArea& nieobec = areaOf("nieobec");
   std::string why;
   try {
+    // A take-back of Ctrl+F3 settled is finished as Ctrl+F3 would have: what payroll still holds
+    // of the benefit goes back and the marks are cleared, so that the next transfer sends it anew.
+    std::optional<PayrollIntent> resend;
+    try {
+      resend = PayrollJournal::read(journal);
+    } catch (const rt::Error&) {  // a damaged journal is named by the settling below
+    }
+    if (resend && !resend->forResend) resend.reset();
     why = settlePendingPayrollCall(nr);
+    if (why.empty() && resend) why = finishResend(*resend);
   } catch (const rt::Error& e) {
     why = failureText(e);
   }
@@ -176,6 +205,7 @@ std::string settleForRegister() {
   nieobec.unlockAll();
   selectAreaNumber(previous);
   if (why.empty()) return "";
+  if (!rt::db::File::exists(journal)) return why;
   return why + "; dziennik " + rt::db::File::nameOf(journal);
 }
 

@@ -92,6 +92,8 @@ struct RecordSend {
   ArrearsSent heldArrears;  // the part of heldDays in an arrears-days item
   // A mark could not be written: nothing more of the record goes to payroll in this run.
   bool stopped = false;
+  // Taken back for a new transfer (Ctrl+F3 in the form): its journal says so.
+  bool forResend = false;
 };
 
 RecordSend readRecord(rt::db::WorkArea& nieobec, bool removed) {
@@ -168,6 +170,7 @@ bool noteIntent(rt::db::WorkArea& nieobec, const RecordSend& r, const char* rout
   intent.nr = r.nr;
   intent.recno = nieobec.recno();
   intent.routine = routine;
+  intent.forResend = r.forResend;
   intent.item = item;
   intent.change = int64_t(rt::roundHalfAway(value * 100, 0));
   intent.before = payrollItemValue(r.nr, item);
@@ -526,6 +529,7 @@ std::string takeBackForResend() {
     if (!why.empty()) why = "przerwane wczes`niej przesl`anie nie jest rozliczone: " + why;
     else {
       r = readRecord(nieobec, true);
+      r.forResend = true;
       selectAlias("dane_we");
       takeBack(nieobec, r);
       PayrollJournal::removeIfClear(payrollJournalPath(nr));

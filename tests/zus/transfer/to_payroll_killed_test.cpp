@@ -143,39 +143,54 @@ TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyStep) {
       }
 }
 
-TEST_F(KilledPayrollTransfer, TheRegisterOpeningAnEmployeeSettlesACtrlF3KilledBeforeItsMarks) {
+// Ctrl+F3 killed at each step of each of its three take-back calls (amount, current days, arrears
+// days), then the register opened on the employee: the benefit is left as Ctrl+F3 leaves it, not
+// sent and payroll holding nothing of it, without a word; the next transfer sends it whole. When
+// payroll changed the item since, the register says that the take-back is not settled.
+TEST_F(KilledPayrollTransfer, TheRegisterOpeningAnEmployeeFinishesACtrlF3KilledAtAnyStep) {
   struct Case {
-    const char* what;
-    int payrollChangedTo;  // P001 changed by payroll after the kill; -1: left alone
-    bool settled;
-  } cases[] = {{"payroll as the take-back left it", -1, true}, {"the item changed since by payroll", 12300, false}};
+    const char* step;
+    int nth;
+    int payrollChangedTo = -1;  // P001 changed by payroll after the kill; -1: left alone
+  };
+  std::vector<Case> cases;
+  for (const char* step : {"intent", "payroll", "marks"})
+    for (int nth = 1; nth <= 3; ++nth) cases.push_back({step, nth});
+  cases.push_back({"payroll", 1, 12300});
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(std::string("killed at ") + c.step + " of call " + std::to_string(c.nth) +
+                 (c.payrollChangedTo >= 0 ? ", the item changed since by payroll" : ""));
     call("DBCLOSEALL");
     createEmptyTables({"NIEOBEC", "DANE_WE", "MAIN_2"});
     fs::remove(journalOf("    1"));
     add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
     run("TO_WRITE");
-    // Killed once payroll gave the amount back, before the record's marks said so.
-    ASSERT_TRUE(killedAt("payroll", 1, [&] { ctrlF3(true); }));
-    ASSERT_EQ(inputItem("    1", "P001"), 0);
-    ASSERT_EQ(record(1)["OLD_WART"].num(), 500);
+    ASSERT_TRUE(killedAt(c.step, c.nth, [&] { ctrlF3(true); }));
     if (c.payrollChangedTo >= 0) change("DANE_WE", 1, {{"wartosc", text(suite::encodeInputValue(c.payrollChangedTo))}});
 
     openRegister("    1");
     auto r = record(1);
-    if (c.settled) {
-      EXPECT_FALSE(said("przerwane"));
-      EXPECT_EQ(r["OLD_WART"].num(), 0) << "the amount is no longer in payroll";
-      EXPECT_EQ(r["OLD_DNI"].num(), 10) << "the days still are";
-      EXPECT_FALSE(journalLeft());
-    } else {
+    if (c.payrollChangedTo >= 0) {
       EXPECT_TRUE(said("Przekazanie zasil`ko`w pracownika nr 1 do pl`ac zostal`o przerwane"));
       EXPECT_TRUE(said("dziennik PRZEKAZ_2020202031.JRN"));
       EXPECT_TRUE(said("\"Przekazanie do pl`ac\" dla tego pracownika"));
       EXPECT_EQ(r["OLD_WART"].num(), 500);
       EXPECT_TRUE(journalLeft());
+      continue;
     }
+    EXPECT_FALSE(said("przerwane")) << ::testing::PrintToString(messages);
+    EXPECT_FALSE(said("Ctrl_F3")) << ::testing::PrintToString(messages);
+    EXPECT_FALSE(r["PLACE"].logical()) << "not sent";
+    EXPECT_EQ(r["OLD_WART"].num(), 0);
+    EXPECT_EQ(r["OLD_DNI"].num(), 0);
+    for (const char* item : {"P001", "D001", "D005"}) EXPECT_EQ(inputItem("    1", item), 0) << item;
+    EXPECT_FALSE(journalLeft());
+
+    run("TO_WRITE");
+    EXPECT_EQ(inputItem("    1", "P001"), 50000);
+    EXPECT_EQ(inputItem("    1", "D001"), 700);
+    EXPECT_EQ(inputItem("    1", "D005"), 300);
+    EXPECT_TRUE(record(1)["PLACE"].logical());
   }
 }
 
