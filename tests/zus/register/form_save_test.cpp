@@ -5,6 +5,7 @@
 // register opens for him again.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <utility>
 
+#include "console/error_text.h"
 #include "runtime/db/file.h"
 #include "runtime/db/lock_scheme.h"
 #include "tests/runtime/db/helpers/child_process.h"
@@ -19,6 +21,7 @@
 #include "tests/runtime/db/helpers/killed_at_write.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
 #include "tests/support/scoped_functions.h"
+#include "tests/zus/moment_locks.h"
 #include "tests/zus/register/form_fixture.h"
 #include "zus/register/browse_delete.h"
 #include "zus/register/form_save.h"
@@ -445,6 +448,73 @@ TEST_F(SaveAgainstOthers, ADeletionKilledAtAnyWriteLeavesTheCounterEqualToTheRec
       });
   EXPECT_GE(kills, 3);
   EXPECT_GE(halfDone, 1) << "no kill fell between the record's write and the counter's";
+}
+
+// A save of a longer end date, of a new benefit, and a deletion, with their k-th write failing (a
+// full disk) or their k-th lock refused (held elsewhere at that moment), for each k in turn: the
+// change is made whole or the clerk is told what failed (the option's error, or the save's
+// refusal), no moment lock of NIEOBEC or MAIN is left taken, and once the register opens again the
+// counter goes with the records and no journal is left.
+TEST_F(SaveAgainstOthers, AChangeFailingAtAnyWriteOrLockSaysSoAndLeavesTheCounterWithTheRecords) {
+  enum class Change { EndDate, NewBenefit, Deletion };
+  struct Case {
+    const char* what;
+    Change change;
+    int with;  // the employee's days once the change is made
+  } cases[] = {{"end date", Change::EndDate, 18}, {"new benefit", Change::NewBenefit, 5},
+               {"deletion", Change::Deletion, 0}};
+  start([&] { first = rt::context().memvars.get("lum_data").date(); });
+  const std::vector<std::string> tables{file("NIEOBEC"), file("MAIN")};
+  for (const bool locks : {false, true})
+    for (const Case& c : cases) {
+      int failures = 0;
+      for (int k = 1; k < 100; ++k) {
+        SCOPED_TRACE(std::string(c.what) + (locks ? ", lock " : ", write ") + std::to_string(k) + " refused");
+        messages.clear();
+        bool failed = false;
+        std::string said;
+        int calls = 0;
+        auto fault = [&] {
+          if (++calls != k) return 0;
+          failed = true;
+          return locks ? EAGAIN : ENOSPC;
+        };
+        inRegister([&] {
+          if (c.change == Change::NewBenefit) noBenefit();
+          else sicknessOf17Days();
+          if (locks) rt::db::File::setRangeLockFault([&](const rt::db::File&, uint64_t, uint64_t) { return fault(); });
+          else rt::db::File::setWriteFault([&](const std::string&, uint64_t, size_t) { return fault(); });
+          try {
+            if (c.change == Change::Deletion) {
+              select("nieobec");
+              zus::KAS_ZASILEK();
+            } else {
+              const std::vector<int> keys = c.change == Change::NewBenefit ? newBenefitKeys() : endKeys(first + 17);
+              edit(c.change == Change::NewBenefit, join({keys, {K_CTRL_W, K_ESC}, text("N")}));
+            }
+          } catch (const rt::Error& e) {
+            for (const std::string& line : con::errorLines(e)) said += line + "\n";
+          }
+          rt::db::File::setWriteFault({});
+          rt::db::File::setRangeLockFault({});
+          while (h.keysLeft() > 0) rt::term::keyboard().inkey();  // the keys a failure left unread
+          for (const std::string& m : messages)
+            if (m.find("nie nasta`pi") != std::string::npos) said += m + "\n";
+          if (failed) {
+            EXPECT_EQ(company_test::momentLocksTaken(tables), "");
+          }
+        });
+        if (!failed) break;
+        ++failures;
+        const Reopened r = reopened();
+        if (r.days != c.with) {
+          EXPECT_NE(said, "") << "the clerk is told";
+        }
+        EXPECT_EQ(r.counter, r.days);
+        EXPECT_FALSE(std::filesystem::exists(journal()));
+      }
+      EXPECT_GE(failures, locks ? 1 : 3) << c.what;
+    }
 }
 
 // A damaged journal the opening named (and kept) is there when the clerk saves a longer end date
