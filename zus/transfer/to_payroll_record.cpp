@@ -203,8 +203,9 @@ bool noteIntent(rt::db::WorkArea& nieobec, const RecordSend& r, const char* rout
 // the disk at once. When the marks cannot be written the call is given back (the value is
 // known), so that the marks on disk and payroll still agree; the record then stops with a
 // critical error and a message naming the employee and the benefit. Returns the call's result,
-// 3 after such a stop.
-int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, const std::string& item,
+// 3 after such a stop. `item` is taken by value: the caller may name it from `r`, which `applied`
+// changes before a give-back needs it (the arrears item is emptied once its days are taken back).
+int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, const std::string item,
                 double value, const std::function<void(RecordSend&)>& applied) {
   if (r.stopped) return 3;
   const std::string journal = payrollJournalPath(r.nr);
