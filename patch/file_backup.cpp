@@ -74,7 +74,10 @@ int copyBeside(const std::string& copy, const std::string& target, std::string& 
 // gone was renamed back by an earlier restore. Returns 0 or the system's error code.
 int putBack(const std::string& copy, const std::string& path) {
   std::string target = rt::db::File::replacementTarget(path);
-  if (copy.empty()) return ::unlink(target.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+  if (copy.empty()) {
+    const int err = rt::db::File::removeQuietly(target);
+    return err == ENOENT ? 0 : err;
+  }
   struct stat st;
   if (::stat(copy.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
   int code = 0;
@@ -100,11 +103,11 @@ int putBack(const std::string& copy, const std::string& path) {
     }
   }
   if (code != 0) {
-    ::unlink(temporary.c_str());  // gone already when the rename went through
+    rt::db::File::removeQuietly(temporary);  // gone already when the rename went through
     return code;
   }
   // The copy went back as the rename does it: gone, so that a restart knows this file is back.
-  ::unlink(copy.c_str());
+  rt::db::File::removeQuietly(copy);
   return 0;
 }
 
@@ -223,7 +226,7 @@ void FileBackup::rewriteJournal() {
     reachStep(kStepJournalRewriting);
     rt::db::File::rename(fresh, name);
   } catch (const rt::Error&) {
-    ::unlink(fresh.c_str());
+    rt::db::File::removeQuietly(fresh);
     return;
   }
   trySyncDirectoryOf(name);
@@ -468,7 +471,7 @@ bool FileBackup::removeJournal() {
   if (!fs::exists(dir_, ec)) return true;
   std::string name = journalName();
   reachStep(kStepJournalRemoving);
-  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return false;
+  if (int err = rt::db::File::removeQuietly(name); err != 0 && err != ENOENT) return false;
   trySyncDirectoryOf(name);
   reachStep(kStepJournalRemoved);
   // Without the journal the copies are leftovers that the next start removes too.

@@ -275,7 +275,7 @@ void CdxBag::reindex(const KeySource& source, bool replaceFile) {
     pager_->file().replace(path);
   } catch (...) {
     pager_->swapFile(std::move(old));
-    ::unlink(tmp.c_str());
+    File::removeQuietly(tmp);
     directory_->rebind(0);
     for (size_t i = 0; i < tags_.size(); ++i) tags_[i]->rebind(offsets[i]);
     throw;
@@ -386,7 +386,7 @@ void CdxBag::giveBack(const std::vector<uint32_t>& pages) noexcept {
 }
 
 bool CdxBag::lockFile(bool forWriting) {
-  if (!pager_->file().lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, forWriting)) return false;
+  if (!pager_->file().lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, forWriting, File::LockKind::Index)) return false;
   if (forWriting) pager_->writeLockTaken();
   return true;
 }

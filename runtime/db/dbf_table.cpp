@@ -141,7 +141,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& path, OpenOptions op
     // index lock, not taken here: for such a table this is a hint, and the work area decides by the
     // index's witness under that lock.
     if (!t->shared_) t->interrupted_ = true;
-    else if (t->file_.lockRange(t->scheme_.header().offset, 1)) {
+    else if (t->file_.lockRange(t->scheme_.header().offset, 1, true, File::LockKind::Header)) {
       uint8_t b = 0;
       t->file_.readExact(kInProgressByte, &b, 1);
       t->interrupted_ = b == 1;
@@ -483,7 +483,7 @@ bool DbfTable::takeHeaderLock() {
 bool DbfTable::waitForHeaderLock(bool exclusive) {
   auto r = scheme_.header();
   // Writers hold this lock for microseconds; wait a little, never forever.
-  return file_.lockRangeWaiting(r.offset, r.length, exclusive);
+  return file_.lockRangeWaiting(r.offset, r.length, exclusive, File::LockKind::Header);
 }
 
 void DbfTable::beginIndexRead() {
@@ -619,7 +619,7 @@ bool DbfTable::lockRecord(uint32_t n) {
   }
   if (recordLocked(n)) return true;
   auto r = scheme_.record(n, layout_.header.headerLen, recLen_);
-  if (!file_.lockRange(r.offset, r.length)) return false;
+  if (!file_.lockRange(r.offset, r.length, true, File::LockKind::Record)) return false;
   locks_.push_back(n);
   return true;
 }
@@ -635,6 +635,17 @@ void DbfTable::unlockRecord(uint32_t n) {
   }
 }
 
+void DbfTable::dropRecordLock(uint32_t n) noexcept {
+  auto it = std::find(locks_.begin(), locks_.end(), n);
+  if (it == locks_.end()) return;
+  locks_.erase(it);
+  // Under the file lock the record's byte is the file lock's: it stays with it.
+  if (shared_ && !readOnly_ && !fileLocked_) {
+    auto r = scheme_.record(n, layout_.header.headerLen, recLen_);
+    file_.unlockRange(r.offset, r.length);
+  }
+}
+
 bool DbfTable::recordLocked(uint32_t n) const {
   return std::find(locks_.begin(), locks_.end(), n) != locks_.end();
 }
@@ -645,7 +656,7 @@ bool DbfTable::lockFile() {
     // Our own record locks lie inside the range; the kernel merges them with the file lock, so
     // drop them from the list afterwards rather than before (never a moment without a lock).
     auto r = scheme_.file();
-    if (!file_.lockRange(r.offset, r.length)) return false;
+    if (!file_.lockRange(r.offset, r.length, true, File::LockKind::FileLock)) return false;
   }
   fileLocked_ = true;
   return true;

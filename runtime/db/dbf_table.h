@@ -182,6 +182,10 @@ class DbfTable {
 
  private:
   friend class WriteProtocol;
+  friend class RecordLock;
+  // Record n's lock given back as it was taken, with nothing of the buffer written (the operation
+  // that took it is leaving without it).
+  void dropRecordLock(uint32_t n) noexcept;
   DbfTable(File f, DbfLayout layout, bool shared, bool readOnly);
   // The table file opened and holding its shared or exclusive open lock.
   static File openLocked(const std::string& path, OpenOptions options);

@@ -393,7 +393,7 @@ bool WorkArea::witnessLeftByTheDead(CdxBag& structuralBag) {
   if (!structuralBag.writeWitnessed()) return false;
   if (!table_->shared()) return true;
   File& index = structuralBag.pager().file();
-  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, false)) return false;
+  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, false, File::LockKind::Index)) return false;
   const bool left = structuralBag.writeWitnessed();
   index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
   return left;

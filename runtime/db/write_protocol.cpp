@@ -6,6 +6,7 @@
 
 #include "runtime/core/error.h"
 #include "runtime/db/dbf_table.h"
+#include "runtime/db/record_lock.h"
 
 namespace rt::db {
 
@@ -65,7 +66,10 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordere
   t.refresh();
   checkInterrupted("append");
   uint32_t n = t.recCount_ + 1;
-  if (!t.lockRecord(n)) return false;  // cannot happen unless a foreign scheme holds it
+  // Every other append computes the same n: a failure from here to the record's write gives the
+  // lock back, or their appends are refused until this process unlocks all.
+  RecordLock record(t, n);
+  if (!record.granted()) return false;  // cannot happen unless a foreign scheme holds it
   // Memos before the record, as every write does: a memo file that refuses the text leaves the
   // table as it was.
   t.writeMemos(memos, image.data());
@@ -74,6 +78,7 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordere
   std::vector<uint8_t> bytes(image);
   bytes.push_back(0x1A);
   t.file_.writeExact(t.recordOffset(n), bytes.data(), bytes.size());
+  record.keep();  // the new record is there: it stays locked for the caller, as an append leaves it
   t.recCount_ = t.diskCount_ = n;
   t.recno_ = n;
   t.rec_ = std::move(image);

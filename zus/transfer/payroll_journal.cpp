@@ -187,20 +187,16 @@ void PayrollJournal::write(const std::string& path, const PayrollIntent& i) {
   // A new file, never the old one written over: a write cut off by a power cut leaves a true
   // beginning of this text, not a mixture with the journal of an earlier call. (Emptying the old
   // file instead would make the file system write it out at once, a disk sync per call.)
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    throw rt::Error(rt::ErrorKind::Write, std::strerror(errno), "unlink", path);
+  rt::db::File::remove(path);
   rt::db::File f = rt::db::File::create(path);
   f.writeExact(0, text.data(), text.size());
 }
 
-void PayrollJournal::clear(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    throw rt::Error(rt::ErrorKind::Write, std::strerror(errno), "unlink", path);
-}
+void PayrollJournal::clear(const std::string& path) { rt::db::File::remove(path); }
 
 void PayrollJournal::removeIfClear(const std::string& path) {
   try {
-    if (!read(path)) ::unlink(path.c_str());
+    if (!read(path)) rt::db::File::removeQuietly(path);
   } catch (const rt::Error&) {
     // A damaged journal stays for the next run to report.
   }

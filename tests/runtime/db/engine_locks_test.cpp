@@ -240,6 +240,41 @@ TEST_F(EngineLocksTest, ALockByteHeldAsAnotherEngineHoldsItRefusesOurConflicting
   }
 }
 
+// An append whose memo the memo file's lock (held elsewhere) refuses gives back what it took, its
+// new record's lock too: another process's append, which comes to the same record number, goes
+// through while this process keeps the table open.
+TEST_F(EngineLocksTest, AnAppendRefusedByAHeldMemoLockLeavesAnotherProcesssAppendFree) {
+  makeTables(3);
+  WorkArea& w = workAreas().use(indexed_, sharedUse());
+  Child holder([&](int up, int down) {
+    File f = File::open(dir_.file("zas.fpt"));
+    if (!f.lockRange(0, 1)) return 1;
+    sendLine(up, "held");
+    readLineFrom(down);
+    return 0;
+  });
+  ASSERT_EQ(holder.readLine(), "held");
+  try {
+    w.append({{0, Value::text(idOf(4))}, {2, Value::text(idOf(4) + "/nowy")}});
+    ADD_FAILURE() << "the append went through under a held memo lock";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Lock) << e.what();
+  }
+  EXPECT_EQ(w.table().lockedRecords(), std::vector<uint32_t>{});
+  holder.send("go");
+  EXPECT_EQ(holder.wait(), 0);
+  Child other([&](int, int) {
+    UseOptions options = sharedUse();
+    options.alias = "INNY";
+    WorkArea& mine = workAreas().use(indexed_, options);
+    if (!mine.append({{0, Value::text(idOf(4))}, {2, Value::text(idOf(4) + "/inny")}})) return 1;
+    mine.unlockAll();
+    return 0;
+  });
+  EXPECT_EQ(other.wait(), 0);
+  expectWholeWhenReopened(indexed_);
+}
+
 // A write takes the locks of what it changes: one that changes no index entry goes through while
 // another process holds the index file's lock and the table's header lock, and a key change goes
 // through while the header lock alone is held (the structural index's lock guards its mark).

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "runtime/core/error.h"
 #include "runtime/db/file.h"
+#include "tests/runtime/db/helpers/fault_points.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
 
 namespace {
@@ -139,6 +143,36 @@ TEST(PayrollJournal, SettledAndCutOffJournalsGoWhileAPendingOrDamagedOneStays) {
   EXPECT_FALSE(rt::db::File::exists(path));
   EXPECT_EQ(zus::PayrollJournal::employeeOf(rt::db::File::nameOf(path)), "   17");
   EXPECT_EQ(zus::PayrollJournal::employeeOf("PRZEKAZ_2G.JRN"), std::nullopt);
+}
+
+// Each call of the journal's passes the failure seam, and one failed there leaves the journal as
+// it was.
+TEST(PayrollJournal, ItsRemovalAndItsWritesAreFailurePointsThatLeaveTheJournalAsItWas) {
+  TempDir dir;
+  const std::string path = zus::PayrollJournal::pathFor(dir.path(), "   17");
+  const std::string name = rt::db::File::nameOf(path);
+  zus::PayrollJournal::write(path, intent(3, "P001", 0, 50000));
+  const std::string whole = readFile(path);
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    std::vector<std::string> points;
+  } cases[] = {
+      {"write", [&] { zus::PayrollJournal::write(path, intent(4, "P002", 0, 100)); },
+       {"unlink " + name, "create " + name, "write " + name}},
+      {"clear", [&] { zus::PayrollJournal::clear(path); }, {"unlink " + name}},
+  };
+  for (const Case& c : cases) {
+    {
+      rt::db::testing::SeamProbe probe;
+      c.call();
+      EXPECT_EQ(probe.points(), c.points) << c.what;
+    }
+    put(path, whole);
+    rt::db::testing::SeamProbe failing(rt::db::testing::anyPoint, 1);
+    EXPECT_THROW(c.call(), rt::Error) << c.what;
+    EXPECT_EQ(readFile(path), whole) << c.what;
+  }
 }
 
 }  // namespace
