@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cerrno>
 #include <fstream>
+#include <optional>
 
 #include "console/error_text.h"
 #include "runtime/db/file.h"
 #include "runtime/term/terminal.h"
 #include "tests/runtime/db/helpers/child_process.h"
+#include "tests/runtime/db/helpers/fault_points.h"
 #include "tests/support/scoped_functions.h"
 #include "zus/register/browse_entry.h"
 #include "suite/tables/option_tables.h"
@@ -199,98 +201,144 @@ TEST_F(KilledPayrollTransfer, TheRegisterOpeningAnEmployeeFinishesACtrlF3KilledA
   }
 }
 
-// A send, a change sent again and a Ctrl+F3, with their k-th write failing (a full disk) or their
-// k-th lock refused (held elsewhere at that moment), for each k in turn: unless it was made whole
-// the clerk is told what failed, no moment lock of NIEOBEC, DANE_WE or MAIN stays taken, and after
-// the register's opening and another transfer payroll holds every value exactly once and the
-// marks say so.
-TEST_F(KilledPayrollTransfer, AnOperationFailingAtAnyWriteOrLockEndsWithEveryValueHeldOnce) {
+// A send, a change sent again and a Ctrl+F3, killed at each point of the failure seam in turn
+// (every call that changes the disk or takes a lock, and the moment after the last one): after the
+// register's opening and two more transfers payroll holds every value exactly once, the marks say
+// so and no journal is left.
+TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyCall) {
+  struct Case {
+    const char* what;
+    int amount, current;  // what payroll holds in the end (hundredths; 300 arrears)
+  } cases[] = {{"a send", 50000, 700}, {"a change", 62000, 900}, {"a Ctrl+F3", 50000, 700}};
+  for (const Case& c : cases) {
+    const std::string what = c.what;
+    int kills = 0;
+    for (int k = 1; k < 300; ++k) {
+      SCOPED_TRACE(what + ", killed at point " + std::to_string(k));
+      call("DBCLOSEALL");
+      createEmptyTables({"NIEOBEC", "DANE_WE", "MAIN"});
+      fs::remove(journalOf("    1"));
+      add("MAIN", {{"nr_prac", text("    1")}, {"nazwisko", text("Kowalski")}, {"status", num(1)}});
+      add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
+      if (what != "a send") run("TO_WRITE");
+      if (what == "a change") change("NIEOBEC", 1, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
+      call("DBCLOSEALL");
+      const int code = rt::db::testing::killedAtPoint(k, rt::db::testing::anyPoint, [&] {
+        if (what == "a Ctrl+F3") ctrlF3(true);
+        else run("TO_WRITE");
+        return 0;
+      });
+      if (code == 0) break;  // the operation ended before its (k - 1)-th point
+      ASSERT_EQ(code, -SIGKILL);
+      ++kills;
+      openRegister("    1");
+      for (int again = 0; again < 2; ++again) {
+        run("TO_WRITE");
+        EXPECT_EQ(inputItem("    1", "P001"), c.amount);
+        EXPECT_EQ(inputItem("    1", "D001"), c.current);
+        EXPECT_EQ(inputItem("    1", "D005"), 300);
+        EXPECT_EQ(summaryLine(3), "Nie stwierdzono bl`e`do`w krytycznych!");
+      }
+      auto r = record(1);
+      EXPECT_TRUE(r["PLACE"].logical());
+      EXPECT_EQ(r["OLD_WART"].num() * 100, c.amount);
+      EXPECT_FALSE(journalLeft());
+    }
+    EXPECT_GE(kills, 10) << what;
+  }
+}
+
+// A send, a change sent again and a Ctrl+F3, with their k-th call of the failure seam failing (a
+// write, a removal or a sync failing, a lock held elsewhere) for each k in turn: unless it was made
+// whole the clerk is told what failed, no moment lock of NIEOBEC, DANE_WE or MAIN stays taken, and
+// after the register's opening and another transfer payroll agrees with the marks; where no lock
+// was refused, payroll then holds every value exactly once.
+TEST_F(KilledPayrollTransfer, AnOperationFailingAtAnyCallEndsWithPayrollAgreeingWithTheMarks) {
   struct Case {
     const char* what;
     int amount, current;  // what payroll holds once the operation is made (hundredths; 300 arrears)
   } cases[] = {{"a send", 50000, 700}, {"a change", 62000, 900}, {"a Ctrl+F3", 0, 0}};
   const std::vector<std::string> tables{(companyDir() / "NIEOBEC").string(), (companyDir() / "DANE_WE").string(),
                                         (companyDir() / "MAIN").string()};
-  for (const bool locks : {false, true})
-    for (const Case& c : cases) {
-      const std::string what = c.what;
-      int failures = 0;
-      for (int k = 1; k < 200; ++k) {
-        SCOPED_TRACE(what + (locks ? ", lock " : ", write ") + std::to_string(k) + " refused");
-        call("DBCLOSEALL");
-        createEmptyTables({"NIEOBEC", "DANE_WE", "MAIN"});
-        fs::remove(journalOf("    1"));
-        add("MAIN", {{"nr_prac", text("    1")}, {"nazwisko", text("Kowalski")}, {"status", num(1)}});
-        add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
-        if (what != "a send") run("TO_WRITE");
-        if (what == "a change") change("NIEOBEC", 1, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
+  for (const Case& c : cases) {
+    const std::string what = c.what;
+    // Ctrl+F3 comes from the register, which opened its tables and holds the employee already.
+    const rt::db::testing::PointFilter counted = [&](const rt::db::File::Point& p) {
+      return what != "a Ctrl+F3" || p.call != rt::db::File::Call::Lock ||
+             (p.lock != rt::db::File::LockKind::Open && !(p.lock == rt::db::File::LockKind::Record &&
+                                                           p.path.ends_with("MAIN.dbf")));
+    };
+    int failures = 0;
+    for (int k = 1; k < 300; ++k) {
+      SCOPED_TRACE(what + ", call " + std::to_string(k) + " failing");
+      call("DBCLOSEALL");
+      createEmptyTables({"NIEOBEC", "DANE_WE", "MAIN"});
+      fs::remove(journalOf("    1"));
+      add("MAIN", {{"nr_prac", text("    1")}, {"nazwisko", text("Kowalski")}, {"status", num(1)}});
+      add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
+      if (what != "a send") run("TO_WRITE");
+      if (what == "a change") change("NIEOBEC", 1, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
 
-        bool failed = false;
-        // Ctrl+F3's first lock is the register's on the employee, taken before the form opens.
-        int calls = locks && what == "a Ctrl+F3" ? -1 : 0;
-        auto fault = [&] {
-          if (++calls != k) return 0;
-          failed = true;
-          return locks ? EAGAIN : ENOSPC;
-        };
-        if (locks) rt::db::File::setRangeLockFault([&](const rt::db::File&, uint64_t, uint64_t) { return fault(); });
-        else rt::db::File::setWriteFault([&](const std::string&, uint64_t, size_t) { return fault(); });
-        std::string said;
+      std::optional<std::string> failed;
+      std::string said;
+      {
+        suite::OptionTables option;  // as the menu runs it: what it left open goes when it ends
         {
-          suite::OptionTables option;  // as the menu runs it: what it left open goes when it ends
+          rt::db::testing::SeamProbe probe(counted, k);
           try {
             if (what == "a Ctrl+F3") ctrlF3(true);
-            else run("TO_WRITE");
+            else run("TO_WRITE", {rt::term::K_ENTER, rt::term::K_ENTER});  // the second for a table in use
           } catch (const rt::Error& e) {
             for (const std::string& line : con::errorLines(e)) said += line + "\n";
           }
-          rt::db::File::setWriteFault({});
-          rt::db::File::setRangeLockFault({});
-          if (failed) {
-            EXPECT_EQ(company_test::momentLocksTaken(tables), "");
-          }
+          failed = probe.failed();
         }
-        while (h.keysLeft() > 0) rt::term::keyboard().inkey();  // the keys a failure left unread
-        if (!failed) break;
-        ++failures;
-        for (const std::string& m : messages) said += m + "\n";
-        // The run's summary tells of a benefit not sent, an employee held elsewhere, a critical or
-        // a network error.
-        if (summaryLine(1).ends_with(" 0") || !summaryLine(2).ends_with(" 0") ||
-            summaryLine(3).find("krytyczne w") != std::string::npos || summaryLine(4).rfind("Nie", 0) != 0)
-          for (const std::string& line : summary) said += line + "\n";
-        call("DBCLOSEALL");
-        const bool made = inputItem("    1", "P001") == c.amount && inputItem("    1", "D001") == c.current &&
-                          record(1)["PLACE"].logical() == (c.amount != 0);
-        if (!made) {
-          EXPECT_NE(said, "") << "the clerk is told";
+        if (failed) {
+          EXPECT_EQ(company_test::momentLocksTaken(tables), "") << *failed;
         }
-
-        openRegister("    1");
-        run("TO_WRITE");
-        if (locks) {
-          // A payroll item refused for its lock is a network error of the run: the record waits
-          // for the next calculation (its status says so), and its marks say what payroll holds.
-          auto r = record(1);
-          const bool sent = r["PLACE"].logical();
-          EXPECT_EQ(inputItem("    1", "P001"), sent ? std::lround(r["OLD_WART"].num() * 100) : 0);
-          EXPECT_EQ(inputItem("    1", "D001") + inputItem("    1", "D005"), sent ? std::lround(r["OLD_DNI"].num() * 100) : 0);
-          EXPECT_FALSE(journalLeft());
-          continue;
-        }
-        for (int again = 0; again < 2; ++again) {
-          if (again) run("TO_WRITE");
-          const bool resent = what == "a Ctrl+F3";
-          EXPECT_EQ(inputItem("    1", "P001"), resent ? 50000 : c.amount);
-          EXPECT_EQ(inputItem("    1", "D001"), resent ? 700 : c.current);
-          EXPECT_EQ(inputItem("    1", "D005"), 300);
-          EXPECT_EQ(summaryLine(3), "Nie stwierdzono bl`e`do`w krytycznych!");
-        }
-        EXPECT_TRUE(record(1)["PLACE"].logical());
-        EXPECT_FALSE(journalLeft());
       }
-      EXPECT_GE(failures, locks ? 1 : 3) << what;
+      while (h.keysLeft() > 0) rt::term::keyboard().inkey();  // the keys a failure left unread
+      if (!failed) break;
+      ++failures;
+      for (const std::string& m : messages) said += m + "\n";
+      // The run's summary tells of a benefit not sent, an employee held elsewhere, a critical or
+      // a network error.
+      if (summaryLine(1).ends_with(" 0") || !summaryLine(2).ends_with(" 0") ||
+          summaryLine(3).find("krytyczne w") != std::string::npos || summaryLine(4).rfind("Nie", 0) != 0)
+        for (const std::string& line : summary) said += line + "\n";
+      call("DBCLOSEALL");
+      const bool made = inputItem("    1", "P001") == c.amount && inputItem("    1", "D001") == c.current &&
+                        record(1)["PLACE"].logical() == (c.amount != 0);
+      if (!made) {
+        EXPECT_NE(said, "") << "the clerk is told of " << *failed;
+      }
+
+      openRegister("    1");
+      run("TO_WRITE");
+      if (failed->rfind("lock", 0) == 0) {
+        // A payroll item refused for its lock is a network error of the run: the record waits
+        // for the next calculation (its status says so), and its marks say what payroll holds.
+        auto r = record(1);
+        const bool sent = r["PLACE"].logical();
+        EXPECT_EQ(inputItem("    1", "P001"), sent ? std::lround(r["OLD_WART"].num() * 100) : 0) << *failed;
+        EXPECT_EQ(inputItem("    1", "D001") + inputItem("    1", "D005"), sent ? std::lround(r["OLD_DNI"].num() * 100) : 0)
+            << *failed;
+        EXPECT_FALSE(journalLeft()) << *failed;
+        continue;
+      }
+      for (int again = 0; again < 2; ++again) {
+        if (again) run("TO_WRITE");
+        const bool resent = what == "a Ctrl+F3";
+        EXPECT_EQ(inputItem("    1", "P001"), resent ? 50000 : c.amount) << *failed;
+        EXPECT_EQ(inputItem("    1", "D001"), resent ? 700 : c.current) << *failed;
+        EXPECT_EQ(inputItem("    1", "D005"), 300) << *failed;
+        EXPECT_EQ(summaryLine(3), "Nie stwierdzono bl`e`do`w krytycznych!") << *failed;
+      }
+      EXPECT_TRUE(record(1)["PLACE"].logical()) << *failed;
+      EXPECT_FALSE(journalLeft()) << *failed;
     }
+    EXPECT_GE(failures, 10) << what;
+  }
 }
 
 TEST_F(KilledPayrollTransfer, JournalsOfEmployeesARunOverAllDidNotHandleAreNamedAtItsEnd) {
