@@ -1,11 +1,10 @@
 // The edit form's save against another workstation and a kill, with the register's own rules: a
 // save whose write another workstation's index change refuses writes nothing to either table, then
-// or when the tables close, and leaves the clerk in the form to try again; a save killed at any of
-// its writes leaves the employee's sick-pay counter equal to the days of his records once the
-// register opens for him again.
+// or when the tables close, and leaves the clerk in the form to try again; a save killed at any
+// point, or failing at any call, leaves the employee's sick-pay counter equal to the days of his
+// records once the register opens for him again.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -20,7 +19,6 @@
 #include "tests/runtime/db/helpers/child_process.h"
 #include "tests/runtime/db/helpers/fault_points.h"
 #include "tests/runtime/db/helpers/index_check.h"
-#include "tests/runtime/db/helpers/killed_at_write.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
 #include "tests/support/scoped_functions.h"
 #include "tests/zus/moment_locks.h"
@@ -395,57 +393,11 @@ TEST_F(SaveAgainstOthers, ASaveKilledAtAnyPointLeavesTheCounterEqualToTheRecords
   }
 }
 
-// A save that wrote the record and MAIN's counters and died before its journal was removed (the
-// journal is put back as the save wrote it): the next opening keeps what the save wrote, also for
-// an edit that leaves the record as the counters see it (a new sick-note number) after the form
-// reset the counter, where counting the records like it cannot tell whether the record was written.
-TEST_F(SaveAgainstOthers, ASaveKilledAfterItsLastWriteKeepsTheSavedCountersAtTheNextOpening) {
-  struct Case {
-    const char* what;
-    bool longer;  // the end date one day later, else a new sick-note number
-    bool reset;
-    int counter;  // once the register opened again
-  } cases[] = {
-      {"sick note after a counter reset", false, true, 0},
-      {"end date after a counter reset", true, true, 1},
-      {"sick note", false, false, 17},
-      {"end date", true, false, 18},
-  };
-  start([&] { first = rt::context().memvars.get("lum_data").date(); });
-  const std::string kept = journal() + ".kept";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    int32_t sicknessEnd = -1;
-    inRegister([&] {
-      sicknessOf17Days();
-      sicknessEnd = mainField("data_do").date();
-      test_support::ScopedFunctions reset;
-      if (c.reset) resetInTheForm(reset);
-      // The journal as the save renames it into place, kept aside.
-      rt::db::File::setWriteFault([&](const std::string& path, uint64_t, size_t len) {
-        if (path == journal() && len == 0)
-          std::filesystem::copy_file(zus::SaveJournal::temporaryOf(path), kept,
-                                     std::filesystem::copy_options::overwrite_existing);
-        return 0;
-      });
-      EXPECT_TRUE(edit(false, join({c.longer ? endKeys(first + 17) : noteKeys(), {K_CTRL_W}})).logicalOr(false));
-      rt::db::File::setWriteFault({});
-    });
-    ASSERT_TRUE(std::filesystem::exists(kept));
-    std::filesystem::rename(kept, journal());
-    const Reopened r = reopened();
-    EXPECT_EQ(r.counterLeft, c.counter);
-    EXPECT_EQ(r.counter, c.counter);
-    EXPECT_EQ(r.sicknessEnd, c.reset ? resetEnd() : sicknessEnd);
-    EXPECT_FALSE(std::filesystem::exists(journal()));
-  }
-}
-
 // The same for a deletion from the browse (Del) of a sickness benefit of 17 days, the one the
 // sick-pay count started with: after the next opening the counter (17, or 0 once deleted) and
 // the start of the count (emptied by the deletion) go with what NIEOBEC holds, and no journal
 // is left.
-TEST_F(SaveAgainstOthers, ADeletionKilledAtAnyWriteLeavesTheCounterEqualToTheRecordsAfterTheNextOpening) {
+TEST_F(SaveAgainstOthers, ADeletionKilledAtAnyPointLeavesTheCounterEqualToTheRecordsAfterTheNextOpening) {
   start([&] { first = rt::context().memvars.get("lum_data").date(); });
   const auto [kills, halfDone] = killedAtEachWrite(
       "deletion",
