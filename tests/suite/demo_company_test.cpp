@@ -555,18 +555,9 @@ TEST_F(DemoCompany, MonthsAreChosenBackFromThePayrollMonth) {
   EXPECT_EQ(last.num(), 0);
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0], "Koniec okresu nie mox`e byc` wczes`niejszy nix` jego pocza`tek.");
-}
 
-// A range whose start lies 14 months back: the first list is titled as the range's start, and the
-// second opens on the start with the 11 later months above it in view, the payroll month not.
-TEST_F(DemoCompany, TheEndOfARangeIsChosenWithTheLaterMonthsInView) {
-  Headless h;
-  rt::Value first = rt::Value::integer(0), last = rt::Value::integer(0);
-  rt::Args a;
-  a.push(rt::Value::integer(6));
-  a.push(rt::Value::integer(30));
-  a.push(first, &first);
-  a.push(last, &last);
+  // A range whose start lies 14 months back: the first list is titled as the range's start, and
+  // the second opens on the start with the 11 later months above it in view, the payroll month not.
   std::vector<std::string> seen;
   keyboard().setKey(K_F10, HotKey{[&](const WaitState&) { seen.push_back(h.textUtf8()); }, rt::Value()});
   auto label = [](int back) {
@@ -574,7 +565,7 @@ TEST_F(DemoCompany, TheEndOfARangeIsChosenWithTheLaterMonthsInView) {
     return rt::dtoc(day).substr(3);  // MM.YYYY
   };
   std::vector<int> keys{K_F10};
-  keys.insert(keys.end(), 14, K_DOWN);
+  keys.insert(keys.end(), 13, K_DOWN);  // from the month back chosen last
   keys.insert(keys.end(), {K_ENTER, K_F10, K_UP, K_ENTER});
   h.keys(keys);
   EXPECT_TRUE(rt::functions().call("WYB_OKRESU", a).logical());

@@ -153,8 +153,10 @@ rt::Value ED_NB(bool isNew) {
     const SaveOutcome saved = daysAbove ? SaveOutcome::Refused : saveFormRecord(isNew);
     if (saved == SaveOutcome::Saved) break;
     // Nothing of it was written: the clerk is back in the form with what was typed.
-    if (daysAbove) message(*daysAbove, 3);
-    else if (saved != SaveOutcome::JournalLeft) message(saved == SaveOutcome::RecordBusy ? kRecordBusy : kSaveRefused, 3);
+    if (daysAbove)
+      message(*daysAbove, 3);
+    else if (saved != SaveOutcome::JournalLeft)
+      message(saved == SaveOutcome::RecordBusy ? kRecordBusy : kSaveRefused, 3);
     keys.emplace();
     colours.emplace(38);
   }

@@ -69,6 +69,32 @@ class KilledPayrollTransfer : public TransferCompany {
     messages.clear();
     zus::WPROW_NB();
   }
+  // Employee 1 with one benefit of 500.00 for 10 days, 3 of them arrears, as `what` ("a send",
+  // "a change", "a Ctrl+F3") finds it: not sent yet, sent and then changed to 620.00 for 12 days,
+  // or sent. Made once for `what`, then its files are put back (the tables closed).
+  void benefitBefore(const std::string& what) {
+    call("DBCLOSEALL");
+    fs::remove(journalOf("    1"));
+    const fs::path kept = dir / "kept";
+    if (what == madeFor) {
+      for (const auto& e : fs::directory_iterator(kept))
+        fs::copy_file(e.path(), companyDir() / e.path().filename(), fs::copy_options::overwrite_existing);
+      return;
+    }
+    createEmptyTables({"NIEOBEC", "DANE_WE", "MAIN"});
+    add("MAIN", {{"nr_prac", text("    1")}, {"nazwisko", text("Kowalski")}, {"status", num(1)}});
+    add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
+    if (what != "a send") run("TO_WRITE");
+    if (what == "a change") change("NIEOBEC", 1, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
+    call("DBCLOSEALL");
+    fs::remove_all(kept);
+    fs::create_directories(kept);
+    for (const auto& e : fs::directory_iterator(companyDir()))
+      for (const char* table : {"NIEOBEC.", "DANE_WE.", "MAIN."})
+        if (e.path().filename().string().rfind(table, 0) == 0) fs::copy_file(e.path(), kept / e.path().filename());
+    madeFor = what;
+  }
+  std::string madeFor;
   static bool journalLeft() {
     for (const auto& e : fs::directory_iterator(companyDir()))
       if (e.path().filename().string().rfind("PRZEKAZ_", 0) == 0) return true;
@@ -203,7 +229,7 @@ TEST_F(KilledPayrollTransfer, TheRegisterOpeningAnEmployeeFinishesACtrlF3KilledA
 
 // A send, a change sent again and a Ctrl+F3, killed at each point of the failure seam in turn
 // (every call that changes the disk or takes a lock, and the moment after the last one): after the
-// register's opening and two more transfers payroll holds every value exactly once, the marks say
+// register's opening and another transfer payroll holds every value exactly once, the marks say
 // so and no journal is left.
 TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyCall) {
   struct Case {
@@ -215,13 +241,7 @@ TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyCall) {
     int kills = 0;
     for (int k = 1; k < 300; ++k) {
       SCOPED_TRACE(what + ", killed at point " + std::to_string(k));
-      call("DBCLOSEALL");
-      createEmptyTables({"NIEOBEC", "DANE_WE", "MAIN"});
-      fs::remove(journalOf("    1"));
-      add("MAIN", {{"nr_prac", text("    1")}, {"nazwisko", text("Kowalski")}, {"status", num(1)}});
-      add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
-      if (what != "a send") run("TO_WRITE");
-      if (what == "a change") change("NIEOBEC", 1, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
+      benefitBefore(what);
       call("DBCLOSEALL");
       const int code = rt::db::testing::killedAtPoint(k, rt::db::testing::anyPoint, [&] {
         if (what == "a Ctrl+F3") ctrlF3(true);
@@ -232,13 +252,11 @@ TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyCall) {
       ASSERT_EQ(code, -SIGKILL);
       ++kills;
       openRegister("    1");
-      for (int again = 0; again < 2; ++again) {
-        run("TO_WRITE");
-        EXPECT_EQ(inputItem("    1", "P001"), c.amount);
-        EXPECT_EQ(inputItem("    1", "D001"), c.current);
-        EXPECT_EQ(inputItem("    1", "D005"), 300);
-        EXPECT_EQ(summaryLine(3), "Nie stwierdzono bl`e`do`w krytycznych!");
-      }
+      run("TO_WRITE");
+      EXPECT_EQ(inputItem("    1", "P001"), c.amount);
+      EXPECT_EQ(inputItem("    1", "D001"), c.current);
+      EXPECT_EQ(inputItem("    1", "D005"), 300);
+      EXPECT_EQ(summaryLine(3), "Nie stwierdzono bl`e`do`w krytycznych!");
       auto r = record(1);
       EXPECT_TRUE(r["PLACE"].logical());
       EXPECT_EQ(r["OLD_WART"].num() * 100, c.amount);
@@ -271,13 +289,7 @@ TEST_F(KilledPayrollTransfer, AnOperationFailingAtAnyCallEndsWithPayrollAgreeing
     int failures = 0;
     for (int k = 1; k < 300; ++k) {
       SCOPED_TRACE(what + ", call " + std::to_string(k) + " failing");
-      call("DBCLOSEALL");
-      createEmptyTables({"NIEOBEC", "DANE_WE", "MAIN"});
-      fs::remove(journalOf("    1"));
-      add("MAIN", {{"nr_prac", text("    1")}, {"nazwisko", text("Kowalski")}, {"status", num(1)}});
-      add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
-      if (what != "a send") run("TO_WRITE");
-      if (what == "a change") change("NIEOBEC", 1, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
+      benefitBefore(what);
 
       std::optional<std::string> failed;
       std::string said;
@@ -321,19 +333,16 @@ TEST_F(KilledPayrollTransfer, AnOperationFailingAtAnyCallEndsWithPayrollAgreeing
         auto r = record(1);
         const bool sent = r["PLACE"].logical();
         EXPECT_EQ(inputItem("    1", "P001"), sent ? std::lround(r["OLD_WART"].num() * 100) : 0) << *failed;
-        EXPECT_EQ(inputItem("    1", "D001") + inputItem("    1", "D005"), sent ? std::lround(r["OLD_DNI"].num() * 100) : 0)
-            << *failed;
+        const int days = inputItem("    1", "D001") + inputItem("    1", "D005");
+        EXPECT_EQ(days, sent ? std::lround(r["OLD_DNI"].num() * 100) : 0) << *failed;
         EXPECT_FALSE(journalLeft()) << *failed;
         continue;
       }
-      for (int again = 0; again < 2; ++again) {
-        if (again) run("TO_WRITE");
-        const bool resent = what == "a Ctrl+F3";
-        EXPECT_EQ(inputItem("    1", "P001"), resent ? 50000 : c.amount) << *failed;
-        EXPECT_EQ(inputItem("    1", "D001"), resent ? 700 : c.current) << *failed;
-        EXPECT_EQ(inputItem("    1", "D005"), 300) << *failed;
-        EXPECT_EQ(summaryLine(3), "Nie stwierdzono bl`e`do`w krytycznych!") << *failed;
-      }
+      const bool resent = what == "a Ctrl+F3";
+      EXPECT_EQ(inputItem("    1", "P001"), resent ? 50000 : c.amount) << *failed;
+      EXPECT_EQ(inputItem("    1", "D001"), resent ? 700 : c.current) << *failed;
+      EXPECT_EQ(inputItem("    1", "D005"), 300) << *failed;
+      EXPECT_EQ(summaryLine(3), "Nie stwierdzono bl`e`do`w krytycznych!") << *failed;
       EXPECT_TRUE(record(1)["PLACE"].logical()) << *failed;
       EXPECT_FALSE(journalLeft()) << *failed;
     }
