@@ -179,20 +179,24 @@ TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyStep) {
 // Ctrl+F3 killed at each step of each of its three take-back calls (amount, current days, arrears
 // days), then the register opened on the employee: the benefit is left as Ctrl+F3 leaves it, not
 // sent and payroll holding nothing of it, without a word; the next transfer sends it whole. When
-// payroll changed the item since, the register says that the take-back is not settled.
+// payroll changed the item since, the register says that the take-back is not settled; when
+// payroll's item is held elsewhere, that the Ctrl+F3 is not finished.
 TEST_F(KilledPayrollTransfer, TheRegisterOpeningAnEmployeeFinishesACtrlF3KilledAtAnyStep) {
   struct Case {
     const char* step;
     int nth;
     int payrollChangedTo = -1;  // P001 changed by payroll after the kill; -1: left alone
+    bool itemHeld = false;      // P001 locked by another workstation when the register opens
   };
   std::vector<Case> cases;
   for (const char* step : {"intent", "payroll", "marks"})
     for (int nth = 1; nth <= 3; ++nth) cases.push_back({step, nth});
   cases.push_back({"payroll", 1, 12300});
+  cases.push_back({"intent", 1, -1, true});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("killed at ") + c.step + " of call " + std::to_string(c.nth) +
-                 (c.payrollChangedTo >= 0 ? ", the item changed since by payroll" : ""));
+                 (c.payrollChangedTo >= 0 ? ", the item changed since by payroll" : "") +
+                 (c.itemHeld ? ", the item held elsewhere" : ""));
     call("DBCLOSEALL");
     createEmptyTables({"NIEOBEC", "DANE_WE", "MAIN_2"});
     fs::remove(journalOf("    1"));
@@ -201,7 +205,20 @@ TEST_F(KilledPayrollTransfer, TheRegisterOpeningAnEmployeeFinishesACtrlF3KilledA
     ASSERT_TRUE(killedAt(c.step, c.nth, [&] { ctrlF3(true); }));
     if (c.payrollChangedTo >= 0) change("DANE_WE", 1, {{"wartosc", text(suite::encodeInputValue(c.payrollChangedTo))}});
 
+    if (c.itemHeld) {
+      openOwn("DANE_WE", "otherinput");
+      ASSERT_TRUE(call("DBRLOCK", {num(1)}).logicalOr(false));
+    }
     openRegister("    1");
+    if (c.itemHeld) {
+      call("DBSELECTAREA", {text("otherinput")});
+      call("DBCLOSEAREA");
+      EXPECT_TRUE(said("nie dokon`czono oznaczenia zasil`ku do ponownego przepisania (Ctrl_F3)"))
+          << ::testing::PrintToString(messages);
+      EXPECT_TRUE(record(1)["PLACE"].logical()) << "still sent, as payroll holds it";
+      EXPECT_EQ(inputItem("    1", "P001"), 50000);
+      continue;
+    }
     auto r = record(1);
     if (c.payrollChangedTo >= 0) {
       EXPECT_TRUE(said("Przekazanie zasil`ko`w pracownika nr 1 do pl`ac zostal`o przerwane"));
