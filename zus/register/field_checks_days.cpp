@@ -3,13 +3,15 @@
 #include <string>
 
 #include "runtime/core/std_dates.h"
-
 #include "zus/register/field_checks.h"
 #include "zus/register/form_support.h"
 
 namespace zus {
+namespace {
 
 using namespace form;
+
+}  // namespace
 
 std::optional<std::string> daysAbovePeriod() {
   const int32_t from = date("_od"), to = date("_do");
