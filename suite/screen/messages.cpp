@@ -4,6 +4,7 @@
 #include "runtime/core/functions.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/read_modal.h"
 #include "suite/forms/display_text.h"
 #include "suite/screen/colour_set.h"
 #include "suite/screen/window.h"
@@ -117,6 +118,9 @@ void unwindStatusLine(size_t depth) {
 void redrawStatusLine() { drawStatusLine(); }
 
 void registerMessageFunctions() {
+  // The form reader's own refusals (a date that does not exist, a value out of range) are said on
+  // the status line, over its text until the next key, where the clerk looks for the keys.
+  rt::ui::setReaderMessagePlace(24, 0);
   rt::Functions& f = rt::functions();
   f.add("KOM3", [](rt::Args& a) {
     showMessage(messageLines(a[0]), int(a[3].intOr(0)), int(a[1].intOr(0)), int(a[2].intOr(0)));

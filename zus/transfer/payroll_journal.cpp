@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint64_t kMaxJournalBytes = 4096;
 constexpr const char* kPending = "ZAMIAR";
+constexpr const char* kPendingForResend = "ZWROT";
 constexpr const char* kSettled = "ROZLICZONE";  // written by former versions over the first line
 constexpr const char* kEnd = "KONIEC ";
 constexpr size_t kChecksumDigits = 8;
@@ -117,7 +118,8 @@ const std::vector<FieldCheck> kBenefitLine{anyText, dateText, dateText, dateText
 // Whether line `n` (from 0) has the form the writer gives it; `whole` false: whether it is a
 // beginning of such a line.
 bool lineForm(size_t n, const std::string& line, bool whole) {
-  if (n == 0) return whole ? line == kPending : std::string(kPending).rfind(line, 0) == 0;
+  if (n == 0)
+    return whole ? oneOf(line, {kPending, kPendingForResend}) : oneOfStart(line, {kPending, kPendingForResend});
   if (n == 5) return endLine(line, whole);
   const std::vector<FieldCheck>& checks = n == 1 ? kCallLine : n == 4 ? kBenefitLine : kMarksLine;
   std::vector<std::string> fields = splitJournalText(line, '\t');
@@ -173,10 +175,11 @@ void PayrollJournal::write(const std::string& path, const PayrollIntent& i) {
                                &i.previous.arrearsMark, &i.benefit.kind})
     if (!plainJournalField(*s))
       throw rt::Error(rt::ErrorKind::Argument, "a value of the payroll call does not fit its journal", "write", path);
-  std::string text = std::string(kPending) + "\n" + i.nr + "\t" + std::to_string(i.recno) + "\t" + i.routine + "\t" +
-                     i.item + "\t" + std::to_string(i.change) + "\t" + valueText(i.before) + "\t" +
-                     valueText(i.after) + "\n" + marksLine(i.marks) + "\n" + marksLine(i.previous) + "\n" +
-                     i.benefit.kind + "\t" + i.benefit.from + "\t" + i.benefit.to + "\t" + i.benefit.paid + "\n";
+  std::string text = std::string(i.forResend ? kPendingForResend : kPending) + "\n" + i.nr + "\t" +
+                     std::to_string(i.recno) + "\t" + i.routine + "\t" + i.item + "\t" + std::to_string(i.change) +
+                     "\t" + valueText(i.before) + "\t" + valueText(i.after) + "\n" + marksLine(i.marks) + "\n" +
+                     marksLine(i.previous) + "\n" + i.benefit.kind + "\t" + i.benefit.from + "\t" + i.benefit.to +
+                     "\t" + i.benefit.paid + "\n";
   text += std::string(kEnd) + journalChecksum(text) + "\n";
   // The reader takes only what has the writer's form: a field out of it would pass for damage.
   size_t n = 0;
@@ -239,6 +242,7 @@ std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
   i.nr = call[0];
   i.recno = uint32_t(std::strtoul(call[1].c_str(), nullptr, 10));
   i.routine = call[2];
+  i.forResend = lines[0] == kPendingForResend;
   i.item = call[3];
   i.change = std::strtoll(call[4].c_str(), nullptr, 10);
   i.before = parsedValue(call[5]);

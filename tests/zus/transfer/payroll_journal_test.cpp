@@ -87,33 +87,40 @@ TEST(PayrollJournal, ARewriteCutOffOverASettledJournalIsACallThatNeverStarted) {
   }
 }
 
+// For a call of the transfer and for a take-back of Ctrl+F3, whose journals differ in their first line.
 TEST(PayrollJournal, EveryOneByteDamageIsReportedAndEveryTrueBeginningIsACallNeverStarted) {
-  TempDir dir;
-  const std::string path = zus::PayrollJournal::pathFor(dir.path(), "   17");
-  zus::PayrollJournal::write(path, intent(3, "P001", 0, 50000));
-  const std::string whole = readFile(path);
+  for (const bool forResend : {false, true}) {
+    SCOPED_TRACE(forResend ? "take-back of Ctrl+F3" : "call of the transfer");
+    TempDir dir;
+    const std::string path = zus::PayrollJournal::pathFor(dir.path(), "   17");
+    zus::PayrollIntent noted = intent(3, "P001", 0, 50000);
+    noted.forResend = forResend;
+    zus::PayrollJournal::write(path, noted);
+    const std::string whole = readFile(path);
 
-  std::optional<zus::PayrollIntent> back = zus::PayrollJournal::read(path);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->nr, "   17");
-  EXPECT_EQ(back->item, "P001");
-  EXPECT_EQ(back->after, 50000);
-  EXPECT_EQ(back->marks.arrearsMark, "D005  03");
-  EXPECT_EQ(back->previous.kind, "   ");
-  EXPECT_EQ(back->benefit.paid, "20260210");
+    std::optional<zus::PayrollIntent> back = zus::PayrollJournal::read(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->forResend, forResend);
+    EXPECT_EQ(back->nr, "   17");
+    EXPECT_EQ(back->item, "P001");
+    EXPECT_EQ(back->after, 50000);
+    EXPECT_EQ(back->marks.arrearsMark, "D005  03");
+    EXPECT_EQ(back->previous.kind, "   ");
+    EXPECT_EQ(back->benefit.paid, "20260210");
 
-  for (size_t at = 0; at < whole.size(); ++at) {
-    for (char to : {' ', '\n', '\t', '\0', '0', 'X', char(whole[at] ^ 0x20)}) {
-      if (whole[at] == to) continue;
-      std::string damaged = whole;
-      damaged[at] = to;
-      put(path, damaged);
-      EXPECT_EQ(readBack(path), "damaged") << "byte " << at << " turned into " << int(to);
+    for (size_t at = 0; at < (forResend ? 6 : whole.size()); ++at) {  // its first line, for a take-back
+      for (char to : {' ', '\n', '\t', '\0', '0', 'X', char(whole[at] ^ 0x20)}) {
+        if (whole[at] == to) continue;
+        std::string damaged = whole;
+        damaged[at] = to;
+        put(path, damaged);
+        EXPECT_EQ(readBack(path), "damaged") << "byte " << at << " turned into " << int(to);
+      }
     }
-  }
-  for (size_t k = 0; k < whole.size(); ++k) {
-    put(path, whole.substr(0, k));
-    EXPECT_EQ(readBack(path), "none") << "the first " << k << " bytes";
+    for (size_t k = 0; k < whole.size(); ++k) {
+      put(path, whole.substr(0, k));
+      EXPECT_EQ(readBack(path), "none") << "the first " << k << " bytes";
+    }
   }
 }
 
