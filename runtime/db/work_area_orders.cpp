@@ -492,17 +492,33 @@ void WorkArea::fillBatch(OpenTag& t, KeyBatch& batch, const std::function<void(u
       tick();
     });
   } else {
-    uint32_t keep = table_->recno();
-    for (uint32_t r = 1; r <= total; ++r) {
-      table_->goTo(r);
-      if (!relations_.empty()) settle();  // keys may read related areas (main->nr_pseudo)
-      if (included(t)) {
-        batch.add(makeKey(t), r);
-        ++keysIncluded_;
+    // The key and FOR expressions see the record being indexed as the current one: DELETED(),
+    // EOF(), BOF() and FOUND() answer for it, not for where the area stood (at the end after a walk
+    // or a failed SEEK, where DELETED() is .F. for every record).
+    struct Position {
+      WorkArea& area;
+      const uint32_t recno = area.table_->recno();
+      const bool eof = area.eof_, bof = area.bof_, found = area.found_;
+      ~Position() {
+        area.table_->goTo(recno);
+        area.eof_ = eof;
+        area.bof_ = bof;
+        area.found_ = found;
       }
-      tick();
+    };
+    {
+      const Position kept{*this};
+      eof_ = bof_ = found_ = false;
+      for (uint32_t r = 1; r <= total; ++r) {
+        table_->goTo(r);
+        if (!relations_.empty()) settle();  // keys may read related areas (main->nr_pseudo)
+        if (included(t)) {
+          batch.add(makeKey(t), r);
+          ++keysIncluded_;
+        }
+        tick();
+      }
     }
-    table_->goTo(keep);
     if (!relations_.empty()) settle();
   }
   if (progress) progress(done);
