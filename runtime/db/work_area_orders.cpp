@@ -453,6 +453,7 @@ void WorkArea::checkStale() const {
 
 void WorkArea::fillBatch(OpenTag& t, KeyBatch& batch, const std::function<void(uint64_t)>& progress, uint64_t every) {
   keysIncluded_ = 0;
+  table_->refresh();  // shared use: records another process appended count too
   const uint32_t total = table_->recCount();
   batch.reserve(total);
   uint64_t done = 0;
@@ -573,9 +574,11 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
   probe.key = recipeFor(keyText);
   probe.pending = info;
   if (!trim(options.forText).empty()) probe.forExpr = compile(options.forText);
+  // The keys are gathered under the bag's write lock (in shared use), as a REINDEX gathers them:
+  // no write of another process falls between the gathering and the tag's publication.
+  BagChange change(*table_, *bag);
   KeyBatch batch(info.keyLen, keyFillByte(info.type));
   fillBatch(probe, batch, options.progress, options.every);
-  BagChange change(*table_, *bag);
   CdxTag& tag = bag->addTag(info, batch);
   bag->flush();
   // A stale bag stays stale with its new tag: every tag of it must be rebuilt (reindex()) before
