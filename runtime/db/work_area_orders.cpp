@@ -373,7 +373,7 @@ void WorkArea::addBag(const std::string& path) {
   bool hadOrders = !tags_.empty();
   size_t first = tags_.size();
   bool structural = sameFile(path, structuralPath(table_->path()));
-  loadBag(CdxBag::open(path, access, resolver));
+  loadBag(CdxBag::open(path, access, resolver, table_->shared()));
   structural_.push_back(structural);
   // A mark without the structural bag's witness was written back by another engine (see
   // CdxBag::setWriteWitness), not left by a writer of ours that died; the witness without the
@@ -559,7 +559,7 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
     std::unique_ptr<CdxBag> fresh;
     if (exists(path)) {
       auto resolver = [this, path](const TagInfo& ti) { return storedTagType(ti, path); };
-      fresh = CdxBag::open(path, File::Access::ReadWrite, resolver);
+      fresh = CdxBag::open(path, File::Access::ReadWrite, resolver, table_->shared());
     } else {
       fresh = CdxBag::create(path, structural);
       if (structural) table_->markStructuralIndex();
@@ -635,9 +635,10 @@ void WorkArea::reindex() {
   // and one that dies meanwhile leaves the witness on, which must stay. So whether the witness
   // stood at the start is noted, under the index's lock (a lock held elsewhere: a live writer's,
   // counted as off). While it stands every writer of ours refuses, so no write slips in.
-  const bool flagged = stale_ || table_->interruptedWrite();
   CdxBag* structural = structuralBag();
   const bool witnessed = structural && witnessLeftByTheDead(*structural);
+  // A write of this process that failed half-way left the witness on and noted it nowhere else.
+  const bool flagged = stale_ || table_->interruptedWrite() || witnessed;
   if (!table_->shared()) {
     // The new index is synced: until it is in place the old one must be flagged, whatever of the
     // records reached the disk. So the table is marked as a write in progress, durably, and the
