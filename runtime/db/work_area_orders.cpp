@@ -255,12 +255,21 @@ KeyType WorkArea::storedTagType(const TagInfo& info, const std::string& bagPath)
   auto namesMissingField = [](const Error& e) {
     return e.kind() == ErrorKind::NoVariable || e.kind() == ErrorKind::NoField;
   };
+  // No engine has such a function: the expression was damaged on the disk, and every rebuild of
+  // the tag would fail.
+  auto unknownFunction = [&](const Error& e, const char* what) {
+    return Error(ErrorKind::Corrupt,
+                 "Corruption detected: the " + std::string(what) + " of tag " + info.name + " calls " + e.operation() +
+                     ", a function that does not exist",
+                 "open", bagPath);
+  };
   int len = 0;
   KeyType type = KeyType::Char;
   try {
     type = probeType(info.keyExpr, len);
   } catch (const Error& e) {
     if (namesMissingField(e)) throw foreign("names " + e.operation() + ", a field the table does not have");
+    if (e.kind() == ErrorKind::NoFunction) throw unknownFunction(e, "key");
     // A key reading an area not open yet, or text that does not parse (reported with the tag).
     return KeyType::Char;
   }
@@ -270,6 +279,7 @@ KeyType WorkArea::storedTagType(const TagInfo& info, const std::string& bagPath)
       inArea(owner_, number_, [&] { return rt::eval(condition); });
     } catch (const Error& e) {
       if (namesMissingField(e)) throw foreign("has a FOR condition naming " + e.operation() + ", a field the table does not have");
+      if (e.kind() == ErrorKind::NoFunction) throw unknownFunction(e, "FOR condition");
     }
   }
   // A character key made by an expression varies in length (TRIM, ALLTRIM, DTOC under another
