@@ -565,6 +565,22 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
   for (auto& b : bags_)
     if (sameFile(b->path(), path)) bag = b.get();
   bool structural = sameFile(path, structuralPath(table_->path())) || bagPath.empty();
+  // Another engine reads the structural index's tags once, at its opening, and would never
+  // maintain a tag made (or made again) meanwhile: in shared use one is made only while no other
+  // process has the table open, and none may open it until the tag is in place.
+  struct Alone {
+    DbfTable* table = nullptr;
+    ~Alone() {
+      if (table) table->shareAgain();
+    }
+  } alone;
+  if (table_->shared() && structural) {
+    if (!table_->holdAlone())
+      throw Error(ErrorKind::Lock, "Exclusive required: the table is open in another process", "ORDCREATE",
+                  table_->path())
+          .because(ErrorCause::ExclusiveNeeded);
+    alone.table = table_.get();
+  }
   if (!bag) {
     std::unique_ptr<CdxBag> fresh;
     if (exists(path)) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <functional>
 #include <string>
@@ -48,10 +49,11 @@ class SharedIndexBuildTest : public ::testing::Test {
   }
   void TearDown() override { workAreas().closeAll(); }
 
-  // Every tag equals a scan of the table, as a fresh opening reads them.
-  std::string indexAsOpened() {
+  // Every tag equals a scan of the table, as a fresh opening reads them (with the bag `bag` too).
+  std::string indexAsOpened(const std::string& bag = "") {
     workAreas().closeAll();
     WorkArea& w = workAreas().use(table_, {});
+    if (!bag.empty()) w.addBag(bag);
     std::string differs = compareOrdersWithScan(w);
     workAreas().closeAll();
     return differs;
@@ -65,8 +67,9 @@ class SharedIndexBuildTest : public ::testing::Test {
 // refused meanwhile; each answered with "done" or "refused".
 using Write = std::function<bool(WorkArea&)>;
 
-int writeWhenTold(const std::string& table, const Write& write, int up, int down) {
+int writeWhenTold(const std::string& table, const std::string& bag, const Write& write, int up, int down) {
   WorkArea& w = workAreas().use(table, sharedUse());
+  w.addBag(bag);
   sendLine(up, "open");
   bool done = false;
   for (std::string line = readLineFrom(down); line == "write" || line == "again"; line = readLineFrom(down)) {
@@ -103,12 +106,17 @@ TEST_F(SharedIndexBuildTest, AWriteOfAnotherProcessDuringTheGatheringOfIndexOnRe
       {"append, key by expression", append, "UPPER(key)+id", 3},
       {"append before, key by expression", append, "UPPER(key)+id", 0},
   };
+  // In a bag of another name, which both processes open (the structural one takes no new tag while
+  // another process has the table open).
+  const std::string bag = dir_.file("inny.cdx");
   for (const auto& c : writes) {
     SCOPED_TRACE(c.name);
-    makeSixKeyedRecords(table_, "key");
-    Child writer([&](int up, int down) { return writeWhenTold(table_, c.write, up, down); });
+    std::filesystem::remove(dir_.file("zas.cdx"));
+    makeSixKeyedRecords(table_, "key", bag);
+    Child writer([&](int up, int down) { return writeWhenTold(table_, bag, c.write, up, down); });
     ASSERT_EQ(readLineWithin(writer.fromChild(), kWait), "open");
     WorkArea& w = workAreas().use(table_, sharedUse());
+    w.addBag(bag);
     CreateTagOptions options;
     options.every = 1;
     auto write = [&] {
@@ -119,13 +127,42 @@ TEST_F(SharedIndexBuildTest, AWriteOfAnotherProcessDuringTheGatheringOfIndexOnRe
       if (c.atRecord && done == c.atRecord) write();
     };
     if (!c.atRecord) write();
-    w.createTag("", "NOWY", c.key, options);
+    w.createTag(bag, "NOWY", c.key, options);
     writer.send("again");
     EXPECT_EQ(readLineWithin(writer.fromChild(), kWait), "done");
     writer.send("end");
     EXPECT_EQ(writer.wait(), 0);
-    EXPECT_EQ(indexAsOpened(), "");
+    EXPECT_EQ(indexAsOpened(bag), "");
   }
+}
+
+// Another engine reads the structural index's tags at its opening only: a shared INDEX ON into it is
+// refused while another process has the table open, and changes nothing; alone it goes on.
+TEST_F(SharedIndexBuildTest, ASharedIndexOnIntoTheStructuralIndexWaitsForTheTableToBeAlone) {
+  Child other([&](int up, int down) {
+    workAreas().use(table_, sharedUse());
+    sendLine(up, "open");
+    readLineFrom(down);
+    workAreas().closeAll();
+    return 0;
+  });
+  ASSERT_EQ(readLineWithin(other.fromChild(), kWait), "open");
+  const std::string before = readFile(dir_.file("zas.cdx"));
+  WorkArea& w = workAreas().use(table_, sharedUse());
+  for (const char* tag : {"NOWY", "KEY"}) {  // a new tag, and one made again
+    SCOPED_TRACE(tag);
+    try {
+      w.createTag("", tag, "id+key");
+      ADD_FAILURE() << "made while another process has the table open";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.cause(), ErrorCause::ExclusiveNeeded) << e.what();
+    }
+  }
+  EXPECT_TRUE(readFile(dir_.file("zas.cdx")) == before);
+  other.send("end");
+  EXPECT_EQ(other.wait(), 0);
+  w.createTag("", "NOWY", "id+key");
+  EXPECT_EQ(indexAsOpened(), "");
 }
 
 // Another engine makes a tag NOWY on the key, straight in the index file under its write lock,
