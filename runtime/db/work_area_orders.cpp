@@ -633,10 +633,10 @@ bool WorkArea::destroyTag(std::string_view tagName) {
   return ok;
 }
 
-// A failure or a kill leaves the old index whole: in exclusive use every bag is built beside the
-// old one and renamed over it; in shared use, where other processes keep the file open, the free
-// list is taken out of the file empty, the new trees are built in its pages and past the end, and
-// a second write of the header page puts them in use (CdxBag::reindex).
+// A failure or a kill leaves every tag whole: in exclusive use every bag is built beside the old
+// one and renamed over it; in shared use, where other processes keep the file open, the free list
+// is taken out of the file empty, the new trees are built in its pages and past the end, and then
+// each tag header, kept where it was, takes its new root (CdxBag::reindex).
 void WorkArea::rebuildBags() {
   for (auto& b : bags_) {
     BagChange change(*table_, *b);
