@@ -130,6 +130,11 @@ bool readNumber(const std::string& s, Number& value) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
+// No control byte: a system call cuts a path at a NUL, and would reach a file no line names.
+bool plainText(const std::string& s) {
+  return std::none_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
 bool inside(const fs::path& file, const fs::path& root) {
   if (root.empty()) return false;
   std::string f = file.string(), r = root.string();
@@ -527,7 +532,7 @@ FileBackup::Recovery FileBackup::recoverUnfinished(const std::string& dir,
     const bool returning = f.size() == 4 && f[3] == kReturningMark;
     bool fine = (f.size() == 3 || (returning && !f[2].empty()) ||
                  (f.size() == 5 && readNumber(f[3], size) && readNumber(f[4], mtime))) &&
-                (f[2].empty() || isNumber(f[2], 9));
+                (f[2].empty() || isNumber(f[2], 9)) && plainText(f[0]) && plainText(f[1]);
     fs::path lock = fine ? normalPath(f[0]) : fs::path(), path = fine ? normalPath(f[1]) : fs::path();
     if (fine && !fs::is_directory(path.parent_path(), ec)) {
       // That file no longer belongs to anything the installed system uses.

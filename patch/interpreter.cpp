@@ -139,6 +139,7 @@ bool recoverEarlierRun(const std::string& backupDir, const std::string& updateDi
   if (!r.badLine.empty()) {
     for (char& c : r.badLine)
       if (c == '\t') c = ' ';
+      else if (uint8_t(c) < 0x20 || c == 0x7F) c = '?';
     warn({"Nie mozna przywrocic plikow sprzed przerwanego uzupelnienia:",
           "dziennik " + pathLine(journal) + " zawiera bledny wiersz", pathLine(r.badLine),
           "Nie zmieniono zadnego pliku."});

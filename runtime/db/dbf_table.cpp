@@ -214,6 +214,17 @@ int DbfTable::fieldIndex(std::string_view name) const {
   return found;
 }
 
+// flock converts a lock by dropping it and taking the new one: a conversion refused leaves none,
+// and the shared lock is taken again at once (whoever refused it holds the table open meanwhile,
+// so no exclusive opening comes between).
+bool DbfTable::holdAlone() {
+  if (file_.lockExclusive()) return true;
+  file_.lockShared();
+  return false;
+}
+
+void DbfTable::shareAgain() noexcept { file_.lockShared(); }
+
 void DbfTable::markStructuralIndex() {
   if (readOnly_ || (headBytes_[28] & kFlagStructuralCdx)) return;
   headBytes_[28] |= kFlagStructuralCdx;

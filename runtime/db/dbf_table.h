@@ -100,6 +100,11 @@ class DbfTable {
   WriteProtocol& writeProtocol() { return protocol_; }
   // Marks in the header (byte 28) that a structural compound index exists, as FoxPro expects.
   void markStructuralIndex();
+  // Shared use: the open lock made exclusive for a while, so that no other process has the table
+  // open (none may open it meanwhile); false, the lock left shared, when another has it open.
+  // shareAgain() gives the exclusive hold back.
+  bool holdAlone();
+  void shareAgain() noexcept;
 
   // --- records ---
   uint32_t recCount() const { return recCount_; }

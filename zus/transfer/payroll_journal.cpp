@@ -229,8 +229,12 @@ std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
   for (size_t n = 0; n < lines.size(); ++n)
     if (!lineForm(n, lines[n], true)) damaged(path);
   if (lines.size() < kLines) {
-    // A true beginning of a journal: the write was cut off, so the call never started.
-    if (lineForm(lines.size(), rest, false)) return std::nullopt;
+    // A true beginning of a journal: the write was cut off, so the call never started. Cut inside
+    // its last line, the digits there begin the checksum of the lines before.
+    const bool endCut = lines.size() == kLines - 1 && rest.size() > std::strlen(kEnd);
+    if (lineForm(lines.size(), rest, false) &&
+        (!endCut || journalChecksum(text.substr(0, text.size() - rest.size())).starts_with(rest.substr(std::strlen(kEnd)))))
+      return std::nullopt;
     damaged(path);
   }
   if (!rest.empty()) damaged(path);

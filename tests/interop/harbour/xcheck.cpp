@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "runtime/core/context.h"
+#include "runtime/core/error.h"
 #include "runtime/core/std_functions.h"
 #include "runtime/db/cdx_pager.h"
 #include "runtime/db/work_areas.h"
@@ -84,9 +85,28 @@ int write(const std::string& path, const std::string& prefix, int ops, unsigned 
   }
   WorkArea& w = workAreas().use(path, rt::db::testing::sharedUse());
   std::mt19937 rng(seed);
-  long updates = 0, appends = 0, errors = 0;
+  long updates = 0, appends = 0, errors = 0, rebuilds = 0, refused = 0;
   for (int i = 0; i < ops; ++i) {
     try {
+      if (w.orderCount() > 0 && rng() % 150 == 0) {
+        // Now and then the indexes are rebuilt, or a tag made again, beside the other writers: the
+        // tag made again is refused while another process has the table open.
+        try {
+          if (rng() % 3 == 0) {
+            CreateTagOptions even;
+            even.forText = "VER%2=0";
+            w.createTag("", "EVEN", "KEY", even);
+            w.setOrder(0);
+          } else {
+            w.reindex();
+          }
+          ++rebuilds;
+        } catch (const Error& e) {
+          if (e.kind() != ErrorKind::Lock) throw;
+          ++refused;
+        }
+        continue;
+      }
       if (rng() % 5 == 0) {
         if (!w.append()) {
           ++errors;
@@ -140,6 +160,7 @@ int write(const std::string& path, const std::string& prefix, int ops, unsigned 
     }
   }
   workAreas().closeAll();
+  std::fprintf(stderr, "index builds %ld, refused %ld\n", rebuilds, refused);
   std::printf("updates %ld appends %ld errors %ld\n", updates, appends, errors);
   return errors ? 1 : 0;
 }

@@ -74,10 +74,15 @@ class EngineLocksTest : public ::testing::Test {
       std::filesystem::remove(dir_.file(name));
   }
   // A child changing record 4's key in the indexed table: at its first write of a record it says
-  // "inside" and waits there for a line (or to be killed).
-  Child writerInsideAKeyChange() {
-    return Child([this](int up, int down) {
+  // "inside" and waits there for a line (or to be killed). With `whenTold` it opens the table,
+  // says "open" and waits for a line before it begins.
+  Child writerInsideAKeyChange(bool whenTold = false) {
+    return Child([this, whenTold](int up, int down) {
       WorkArea& w = workAreas().use(indexed_, sharedUse());
+      if (whenTold) {
+        sendLine(up, "open");
+        readLineFrom(down);
+      }
       const uint32_t recordsFrom = w.table().header().headerLen;
       bool paused = false;
       File::setWriteFault([&](const std::string& path, uint64_t off, size_t) {
@@ -302,6 +307,7 @@ TEST_F(EngineLocksTest, AWriteGoesThroughWhileLocksOfWhatItDoesNotChangeAreHeld)
     makeTables(5);
     const std::string table = c.onIndexedTable ? indexed_ : plain_;
     Child holder([&](int up, int down) {
+      readLineFrom(down);
       std::vector<File> files;
       for (const Held& h : c.held) {
         files.push_back(File::open(h.file));
@@ -311,10 +317,11 @@ TEST_F(EngineLocksTest, AWriteGoesThroughWhileLocksOfWhatItDoesNotChangeAreHeld)
       readLineFrom(down);
       return 0;
     });
-    ASSERT_EQ(holder.readLine(), "held");
     WorkArea& w = workAreas().use(table, sharedUse());
     w.goTo(2);
     ASSERT_TRUE(w.lockCurrent());
+    holder.send("hold");
+    ASSERT_EQ(holder.readLine(), "held");
     c.change(w);
     EXPECT_NO_THROW(w.unlockAll());
     holder.send("go");
@@ -325,18 +332,23 @@ TEST_F(EngineLocksTest, AWriteGoesThroughWhileLocksOfWhatItDoesNotChangeAreHeld)
 }
 
 // A process opening the table while another is inside a key change (its mark of a write in
-// progress and the index's witness on, the index lock held) takes it for no interrupted write.
+// progress and the index's witness on, the index lock held) waits for the index lock and takes it
+// for no interrupted write.
 TEST_F(EngineLocksTest, AnOpeningDuringAnotherProcesssKeyChangeFindsTheIndexesSound) {
   makeTables(10);
   Child writer = writerInsideAKeyChange();
   ASSERT_EQ(writer.readLine(), "inside");
   {
+    std::thread goOn([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      writer.send("go");
+    });
     WorkArea& w = workAreas().use(indexed_, sharedUse());
+    goOn.join();
     EXPECT_FALSE(w.indexesStale());
     EXPECT_NO_THROW(w.setOrder(w.orderByName("ID")));
     workAreas().closeAll();
   }
-  writer.send("go");
   EXPECT_EQ(writer.wait(), 0);
   WorkArea& check = workAreas().use(indexed_, {});
   EXPECT_FALSE(check.indexesStale());
@@ -353,9 +365,11 @@ TEST_F(EngineLocksTest, AKeyChangeKilledAfterAnotherEngineTookItsMarkOffIsStillF
   for (const bool openedBefore : {false, true}) {
     SCOPED_TRACE(openedBefore ? "a writer that had the table open" : "the next opening");
     makeTables(10);
-    Child writer = writerInsideAKeyChange();
-    ASSERT_EQ(writer.readLine(), "inside");
+    Child writer = writerInsideAKeyChange(true);
+    ASSERT_EQ(writer.readLine(), "open");
     WorkArea* before = openedBefore ? &workAreas().use(indexed_, sharedUse()) : nullptr;
+    writer.send("start");
+    ASSERT_EQ(writer.readLine(), "inside");
     int other = ::open(indexed_.c_str(), O_RDWR);
     ASSERT_GE(other, 0);
     const uint8_t noMark = 0;

@@ -559,15 +559,15 @@ TEST_F(RestructureFaultsTest, APackJournalOverFilesThatAreNotWholeRenamesNothing
   std::fill(emptiedHeader.begin(), emptiedHeader.end(), '\0');
   struct Case {
     const char* what;
-    std::string newTable, newMemo;  // empty: that file is not in the journal
+    std::string newTable, newMemo;
   };
   const Case cases[] = {
-      {"junk as the table", junk, ""},
-      {"half a table", halfOf(path), ""},
-      {"a header alone", table.substr(0, 200), ""},
-      {"junk as the memo file", "", junk},
-      {"half a memo file", "", halfOf(dir.file("t.fpt"))},
-      {"a memo header of zeros", "", emptiedHeader},
+      {"junk as the table", junk, memo},
+      {"half a table", halfOf(path), memo},
+      {"a header alone", table.substr(0, 200), memo},
+      {"junk as the memo file", table, junk},
+      {"half a memo file", table, halfOf(dir.file("t.fpt"))},
+      {"a memo header of zeros", table, emptiedHeader},
       {"a whole memo file, junk as the table", junk, memo},
       {"a whole table, half a memo file", table, halfOf(dir.file("t.fpt"))},
   };
@@ -578,11 +578,10 @@ TEST_F(RestructureFaultsTest, APackJournalOverFilesThatAreNotWholeRenamesNothing
     std::ofstream(dir.file("t.fpt"), std::ios::binary | std::ios::trunc) << memo;
     std::string journal = "SWAP\n";
     for (auto [name, bytes] : {std::pair{"t.fpt", &c.newMemo}, std::pair{"t.dbf", &c.newTable}}) {
-      if (bytes->empty()) continue;
       std::ofstream(dir.file(std::string(name) + "." + pid + ".tmp"), std::ios::binary) << *bytes;
       journal += std::string(name) + "." + pid + ".tmp\t" + name + "\n";
     }
-    std::ofstream(SwapJournal::pathFor(path)) << journal << "END\n";
+    std::ofstream(SwapJournal::pathFor(path)) << journal << SwapJournal::endLine(journal);
     try {
       workAreas().use(path, {});
       ADD_FAILURE() << "opened over a journal naming a damaged file";

@@ -124,6 +124,26 @@ TEST(PayrollJournal, EveryOneByteDamageIsReportedAndEveryTrueBeginningIsACallNev
   }
 }
 
+// Cut inside its last line, a journal whose checksum digits there are not the beginning of its
+// checksum was damaged, not cut off.
+TEST(PayrollJournal, AJournalCutInsideItsEndLineWithOtherDigitsIsDamaged) {
+  TempDir dir;
+  const std::string path = zus::PayrollJournal::pathFor(dir.path(), "   17");
+  zus::PayrollJournal::write(path, intent(3, "P001", 0, 50000));
+  const std::string whole = readFile(path);
+  const size_t digits = whole.rfind(' ') + 1;  // "KONIEC " then eight digits and the line end
+  const struct {
+    size_t kept;   // digits kept after the cut
+    size_t wrong;  // which of them is changed
+  } cuts[] = {{1, 0}, {4, 3}, {7, 0}, {7, 6}};
+  for (const auto& c : cuts) {
+    std::string cut = whole.substr(0, digits + c.kept);
+    cut[digits + c.wrong] = cut[digits + c.wrong] == 'A' ? 'B' : 'A';
+    put(path, cut);
+    EXPECT_EQ(readBack(path), "damaged") << c.kept << " digits, digit " << c.wrong << " changed";
+  }
+}
+
 TEST(PayrollJournal, SettledAndCutOffJournalsGoWhileAPendingOrDamagedOneStays) {
   TempDir dir;
   const std::string path = zus::PayrollJournal::pathFor(dir.path(), "   17");
