@@ -124,7 +124,7 @@ void settleBackup(UpdateRun& run) {
     }
   }
   if (run.status) {
-    warn({"Nie mozna usunac dziennika uzupelnienia " + pathLine(run.backup->journalName()),
+    warn({"Nie mozna usunac dziennika uzupelnienia " + pathLine(run.backup->journalName()), causeText(errno),
           "Uzupelnienie nie zostalo zainstalowane."});
     run.status = false;
   }

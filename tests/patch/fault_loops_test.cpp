@@ -58,8 +58,11 @@ TEST_F(FaultLoops, EachCallFailingInTurnLeavesTheOldSystemOrTheNewAndSaysWhatFai
       // memory file's temporary: the memory file).
       EXPECT_FALSE(messages.empty()) << where;
       const std::string file = failed ? failed->substr(failed->find(' ') + 1) : "";
-      if (failed && !failed->starts_with("lock") && !file.starts_with(".zefmem_")) {
-        EXPECT_NE(allMessages().find(file), std::string::npos) << where;
+      if (failed && !failed->starts_with("lock")) {
+        if (!file.starts_with(".zefmem_")) {
+          EXPECT_NE(allMessages().find(file), std::string::npos) << where;
+        }
+        EXPECT_NE(allMessages().find(patch::causeText(EIO)), std::string::npos) << where;  // and why
       }
     }
     // Nothing of the run is left to put back, and no lock of it stays: a restart goes through.

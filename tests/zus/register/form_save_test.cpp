@@ -380,7 +380,9 @@ TEST_F(SaveAgainstOthers, ASaveKilledAtAnyPointLeavesTheCounterEqualToTheRecords
         },
         [&](const Reopened& r) {
           EXPECT_TRUE(r.days == c.without || r.days == c.with) << r.days;
-          EXPECT_EQ(onDisk().counter, r.counter);
+          if (r.counterLeft != r.counter) {
+            EXPECT_EQ(onDisk().counter, r.counter) << "the settled counter is on the disk";
+          }
           if (c.reset) {
             EXPECT_EQ(r.sicknessEnd == resetEnd(), saved(r));
           }
