@@ -14,7 +14,7 @@ File DbfTable::createReplacement() {
   const std::string tmp = File::siblingTemporary(path());
   File fresh = File::create(tmp);
   try {
-    if (!fresh.lockExclusive())
+    if (!fresh.lockOpen(true))
       throw Error(ErrorKind::NetErr, "Open error: the table is in use", "open", tmp, EWOULDBLOCK, true);
     // The header as it stands (the field list included), marked as a write in progress.
     std::vector<uint8_t> head(layout_.header.headerLen);

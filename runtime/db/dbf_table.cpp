@@ -100,7 +100,7 @@ void DbfTable::create(const std::string& path, const std::vector<FieldSpec>& spe
 File DbfTable::openLocked(const std::string& path, OpenOptions options) {
   for (int attempt = 1;; ++attempt) {
     File f = File::open(path, options.readOnly ? File::Access::ReadOnly : File::Access::ReadWrite);
-    bool locked = options.shared ? f.lockShared() : f.lockExclusive();
+    bool locked = f.lockOpen(!options.shared);
     if (!locked)
       throw Error(ErrorKind::NetErr, options.shared ? "Open error: the table is in exclusive use"
                                                     : "Open error: the table is in use", "open", path, EWOULDBLOCK, true);
@@ -619,6 +619,10 @@ bool DbfTable::lockRecord(uint32_t n) {
   }
   if (recordLocked(n)) return true;
   auto r = scheme_.record(n, layout_.header.headerLen, recLen_);
+  // Such a lock would meet the open lock of every other opening, or release this one's own.
+  if (reachesOpenLock(r))
+    throw userError(ErrorKind::Lock, "Rekordu nr " + std::to_string(n) +
+                    " nie moz`na zablokowac`: tabela jest za duz`a dla schematu blokad", "lock", path());
   if (!file_.lockRange(r.offset, r.length)) return false;
   locks_.push_back(n);
   return true;

@@ -109,6 +109,12 @@ class File {
   // Whole-file flock, non-blocking: false when another opening holds a conflicting lock.
   bool lockShared();
   bool lockExclusive();
+  // A table's open lock, non-blocking: the byte kOpenLock (lock_scheme.h) read-locked for a shared
+  // opening, write-locked for an exclusive one, and on a local file system the whole-file flock
+  // beside it (which other programs on this machine's disk may take alone). Over a network no flock
+  // is taken: the server would see it as a lock over the whole file, which meets every record lock
+  // of the other workstations. False, errno set, when a conflicting lock is held elsewhere.
+  bool lockOpen(bool exclusive);
 
   // Byte-range lock, non-blocking: false when another opening holds a conflicting one.
   bool lockRange(uint64_t off, uint64_t len, bool exclusive = true);
