@@ -41,7 +41,7 @@ unmount_all() {
   for m in "$work/a" "$work/b"; do
     fusermount3 -uz "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
   done
-  for p in "${daemons[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${daemons[@]}"; do kill -9 "$p" 2>/dev/null || true; done  # one may wait inside a lock
 }
 # The mounts go before the scratch directory does: removing it through them would empty the
 # served directory twice over.
@@ -69,7 +69,12 @@ echo "-- the served directory, two openings on its own disk"
 echo "== 2. two writers, one per mount"
 "$tools/nfs_xcheck" create "$served/shared.dbf" 500 1 >/dev/null
 writers=(A1 B1)
-[ -n "${HBMK2:-}" ] && writers+=(H1 H2) && (cd "$work" && "$HBMK2" -gtcgi -q -w3 "$here/../interop/harbour/hwrite.prg" -o"$work/hwrite" >/dev/null)
+if [ -n "${HBMK2:-}" ]; then
+  writers+=(H1 H2)
+  for prg in hwrite hcheck; do
+    (cd "$work" && "$HBMK2" -gtcgi -q -w3 "$here/../interop/harbour/$prg.prg" -o"$work/$prg" >/dev/null)
+  done
+fi
 pids=()
 for w in "${writers[@]}"; do
   case $w in
@@ -94,6 +99,10 @@ check=$("$tools/nfs_xcheck" check "$served/shared.dbf" "$updates" "${appended[@]
 lost=$(sed -n 's/.*sum of versions \([0-9]*\), expected \([0-9]*\).*/\2 - \1/p' <<<"$check")
 echo "lost updates: $((${lost:-0}))"
 sed 's/^/    /' <<<"$check"
+if [ -n "${HBMK2:-}" ]; then
+  theirs=$(cd "$served" && timeout -k 5 120 "$work/hcheck" "$served/shared.dbf" 2>&1) || checked=1
+  sed 's/^/    /' <<<"$theirs"
+fi
 [ "$writerFailures" = 0 ] && [ "$checked" = 0 ] || fail "the writers did not share the table"
 
 echo "== 3. exclusive opening beside the other mount's shared one"
