@@ -1,8 +1,8 @@
 // rt::db::File: the one seam between the table engine and the disk.
 //
 // An owned descriptor (closed by the destructor, which never throws), reads and writes of exact
-// lengths at given offsets, size, truncate and sync, whole-file shared/exclusive flock for the
-// shared/exclusive opening of a table, and byte-range locks taken as open-file-description locks
+// lengths at given offsets, size, truncate and sync, a table's open lock (lockOpen) and whole-file
+// flock, and byte-range locks taken as open-file-description locks
 // (F_OFD_SETLK), so closing another descriptor of the same file drops none of them. A lock call
 // is non-blocking (a lock held elsewhere is refused at once), except lockRangeWaiting(), which
 // waits a bounded time.
