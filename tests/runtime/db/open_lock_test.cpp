@@ -182,6 +182,23 @@ TEST_F(OpenLockTest, AnotherProgramsOpenLockMeetsOurs) {
   }
 }
 
+// PACK and ZAP put a new table file in place under the exclusive opening: the new file carries the
+// open lock, byte and all, so that an engine that keeps its share mode on the byte stays out.
+TEST_F(OpenLockTest, ATableReplacedByPackOrZapKeepsItsExclusiveOpenLock) {
+  for (bool pack : {true, false}) {
+    SCOPED_TRACE(pack ? "PACK" : "ZAP");
+    WorkArea* a = open("A", false);
+    ASSERT_NE(a, nullptr);
+    if (pack) a->pack();
+    else a->zap();
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock read = rangeLock(F_RDLCK, kOpenLock.offset, kOpenLock.length);
+    EXPECT_NE(::fcntl(fd, F_OFD_SETLK, &read), 0);
+    ::close(fd);
+    workAreas().closeAll();
+  }
+}
+
 // No record or file lock of any scheme reaches the open lock's byte; a record whose lock would
 // (too far into a table without an index, or too high a number in the Clipper scheme) is refused
 // with the reason, never locked over the byte.
