@@ -41,7 +41,8 @@ unmount_all() {
   for m in "$work/a" "$work/b"; do
     fusermount3 -uz "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
   done
-  for p in "${daemons[@]}"; do kill -9 "$p" 2>/dev/null || true; done  # one may wait inside a lock
+  # One may wait inside a lock; the shell says nothing of their end.
+  for p in "${daemons[@]}"; do kill -9 "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
 }
 # The mounts go before the scratch directory does: removing it through them would empty the
 # served directory twice over.
