@@ -58,14 +58,15 @@ run() {
     touch "$log.failed"
   fi
 }
-# Shards of about 25 tests each, at most one per core; the binaries with the most tests first.
+# Shards of about 12 tests each (a kill loop forks once per step, which the sanitizers make slow),
+# at most two per core; the binaries with the most tests first.
 queue=()
 while read -r binary; do
   [ -n "$binary" ] || continue
   count=$("$binary" --gtest_list_tests | grep -c '^  ' || true)
-  shards=$(((count + 24) / 25))
+  shards=$(((count + 11) / 12))
   ((shards >= 1)) || shards=1
-  ((shards <= $(nproc))) || shards=$(nproc)
+  ((shards <= 2 * $(nproc))) || shards=$((2 * $(nproc)))
   queue+=("$count $binary $shards")
 done <"$dir/unit_tests.txt"
 # At most one run per core at once: the lock and deadline tests need their time slices.
