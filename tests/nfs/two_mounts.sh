@@ -9,8 +9,8 @@
 #   3. an exclusive opening refused while the other mount has the table open (both ways),
 #      granted once it is closed;
 #   4. two `zasilki` in tmux, one per mount: each saves a benefit of another employee (the
-#      counters of both stay right), then a transfer to payroll of every employee on one while
-#      the other is in the register on an employee, who alone is left out.
+#      counters of both stay right), then a calculation and a transfer to payroll of every
+#      employee on one while the other is in the register on an employee, who alone is left out.
 # Argument 1: the build directory. Exits 77 (skipped) where FUSE cannot be mounted.
 # OPS=n sets each writer's operations (1000).
 set -euo pipefail
@@ -197,11 +197,36 @@ echo "counters before the saves: $before; after: $after"
 ls "$served/demo" | grep -qi '^ZAPIS_' && fail "a save left its note"
 echo "saves: both stored"
 
-# B stays in the register on employee 3; A leaves it and sends every benefit to payroll: every
-# employee but B's is reached.
+# B stays in the register on employee 3; A leaves it, calculates the payroll month's benefits and
+# sends them to payroll: every employee but B's is reached each time (the calculation may not
+# need B's).
 keys_to A Escape
 wait_on A "Wybierz pracownika"
 keys_to A Escape
+wait_on A "Rejestr zasiłków"
+keys_to A Down Enter
+for _ in $(seq 1 100); do
+  screen_of A | grep -qF "Zakres pracowników" && break
+  if screen_of A | grep -qF "Uwaga"; then keys_to A Enter; sleep 0.1; else sleep 0.05; fi
+done
+wait_on A "Zakres pracowników"
+keys_to A Enter                    # all employees
+wait_on A "Data kończąca zasiłek"
+keys_to A Enter                    # by end date
+wait_on A "Miesiąc"
+keys_to A Enter                    # the payroll month
+wait_on A "Czy powtórzyć obliczenia"
+keys_to A Enter                    # no
+for _ in $(seq 1 300); do
+  screen_of A | grep -qF "Operacja została zakończona." && break
+  if screen_of A | grep -qF "Czy zatwierdzasz stawkę dzienną"; then keys_to A Enter; sleep 0.1; else sleep 0.05; fi
+done
+wait_on A "Operacja została zakończona."
+calculation=$(screen_of A)
+grep -E "Liczba|błęd" <<<"$calculation" | sed 's/[░║]//g; s/^ */    /; s/ *$//'
+grep -qE "niedostępnych danych: *[01] " <<<"$calculation" || fail "the calculation left out more than B's employee"
+grep -qF "Nie stwierdzono błędów krytycznych!" <<<"$calculation" || fail "critical errors in the calculation"
+keys_to A Enter
 wait_on A "Rejestr zasiłków"
 keys_to A Right
 wait_on A "Przekazanie do płac"
@@ -222,5 +247,6 @@ summary=$(screen_of A)
 grep -E "Liczba|błęd" <<<"$summary" | sed 's/[░║]//g; s/^ */    /; s/ *$//'
 grep -qE "niedostępnych danych: *1 " <<<"$summary" || fail "not only the employee in B's register left out"
 grep -qF "Nie stwierdzono błędów krytycznych!" <<<"$summary" || fail "critical errors in the transfer"
+grep -qE "przepisanych zasiłków: *[1-9]" <<<"$summary" || fail "no benefit sent"
 echo "transfer: complete"
 echo "ok"
