@@ -17,7 +17,7 @@ File DbfTable::createReplacement() {
   File fresh = File::create(tmp);
   try {
     // No other process knows the new file: a refusal is the file system's, and its cause is told.
-    if (!fresh.lockExclusive()) {
+    if (!fresh.lockOpen(true)) {
       const int err = errno;
       throw Error(ErrorKind::Lock, std::string("Lock failure: ") + std::strerror(err), "lock", tmp, err, true);
     }

@@ -100,7 +100,7 @@ void DbfTable::create(const std::string& path, const std::vector<FieldSpec>& spe
 File DbfTable::openLocked(const std::string& path, OpenOptions options) {
   for (int attempt = 1;; ++attempt) {
     File f = File::open(path, options.readOnly ? File::Access::ReadOnly : File::Access::ReadWrite);
-    bool locked = options.shared ? f.lockShared() : f.lockExclusive();
+    bool locked = f.lockOpen(!options.shared);
     if (!locked)
       throw Error(ErrorKind::NetErr, options.shared ? "Open error: the table is in exclusive use"
                                                     : "Open error: the table is in use", "open", path, EWOULDBLOCK, true);
@@ -218,12 +218,13 @@ int DbfTable::fieldIndex(std::string_view name) const {
 // and the shared lock is taken again at once (whoever refused it holds the table open meanwhile,
 // so no exclusive opening comes between).
 bool DbfTable::holdAlone() {
-  if (file_.lockExclusive()) return true;
-  file_.lockShared();
+  if (file_.lockOpen(true)) return true;
+  // A refused conversion of the whole-file lock has dropped the shared one: take it again.
+  file_.lockOpen(false);
   return false;
 }
 
-void DbfTable::shareAgain() noexcept { file_.lockShared(); }
+void DbfTable::shareAgain() noexcept { file_.lockOpen(false); }
 
 void DbfTable::markStructuralIndex() {
   if (readOnly_ || (headBytes_[28] & kFlagStructuralCdx)) return;
@@ -630,6 +631,10 @@ bool DbfTable::lockRecord(uint32_t n) {
   }
   if (recordLocked(n)) return true;
   auto r = scheme_.record(n, layout_.header.headerLen, recLen_);
+  // Such a lock would meet the open lock of every other opening, or release this one's own.
+  if (reachesOpenLock(r))
+    throw userError(ErrorKind::Lock, "Rekordu nr " + std::to_string(n) +
+                    " nie moz`na zablokowac`: tabela jest za duz`a dla schematu blokad", "lock", path());
   if (!file_.lockRange(r.offset, r.length, true, File::LockKind::Record)) return false;
   locks_.push_back(n);
   return true;

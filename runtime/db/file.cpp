@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "runtime/core/error.h"
+#include "runtime/db/lock_scheme.h"
 
 namespace rt::db {
 
@@ -451,6 +452,21 @@ bool File::flockWhole(bool exclusive) {
 
 bool File::lockShared() { return flockWhole(false); }
 bool File::lockExclusive() { return flockWhole(true); }
+
+bool File::lockOpen(bool exclusive) {
+  // A descriptor open for reading holds no write lock: over a network the byte is all there is,
+  // so an exclusive opening through one is refused, as the network file system refuses its flock.
+  if (exclusive && readOnly_ && network_) {
+    errno = EBADF;
+    return false;
+  }
+  if (!lockRange(kOpenLock.offset, kOpenLock.length, exclusive, LockKind::Open)) return false;
+  if (network_ || flockWhole(exclusive)) return true;
+  const int err = errno;
+  unlockRange(kOpenLock.offset, kOpenLock.length);
+  errno = err;
+  return false;
+}
 
 static struct flock rangeOf(short type, uint64_t off, uint64_t len) {
   struct flock fl;

@@ -1,8 +1,8 @@
 // rt::db::File: the one seam between the table engine and the disk.
 //
 // An owned descriptor (closed by the destructor, which never throws), reads and writes of exact
-// lengths at given offsets, size, truncate and sync, whole-file shared/exclusive flock for the
-// shared/exclusive opening of a table, and byte-range locks taken as open-file-description locks
+// lengths at given offsets, size, truncate and sync, a table's open lock (lockOpen) and whole-file
+// flock, and byte-range locks taken as open-file-description locks
 // (F_OFD_SETLK), so closing another descriptor of the same file drops none of them. A lock call
 // is non-blocking (a lock held elsewhere is refused at once), except lockRangeWaiting(), which
 // waits a bounded time.
@@ -116,6 +116,12 @@ class File {
   // Whole-file flock, non-blocking: false when another opening holds a conflicting lock.
   bool lockShared();
   bool lockExclusive();
+  // A table's open lock, non-blocking: the byte kOpenLock (lock_scheme.h) read-locked for a shared
+  // opening, write-locked for an exclusive one, and on a local file system the whole-file flock
+  // beside it (which other programs on this machine's disk may take alone). Over a network no flock
+  // is taken: the server would see it as a lock over the whole file, which meets every record lock
+  // of the other workstations. False, errno set, when a conflicting lock is held elsewhere.
+  bool lockOpen(bool exclusive);
 
   // What a byte-range lock is for, as the fault seam names it.
   enum class LockKind { Record, FileLock, Header, Index, Memo, Open, Other };

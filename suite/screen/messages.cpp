@@ -70,15 +70,20 @@ void showOpenFailure() {
   rt::term::ScreenStateGuard state;
   ColourSetScope colours(kSetWarning);
   // A table that is not there is not busy: the message names it.
-  const std::string& missing = missingTableOfLastSet();
-  std::string why = missing.empty() ? "Nie moge` otworzyc` zbioro`w danych - sa` ux`ywane przez inne stanowisko."
-                                    : "Nie moge` otworzyc` zbioro`w danych - brak zbioru " + missing + ".";
+  std::string why = missingTableOfLastSet().empty()
+                        ? "Nie moge` otworzyc` zbioro`w danych - sa` ux`ywane przez inne stanowisko."
+                        : lastSetFailure();
   std::string handle = openMessageWindow(
       {displayText(why),
        displayText("Esc - rezygnacja,  inny klawisz - ponowienie pro`by.")},
       displayText("Uwaga !"));
   waitForKey("KOM2");
   closeWindow(handle);
+}
+
+void showSetFailure() {
+  if (std::string why = lastSetFailure(); !why.empty())
+    rt::functions().call("KOM3", {rt::Value::text(why), rt::Value::integer(0), rt::Value::integer(0), rt::Value::integer(3)});
 }
 
 std::string numberedStatusText(int number) {
