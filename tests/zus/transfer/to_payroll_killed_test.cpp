@@ -297,12 +297,6 @@ TEST_F(KilledPayrollTransfer, AnOperationFailingAtAnyCallEndsWithPayrollAgreeing
                                         (companyDir() / "MAIN").string()};
   for (const Case& c : cases) {
     const std::string what = c.what;
-    // Ctrl+F3 comes from the register, which opened its tables and holds the employee already.
-    const rt::db::testing::PointFilter counted = [&](const rt::db::File::Point& p) {
-      return what != "a Ctrl+F3" || p.call != rt::db::File::Call::Lock ||
-             (p.lock != rt::db::File::LockKind::Open && !(p.lock == rt::db::File::LockKind::Record &&
-                                                           p.path.ends_with("MAIN.dbf")));
-    };
     int failures = 0;
     for (int k = 1; k < 300; ++k) {
       SCOPED_TRACE(what + ", call " + std::to_string(k) + " failing");
@@ -313,9 +307,11 @@ TEST_F(KilledPayrollTransfer, AnOperationFailingAtAnyCallEndsWithPayrollAgreeing
       {
         suite::OptionTables option;  // as the menu runs it: what it left open goes when it ends
         {
-          rt::db::testing::SeamProbe probe(counted, k);
+          // Ctrl+F3 comes from the register, which opened its tables and holds the employee already.
+          if (what == "a Ctrl+F3") openAsTheRegister(true);
+          rt::db::testing::SeamProbe probe(rt::db::testing::anyPoint, k);
           try {
-            if (what == "a Ctrl+F3") ctrlF3(true);
+            if (what == "a Ctrl+F3") pressCtrlF3();
             else run("TO_WRITE", {rt::term::K_ENTER, rt::term::K_ENTER});  // the second for a table in use
           } catch (const rt::Error& e) {
             for (const std::string& line : con::errorLines(e)) said += line + "\n";
