@@ -102,11 +102,15 @@ rt::Value READ_MEM(std::string_view file, std::string_view variable) {
   }
 }
 
-void WRITE_MEM(std::string_view file, std::string_view variable, std::string_view valueText,
-               std::optional<std::string> mask) {
-  UpdateVariablesAfter afterwards;
+namespace {
+
+// The variables WRITE_MEM writes back to `file`; nullopt when the file is missing or cannot be
+// read (reported).
+std::optional<std::vector<rt::mem::Variable>> withVariableSet(std::string_view file, std::string_view variable,
+                                                              std::string_view valueText,
+                                                              const std::optional<std::string>& mask) {
   auto read = readStored(file);
-  if (!read) return;
+  if (!read) return std::nullopt;
   std::vector<rt::mem::Variable>& stored = *read;
   std::string name(rt::trimBlanks(variable));
   rt::mem::Variable* existing = findVariable(stored, name);
@@ -128,11 +132,26 @@ void WRITE_MEM(std::string_view file, std::string_view variable, std::string_vie
   } else {
     written = std::move(stored);
   }
+  return written;
+}
+
+}  // namespace
+
+void WRITE_MEM(std::string_view file, std::string_view variable, std::string_view valueText,
+               std::optional<std::string> mask) {
+  UpdateVariablesAfter afterwards;
+  auto written = withVariableSet(file, variable, valueText, mask);
+  if (!written) return;
   try {
-    rt::mem::writeFile(file, written);
+    rt::mem::writeFile(file, *written);
   } catch (const rt::Error& e) {
     reportDamaged(file, e);
   }
+}
+
+void writeMemVariable(std::string_view file, std::string_view variable, std::string_view valueText) {
+  UpdateVariablesAfter afterwards;
+  if (auto written = withVariableSet(file, variable, valueText, std::nullopt)) rt::mem::writeFile(file, *written);
 }
 
 std::string FMEMORXPF(std::string_view name) {

@@ -27,6 +27,9 @@ rt::Value READ_MEM(std::string_view file, std::string_view variable);
 // variables matching it are written back. Nothing happens when the file does not exist.
 void WRITE_MEM(std::string_view file, std::string_view variable, std::string_view valueText,
                std::optional<std::string> mask = std::nullopt);
+// The same without a mask for a caller that reports a failed write itself: rt::Error when the
+// file cannot be written.
+void writeMemVariable(std::string_view file, std::string_view variable, std::string_view valueText);
 
 // "name.mem" as the runtime's "name.xpf" (from the first dot); any other name unchanged.
 std::string FMEMORXPF(std::string_view name);

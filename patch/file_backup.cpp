@@ -51,18 +51,24 @@ int64_t mtimeNs(const struct stat& st) {
   return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-// A copy made beside the file (the copies lie on another file system) through the table layer's
-// file seam, synced before it replaces the file.
+// A copy of `from` made as the new file `to` through the table layer's file seam, and synced;
+// rt::Error naming the file that failed.
+void copySynced(const std::string& from, const std::string& to) {
+  rt::db::File in = rt::db::File::open(from, rt::db::File::Access::ReadOnly);
+  rt::db::File out = rt::db::File::create(to);
+  std::vector<char> chunk(1 << 16);
+  uint64_t off = 0;
+  for (size_t n; (n = in.readSome(off, chunk.data(), chunk.size())) > 0; off += n)
+    out.writeExact(off, chunk.data(), n);
+  out.sync();
+}
+
+// A copy made beside the file (the copies lie on another file system), synced before it replaces
+// the file.
 int copyBeside(const std::string& copy, const std::string& target, std::string& temporary) {
   temporary = rt::db::File::siblingTemporary(target);
   try {
-    rt::db::File in = rt::db::File::open(copy, rt::db::File::Access::ReadOnly);
-    rt::db::File out = rt::db::File::create(temporary);
-    std::vector<char> chunk(1 << 16);
-    uint64_t off = 0;
-    for (size_t n; (n = in.readSome(off, chunk.data(), chunk.size())) > 0; off += n)
-      out.writeExact(off, chunk.data(), n);
-    out.sync();
+    copySynced(copy, temporary);
     return 0;
   } catch (const rt::Error& e) {
     return codeOf(e);
@@ -74,7 +80,10 @@ int copyBeside(const std::string& copy, const std::string& target, std::string& 
 // gone was renamed back by an earlier restore. Returns 0 or the system's error code.
 int putBack(const std::string& copy, const std::string& path) {
   std::string target = rt::db::File::replacementTarget(path);
-  if (copy.empty()) return ::unlink(target.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+  if (copy.empty()) {
+    const int err = rt::db::File::removeQuietly(target);
+    return err == ENOENT ? 0 : err;
+  }
   struct stat st;
   if (::stat(copy.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
   int code = 0;
@@ -100,11 +109,11 @@ int putBack(const std::string& copy, const std::string& path) {
     }
   }
   if (code != 0) {
-    ::unlink(temporary.c_str());  // gone already when the rename went through
+    rt::db::File::removeQuietly(temporary);  // gone already when the rename went through
     return code;
   }
   // The copy went back as the rename does it: gone, so that a restart knows this file is back.
-  ::unlink(copy.c_str());
+  rt::db::File::removeQuietly(copy);
   return 0;
 }
 
@@ -119,6 +128,11 @@ bool readNumber(const std::string& s, Number& value) {
   if (!isNumber(s, 20)) return false;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   return ec == std::errc() && end == s.data() + s.size();
+}
+
+// No control byte: a system call cuts a path at a NUL, and would reach a file no line names.
+bool plainText(const std::string& s) {
+  return std::none_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
 bool inside(const fs::path& file, const fs::path& root) {
@@ -223,7 +237,7 @@ void FileBackup::rewriteJournal() {
     reachStep(kStepJournalRewriting);
     rt::db::File::rename(fresh, name);
   } catch (const rt::Error&) {
-    ::unlink(fresh.c_str());
+    rt::db::File::removeQuietly(fresh);
     return;
   }
   trySyncDirectoryOf(name);
@@ -264,12 +278,10 @@ void FileBackup::saveAll(const std::vector<std::pair<std::string, std::string>>&
     if (fs::is_regular_file(p, ec)) {
       s.copy = std::to_string(++next_);
       std::string copy = copyPath(s);
-      fs::copy_file(p, copy, fs::copy_options::overwrite_existing, ec);
-      if (ec) throw backupError(p, ec.value());
       try {
-        syncFile(copy);
+        copySynced(p, copy);
       } catch (const rt::Error& e) {
-        throw backupError(copy, codeOf(e));
+        throw backupError(e.file(), codeOf(e));
       }
     }
     lines += journalLine(s);
@@ -463,12 +475,25 @@ bool FileBackup::discard() {
 
 bool FileBackup::removeJournal() {
   journal_.close();
-  saved_.clear();
   std::error_code ec;
-  if (!fs::exists(dir_, ec)) return true;
+  if (!fs::exists(dir_, ec)) {
+    saved_.clear();
+    return true;
+  }
   std::string name = journalName();
   reachStep(kStepJournalRemoving);
-  if (::unlink(name.c_str()) != 0 && errno != ENOENT) return false;
+  if (int err = rt::db::File::removeQuietly(name); err != 0 && err != ENOENT) {
+    // The journal stands, and so do the files it names: the restore that follows puts them back
+    // and notes it there.
+    try {
+      journal_ = rt::db::File::open(name);
+    } catch (const rt::Error&) {
+      // Its notes cannot be added: the next start puts the files back once more.
+    }
+    errno = err;
+    return false;
+  }
+  saved_.clear();
   trySyncDirectoryOf(name);
   reachStep(kStepJournalRemoved);
   // Without the journal the copies are leftovers that the next start removes too.
@@ -507,7 +532,7 @@ FileBackup::Recovery FileBackup::recoverUnfinished(const std::string& dir,
     const bool returning = f.size() == 4 && f[3] == kReturningMark;
     bool fine = (f.size() == 3 || (returning && !f[2].empty()) ||
                  (f.size() == 5 && readNumber(f[3], size) && readNumber(f[4], mtime))) &&
-                (f[2].empty() || isNumber(f[2], 9));
+                (f[2].empty() || isNumber(f[2], 9)) && plainText(f[0]) && plainText(f[1]);
     fs::path lock = fine ? normalPath(f[0]) : fs::path(), path = fine ? normalPath(f[1]) : fs::path();
     if (fine && !fs::is_directory(path.parent_path(), ec)) {
       // That file no longer belongs to anything the installed system uses.

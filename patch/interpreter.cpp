@@ -124,7 +124,7 @@ void settleBackup(UpdateRun& run) {
     }
   }
   if (run.status) {
-    warn({"Nie mozna usunac dziennika uzupelnienia " + pathLine(run.backup->journalName()),
+    warn({"Nie mozna usunac dziennika uzupelnienia " + pathLine(run.backup->journalName()), causeText(errno),
           "Uzupelnienie nie zostalo zainstalowane."});
     run.status = false;
   }
@@ -139,6 +139,7 @@ bool recoverEarlierRun(const std::string& backupDir, const std::string& updateDi
   if (!r.badLine.empty()) {
     for (char& c : r.badLine)
       if (c == '\t') c = ' ';
+      else if (uint8_t(c) < 0x20 || c == 0x7F) c = '?';
     warn({"Nie mozna przywrocic plikow sprzed przerwanego uzupelnienia:",
           "dziennik " + pathLine(journal) + " zawiera bledny wiersz", pathLine(r.badLine),
           "Nie zmieniono zadnego pliku."});
@@ -184,7 +185,7 @@ bool writePendingVersions(UpdateRun& run) {
       // The version files are set aside like tables: until the journal goes, a kill puts the
       // old versions back together with the old tables.
       run.backup->save(rt::mapPath(w.file));
-      con::WRITE_MEM(w.file, w.variable, w.value);
+      con::writeMemVariable(w.file, w.variable, w.value);
       reachStep(kStepVersionWritten);
     } catch (const rt::Error& e) {
       warn({scriptLineText(w.line), "Nie mozna zapisac wersji do pliku " + w.file, errorText(e)});

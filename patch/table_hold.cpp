@@ -35,9 +35,9 @@ bool mayOnlyBeRead(int code) { return code == EACCES || code == EPERM || code ==
 
 TableHold::TableHold(const std::string& table) {
   if (heldHere(table)) return;
-  // Read-write, as the table layer opens a table it holds exclusively: a network file system
-  // grants an exclusive flock only through a descriptor open for writing. A file this user may
-  // only read is held through a read-only one, which a local file system locks as well.
+  // Read-write, as the table layer opens a table it holds exclusively: the open lock's byte is
+  // write-locked only through a descriptor open for writing. A file this user may only read is
+  // held through a read-only one, which a local file system locks as well (by its flock).
   try {
     file_ = rt::db::File::open(table, rt::db::File::Access::ReadWrite);
   } catch (const rt::Error& e) {
@@ -52,7 +52,7 @@ TableHold::TableHold(const std::string& table) {
       return;
     }
   }
-  held_ = file_.lockExclusive();
+  held_ = file_.lockOpen(true);
 }
 
 std::string tableOf(const std::string& file) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
 
 #include "runtime/core/error.h"
 #include "runtime/db/cdx_cursor.h"
@@ -33,6 +34,11 @@ std::string trimRight(std::string_view s) {
   size_t n = s.size();
   while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
   return std::string(s.substr(0, n));
+}
+
+std::function<void(const std::string&)>& directorySeam() {
+  static std::function<void(const std::string&)> seam;
+  return seam;
 }
 
 }  // namespace
@@ -72,9 +78,27 @@ void CdxBag::dropUnpublished() noexcept {
   }
 }
 
-std::unique_ptr<CdxBag> CdxBag::open(const std::string& path, File::Access access,
-                                     TypeResolver resolver) {
+void CdxBag::setDirectorySeam(std::function<void(const std::string& path)> seam) { directorySeam() = std::move(seam); }
+
+std::unique_ptr<CdxBag> CdxBag::open(const std::string& path, File::Access access, TypeResolver resolver,
+                                     bool shared) {
   std::unique_ptr<CdxBag> bag(new CdxBag(File::open(path, access), std::move(resolver)));
+  if (directorySeam()) directorySeam()(path);
+  bag->setShared(shared);
+  // Another process may be making or removing a tag: its directory and new tag headers are whole
+  // only under the file's lock, and the size read before it may be older than they are.
+  struct ReadLock {
+    CdxBag* bag = nullptr;
+    ~ReadLock() {
+      if (bag) bag->unlockFile();
+    }
+  } held;
+  if (shared) {
+    if (!bag->lockFile(false))
+      throw Error(ErrorKind::Lock, "Lock failure: the index is being changed elsewhere", "open", path, 0, true);
+    held.bag = bag.get();
+    bag->pager_->refresh();
+  }
   if (bag->pager_->size() < kCdxHeaderSize + kCdxPageSize)
     throwCorruptIndex(bag->pager_->where(0), "index file is too short");
   std::array<uint8_t, kCdxHeaderSize> bytes;
@@ -275,7 +299,7 @@ void CdxBag::reindex(const KeySource& source, bool replaceFile) {
     pager_->file().replace(path);
   } catch (...) {
     pager_->swapFile(std::move(old));
-    File::unlink(tmp);
+    File::removeQuietly(tmp);
     directory_->rebind(0);
     for (size_t i = 0; i < tags_.size(); ++i) tags_[i]->rebind(offsets[i]);
     throw;
@@ -302,39 +326,56 @@ std::vector<uint32_t> CdxBag::pagesInTrees() {
   return pages;
 }
 
+// The tag headers and the directory stay where they are: another engine keeps the offsets of the
+// tag headers it read at its opening, and reads each tag's root from its header when it sees the
+// change counter move. So only the roots change, written after the new trees are on the file.
 void CdxBag::rebuildAtEnd(const KeySource& source) {
-  // The old pages, to be given back once the new trees are in use. A damaged old tree (what a
+  // The old trees' pages, to be given back once the new ones are in use. A damaged old tree (what a
   // REINDEX is for) keeps its pages: they are only lost space.
-  const std::vector<uint32_t> old = pagesInTrees();
-  std::vector<uint32_t> offsets;
+  std::vector<uint32_t> inUse;
+  const std::vector<uint32_t> old = oldTreePages(inUse);
   std::vector<uint32_t> taken;
+  std::vector<uint32_t> roots;
   try {
-    taken = takeFreeList(old);
-    // Tag headers first, while the pages given back in pairs by the last rebuild lie side by side.
-    for (size_t i = 0; i < tags_.size(); ++i) offsets.push_back(pager_->allocateRun(2));
-    KeyBatch directory(kTagNameLen, ' ');
-    for (size_t i = 0; i < tags_.size(); ++i) {
-      CdxTag& tag = *tags_[i];
-      KeyBatch batch(tag.info().keyLen, tag.fill());
-      source(tag.info(), batch);
-      batch.sort(tag.info().unique);
-      writeTagHeader(tag.info(), buildTree(*pager_, batch), offsets[i]);
-      directory.add(tagDirectoryKey(tag.info().name), offsets[i]);
+    taken = takeFreeList(inUse);
+    for (auto& tag : tags_) {
+      KeyBatch batch(tag->info().keyLen, tag->fill());
+      source(tag->info(), batch);
+      batch.sort(tag->info().unique);
+      roots.push_back(buildTree(*pager_, batch));
     }
-    directory.sort(false);
-    const uint32_t root = buildTree(*pager_, directory);
-    pager_->releaseUnused();
-    putLe32(pager_->write(0), root);
-    pager_->flush();  // the header page last: until it is written the old trees are the index
+    pager_->flush();  // the new trees, which no header names yet
   } catch (...) {
-    // The header page was not written: the old trees are the index, and the pages taken from
-    // the free list hold nothing of it.
+    // No header names the new trees: the old ones are the index, and the pages taken from the free
+    // list hold nothing of it.
     pager_->discardChanges();
     giveBack(taken);
     throw;
   }
-  directory_->rebind(0);
-  for (size_t i = 0; i < tags_.size(); ++i) tags_[i]->rebind(offsets[i]);
+  // Each header turns its tag over to the new tree; a kill between two leaves every tag whole, on
+  // its old tree or on its new one. A failed write is tried once more (the taken pages left over
+  // are then lost as space), so that the tags end on one kind; when no header took its new root
+  // the taken pages go back.
+  auto publishRoots = [&](bool leftoversBack) {
+    if (leftoversBack) pager_->releaseUnused();
+    for (size_t i = 0; i < tags_.size(); ++i) putLe32(pager_->write(tags_[i]->headerOffset()), roots[i]);
+    pager_->flush();
+  };
+  try {
+    publishRoots(true);
+  } catch (const Error&) {
+    pager_->discardChanges();
+    try {
+      publishRoots(false);
+    } catch (...) {
+      pager_->discardChanges();
+      bool moved = false;
+      for (size_t i = 0; i < tags_.size(); ++i) moved |= getLe32(pager_->read(tags_[i]->headerOffset())) == roots[i];
+      if (!moved) giveBack(taken);
+      throw;
+    }
+  }
+  for (auto& tag : tags_) tag->rebind(tag->headerOffset());  // cursors on it see a change
   try {
     for (uint32_t page : old) pager_->release(page);
     pager_->flush();
@@ -342,6 +383,29 @@ void CdxBag::rebuildAtEnd(const KeySource& source) {
     // The new index is in place; old pages not given back are only lost space.
     pager_->discardChanges();
   }
+}
+
+// The pages of the tags' trees, each once, without the directory's and the headers' (which stay
+// in use); none when a tree is damaged. `inUse` gets those and every page that stays.
+std::vector<uint32_t> CdxBag::oldTreePages(std::vector<uint32_t>& inUse) {
+  for (auto& tag : tags_) {
+    inUse.push_back(tag->headerOffset());
+    inUse.push_back(tag->headerOffset() + kCdxPageSize);
+  }
+  std::vector<uint32_t> trees;
+  try {
+    directory_->collectPages(inUse);
+    for (auto& tag : tags_) tag->collectPages(trees);
+  } catch (const Error&) {
+    trees.clear();
+  }
+  std::sort(inUse.begin(), inUse.end());
+  std::sort(trees.begin(), trees.end());
+  trees.erase(std::unique(trees.begin(), trees.end()), trees.end());
+  std::vector<uint32_t> old;
+  std::set_difference(trees.begin(), trees.end(), inUse.begin(), inUse.end(), std::back_inserter(old));
+  inUse.insert(inUse.end(), old.begin(), old.end());
+  return old;
 }
 
 // The free list is chained through its own pages, which new trees overwrite, and a rebuild or a
@@ -386,7 +450,7 @@ void CdxBag::giveBack(const std::vector<uint32_t>& pages) noexcept {
 }
 
 bool CdxBag::lockFile(bool forWriting) {
-  if (!pager_->file().lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, forWriting)) return false;
+  if (!pager_->file().lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, forWriting, File::LockKind::Index)) return false;
   if (forWriting) pager_->writeLockTaken();
   return true;
 }

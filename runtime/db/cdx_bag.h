@@ -36,8 +36,11 @@ class CdxBag {
   // Fills a batch with the (key, record number) entries of a tag, for building it.
   using KeySource = std::function<void(const TagInfo&, KeyBatch&)>;
 
+  // With `shared` (other processes write the file) the tag directory and the tag headers are read
+  // under the file's read lock, as every later read is (rt::Error Lock when it is not granted), and
+  // the bag is in shared use (setShared).
   static std::unique_ptr<CdxBag> open(const std::string& path, File::Access access = File::Access::ReadWrite,
-                                      TypeResolver resolver = {});
+                                      TypeResolver resolver = {}, bool shared = false);
   static std::unique_ptr<CdxBag> create(const std::string& path, bool structural = true,
                                         TypeResolver resolver = {});
   // Flushes what is left (in shared use: drops it, see setShared); errors at this point are
@@ -75,14 +78,19 @@ class CdxBag {
   // Rebuilds every tag from its entries; a failure or a kill leaves the old index whole. With
   // `replaceFile` (exclusive use) the new index is built in a file beside this one, with the old
   // one's write witness, synced and renamed over it when whole. Otherwise (shared use: other
-  // processes keep the file open) the free list is written out of the header empty, the new trees
-  // go into its pages, then past the end of the file, a second write of the header page turns the
-  // file over to them, and the old pages then go to the free list. A failure gives the free list's
-  // pages back.
+  // processes keep the file open, and other engines keep the tag headers' offsets they read at
+  // their opening) the directory and every tag header stay where they are: the free list is
+  // written out of the header empty, the new trees go into its pages, then past the end of the
+  // file, and once they are written each tag header takes its new root; the old trees' pages then
+  // go to the free list. A failure gives the free list's pages back.
   void reindex(const KeySource& source, bool replaceFile = false);
 
   void flush() { pager_->flush(); }
   bool refresh();
+  // Test seam: runs inside every opening after the file's change counter and size were read,
+  // before its tag directory is (and before the read lock of a shared opening is taken), with the
+  // file's path, as if the process were stopped there. Pass an empty function to remove it.
+  static void setDirectorySeam(std::function<void(const std::string& path)> seam);
   // Shared use: the index file's own lock, as every engine writing the file takes it: held for
   // writing around a change of its pages, for reading around reading them (so a page half-written
   // by another process is never read). Waits about two seconds at most; false when not granted.
@@ -111,6 +119,7 @@ class CdxBag {
   void writeTagHeader(const TagInfo& info, uint32_t root, uint32_t offset);
   void rebuildAtEnd(const KeySource& source);
   std::vector<uint32_t> pagesInTrees();
+  std::vector<uint32_t> oldTreePages(std::vector<uint32_t>& inUse);
   // Publishes an empty free list and hands the pages it chained (a clean chain outside `inTrees`)
   // to the pager for reuse; returns them.
   std::vector<uint32_t> takeFreeList(const std::vector<uint32_t>& inTrees);

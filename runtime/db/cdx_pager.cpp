@@ -150,12 +150,26 @@ uint32_t CdxPager::allocate() {
     return offset;
   }
   if (head == 0 || head == kNoPage) return allocateAtEnd(1);
-  if (head < kCdxHeaderSize) throwCorruptIndex(where(4), "free list head is invalid");
+  if (!looksFree(head)) {
+    // A damaged head (into a tree, a header, past the end): the list is dropped, its pages lost
+    // as space, rather than a page in use handed out.
+    putLe32(write(0) + 4, 0);
+    return allocateAtEnd(1);
+  }
   uint8_t* page = write(head);
   const uint32_t next = getLe32(page);
   putLe32(write(0) + 4, next);
   std::memset(page, 0, kCdxPageSize);
   return head;
+}
+
+// A page as release() leaves it: inside the file, past the file header, zero but for its link
+// (a node starts with its attribute and count and has its siblings' offsets, or -1, after them;
+// a tag header has its key length and options).
+bool CdxPager::looksFree(uint32_t offset) {
+  if (offset % kCdxPageSize != 0 || offset < kCdxHeaderSize || offset / kCdxPageSize >= pageCount_) return false;
+  const uint8_t* page = read(offset);
+  return std::all_of(page + 4, page + kCdxPageSize, [](uint8_t b) { return b == 0; });
 }
 
 uint32_t CdxPager::allocateRun(uint32_t count) {

@@ -118,6 +118,7 @@ class CdxPager {
   };
 
   uint8_t* pageAt(uint32_t offset);  // loads the chunk, no checks
+  bool looksFree(uint32_t offset);
   void checkOffset(uint32_t offset) const;
   void markDirty(uint32_t offset);
   void dropCache();

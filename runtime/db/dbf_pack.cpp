@@ -37,7 +37,7 @@ void DbfTable::pack() {
   auto dropNewFiles = [&]() noexcept {
     dropReplacement(fresh);
     freshMemo.reset();
-    if (!memoTmp.empty()) File::unlink(memoTmp);
+    if (!memoTmp.empty()) File::removeQuietly(memoTmp);
   };
   uint32_t out = 0;
   try {
@@ -92,6 +92,7 @@ void DbfTable::pack() {
     adoptReplacement(std::move(fresh), out);
   }
   protocol_.restructured();
+  keepMark_ = false;  // the indexes took the new table
   writeHeader(false);
   goTo(1);
 }
@@ -124,13 +125,14 @@ void DbfTable::zap() {
       File::open(tmp).replace(mp);
       File::syncDirectoryOf(mp);
     } catch (...) {
-      File::unlink(tmp);
+      File::removeQuietly(tmp);
       throw;
     }
     memo_.reset();
     memo_.emplace(MemoFile::open(mp, MemoFile::Kind::Fpt, File::Access::ReadWrite));
   }
   protocol_.restructured();
+  keepMark_ = false;  // the indexes took the new table
   writeHeader(false);
   goTo(1);
 }

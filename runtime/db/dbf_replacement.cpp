@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/core/error.h"
@@ -14,8 +16,11 @@ File DbfTable::createReplacement() {
   const std::string tmp = File::siblingTemporary(path());
   File fresh = File::create(tmp);
   try {
-    if (!fresh.lockExclusive())
-      throw Error(ErrorKind::NetErr, "Open error: the table is in use", "open", tmp, EWOULDBLOCK, true);
+    // No other process knows the new file: a refusal is the file system's, and its cause is told.
+    if (!fresh.lockOpen(true)) {
+      const int err = errno;
+      throw Error(ErrorKind::Lock, std::string("Lock failure: ") + std::strerror(err), "lock", tmp, err, true);
+    }
     // The header as it stands (the field list included), marked as a write in progress.
     std::vector<uint8_t> head(layout_.header.headerLen);
     file_.readExact(0, head.data(), head.size());
@@ -32,7 +37,7 @@ File DbfTable::createReplacement() {
 void DbfTable::dropReplacement(File& fresh) noexcept {
   std::string tmp = fresh.path();
   fresh.close();
-  File::unlink(tmp);
+  File::removeQuietly(tmp);
 }
 
 void DbfTable::finishReplacement(File& fresh, uint32_t records) {
@@ -59,6 +64,8 @@ void DbfTable::adoptReplacement(File fresh, uint32_t records) {
   file_ = std::move(fresh);  // the old file's descriptor, and its lock, go with it
   recCount_ = diskCount_ = fileRecs_ = records;
   inProgressOnDisk_ = true;
+  // Until every index is rebuilt for the new table, the mark stays whatever fails.
+  keepMark_ = true;
   writeHeader(true);
 }
 

@@ -101,7 +101,7 @@ void DbfTable::create(const std::string& path, const std::vector<FieldSpec>& spe
 File DbfTable::openLocked(const std::string& path, OpenOptions options) {
   for (int attempt = 1;; ++attempt) {
     File f = File::open(path, options.readOnly ? File::Access::ReadOnly : File::Access::ReadWrite);
-    bool locked = options.shared ? f.lockShared() : f.lockExclusive();
+    bool locked = f.lockOpen(!options.shared);
     if (!locked)
       throw Error(ErrorKind::NetErr, options.shared ? "Open error: the table is in exclusive use"
                                                     : "Open error: the table is in use", "open", path, EWOULDBLOCK, true);
@@ -142,7 +142,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& path, OpenOptions op
     // index lock, not taken here: for such a table this is a hint, and the work area decides by the
     // index's witness under that lock.
     if (!t->shared_) t->interrupted_ = true;
-    else if (t->file_.lockRange(t->scheme_.header().offset, 1)) {
+    else if (t->file_.lockRange(t->scheme_.header().offset, 1, true, File::LockKind::Header)) {
       uint8_t b = 0;
       t->file_.readExact(kInProgressByte, &b, 1);
       t->interrupted_ = b == 1;
@@ -215,6 +215,18 @@ int DbfTable::fieldIndex(std::string_view name) const {
   return found;
 }
 
+// flock converts a lock by dropping it and taking the new one: a conversion refused leaves none,
+// and the shared lock is taken again at once (whoever refused it holds the table open meanwhile,
+// so no exclusive opening comes between).
+bool DbfTable::holdAlone() {
+  if (file_.lockOpen(true)) return true;
+  // A refused conversion of the whole-file lock has dropped the shared one: take it again.
+  file_.lockOpen(false);
+  return false;
+}
+
+void DbfTable::shareAgain() noexcept { file_.lockOpen(false); }
+
 void DbfTable::markStructuralIndex() {
   if (readOnly_ || (headBytes_[28] & kFlagStructuralCdx)) return;
   headBytes_[28] |= kFlagStructuralCdx;
@@ -229,7 +241,7 @@ bool DbfTable::clearInterruptedWrite(bool witnessedAtStart) {
     if (!shared_) writeHeader(false);
     else if (!protocol_.clearInterruptedShared(witnessedAtStart)) return false;
   }
-  interrupted_ = false;
+  interrupted_ = keepMark_ = false;
   return true;
 }
 
@@ -527,7 +539,7 @@ bool DbfTable::takeHeaderLock() {
 bool DbfTable::waitForHeaderLock(bool exclusive) {
   auto r = scheme_.header();
   // Writers hold this lock for microseconds; wait a little, never forever.
-  return file_.lockRangeWaiting(r.offset, r.length, exclusive);
+  return file_.lockRangeWaiting(r.offset, r.length, exclusive, File::LockKind::Header);
 }
 
 void DbfTable::beginIndexRead() {
@@ -637,7 +649,7 @@ void DbfTable::commit() {
   flush();
   if (!shared_ && !readOnly_) {
     flushBlocks();
-    if (inProgressOnDisk_) writeHeader(false);
+    if (inProgressOnDisk_ && !keepMark_) writeHeader(false);
   }
 }
 
@@ -671,7 +683,11 @@ bool DbfTable::lockRecord(uint32_t n) {
   }
   if (recordLocked(n)) return true;
   auto r = scheme_.record(n, layout_.header.headerLen, recLen_);
-  if (!file_.lockRange(r.offset, r.length)) return false;
+  // Such a lock would meet the open lock of every other opening, or release this one's own.
+  if (reachesOpenLock(r))
+    throw userError(ErrorKind::Lock, "Rekordu nr " + std::to_string(n) +
+                    " nie moz`na zablokowac`: tabela jest za duz`a dla schematu blokad", "lock", path());
+  if (!file_.lockRange(r.offset, r.length, true, File::LockKind::Record)) return false;
   locks_.push_back(n);
   return true;
 }
@@ -687,6 +703,17 @@ void DbfTable::unlockRecord(uint32_t n) {
   }
 }
 
+void DbfTable::dropRecordLock(uint32_t n) noexcept {
+  auto it = std::find(locks_.begin(), locks_.end(), n);
+  if (it == locks_.end()) return;
+  locks_.erase(it);
+  // Under the file lock the record's byte is the file lock's: it stays with it.
+  if (shared_ && !readOnly_ && !fileLocked_) {
+    auto r = scheme_.record(n, layout_.header.headerLen, recLen_);
+    file_.unlockRange(r.offset, r.length);
+  }
+}
+
 bool DbfTable::recordLocked(uint32_t n) const {
   return std::find(locks_.begin(), locks_.end(), n) != locks_.end();
 }
@@ -697,7 +724,7 @@ bool DbfTable::lockFile() {
     // Our own record locks lie inside the range; the kernel merges them with the file lock, so
     // drop them from the list afterwards rather than before (never a moment without a lock).
     auto r = scheme_.file();
-    if (!file_.lockRange(r.offset, r.length)) return false;
+    if (!file_.lockRange(r.offset, r.length, true, File::LockKind::FileLock)) return false;
   }
   fileLocked_ = true;
   return true;

@@ -91,10 +91,11 @@ class DbfTable {
   bool mendMissingRecords();
   // Our mark of a write in progress is on the disk now.
   bool markedInProgress() const { return inProgressOnDisk_; }
-  // Exclusive use: the indexes could not take every change (a failed commit), so close leaves the
-  // mark on the disk for the next opener instead of taking it off (a commit() made before the close
-  // still takes it off).
+  // Exclusive use: the indexes could not take every change (a failed commit, a failed rebuild), so
+  // commit and close leave the mark on the disk for the next opener instead of taking it off (a
+  // REINDEX that clears the interrupted write takes it off).
   void keepMarkOfAFailedWrite() { keepMark_ = true; }
+  bool markKept() const { return keepMark_; }
   // After every index was rebuilt: the mark and the index's witness taken off. In shared use
   // under the header lock and then the index locks, writing the mark byte alone; rt::Error Lock
   // (nothing cleared) when a lock was not granted within its wait. `witnessedAtStart`: whether the
@@ -107,6 +108,11 @@ class DbfTable {
   WriteProtocol& writeProtocol() { return protocol_; }
   // Marks in the header (byte 28) that a structural compound index exists, as FoxPro expects.
   void markStructuralIndex();
+  // Shared use: the open lock made exclusive for a while, so that no other process has the table
+  // open (none may open it meanwhile); false, the lock left shared, when another has it open.
+  // shareAgain() gives the exclusive hold back.
+  bool holdAlone();
+  void shareAgain() noexcept;
 
   // --- records ---
   uint32_t recCount() const { return recCount_; }
@@ -194,6 +200,10 @@ class DbfTable {
 
  private:
   friend class WriteProtocol;
+  friend class RecordLock;
+  // Record n's lock given back as it was taken, with nothing of the buffer written (the operation
+  // that took it is leaving without it).
+  void dropRecordLock(uint32_t n) noexcept;
   DbfTable(File f, DbfLayout layout, bool shared, bool readOnly);
   // The table file opened and holding its shared or exclusive open lock.
   static File openLocked(const std::string& path, OpenOptions options);

@@ -19,10 +19,22 @@
 #include <utility>
 
 #include "runtime/core/error.h"
+#include "runtime/db/lock_scheme.h"
 
 namespace rt::db {
 
 namespace {
+
+File::Fault& callFault() {
+  static File::Fault fault;
+  return fault;
+}
+
+// The errno the test seam gives the call, 0 when it goes on.
+int faultAt(const File::Point& point) {
+  auto& fault = callFault();
+  return fault ? fault(point) : 0;
+}
 
 File::WriteFault& writeFault() {
   static File::WriteFault fault;
@@ -81,6 +93,7 @@ static File::RangeLockFault& rangeLockFault() {
   return fault;
 }
 
+void File::setFault(Fault fault) { callFault() = std::move(fault); }
 void File::setWriteFault(WriteFault fault) { writeFault() = std::move(fault); }
 void File::setFlockFault(FlockFault fault) { flockFault() = std::move(fault); }
 void File::setRangeLockFault(RangeLockFault fault) { rangeLockFault() = std::move(fault); }
@@ -141,6 +154,8 @@ File File::open(const std::string& path, Access access) {
 
 File File::create(const std::string& path) {
   changing(path);
+  if (int err = faultAt({Call::Create, path}))
+    throw Error(ErrorKind::Create, "Create error: " + osText(err), "create", path, err, true);
   int fd;
   do fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
@@ -157,6 +172,8 @@ File File::openOrCreate(const std::string& path, mode_t newMode) {
     if (fd >= 0) return File(fd, path, false);
     int err = errno;
     if (err == ENOENT) {
+      if (int fault = faultAt({Call::Create, path}))
+        throw Error(ErrorKind::Open, "Open error: " + osText(fault), "open", path, fault, true);
       // Made here only when no other process made it meanwhile: theirs is not emptied.
       changing(path);
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -202,10 +219,9 @@ void File::checkWriteFault(uint64_t off, size_t n) {
     throw Error(ErrorKind::Write, "Write error: file is open read-only", "write", path_, EBADF)
         .because(ErrorCause::ReadOnly);
   changing(path_);
-  if (auto& fault = writeFault()) {
-    if (int err = fault(path_, off, n))
-      throw Error(ErrorKind::Write, "Write error: " + osText(err), "write", path_, err, true);
-  }
+  int err = faultAt({Call::Write, path_, off, n});
+  if (auto& fault = writeFault(); err == 0 && fault) err = fault(path_, off, n);
+  if (err != 0) throw Error(ErrorKind::Write, "Write error: " + osText(err), "write", path_, err, true);
   written_ = true;
 }
 
@@ -295,11 +311,14 @@ void File::truncate(uint64_t length) {
   unmapHead();  // the next use maps what is left
   changing(path_);
   written_ = true;
-  int r;
-  do r = ::ftruncate(fd_, off_t(length));
-  while (r != 0 && errno == EINTR);
+  int err = faultAt({Call::Truncate, path_, length});
+  int r = err != 0 ? -1 : 0;
+  if (err == 0) {
+    do r = ::ftruncate(fd_, off_t(length));
+    while (r != 0 && errno == EINTR);
+    if (r != 0) err = errno;
+  }
   if (r != 0) {
-    int err = errno;
     throw Error(ErrorKind::Write, "Write error: " + osText(err), "truncate", path_, err, true);
   }
 }
@@ -312,20 +331,26 @@ void File::renameTo(const std::string& newPath) {
 void File::rename(const std::string& from, const std::string& to) {
   changing(from);
   changing(to);
-  int err = 0;
-  if (auto& fault = writeFault()) err = fault(to, 0, 0);
+  int err = faultAt({Call::Rename, to});
+  if (auto& fault = writeFault(); err == 0 && fault) err = fault(to, 0, 0);
   if (err == 0 && ::rename(from.c_str(), to.c_str()) != 0) err = errno;
   if (err != 0) throw Error(ErrorKind::Write, "Write error: " + osText(err), "rename", to, err, true);
+}
+
+void File::remove(const std::string& path) {
+  if (int err = removeQuietly(path); err != 0 && err != ENOENT)
+    throw Error(ErrorKind::Write, "Write error: " + osText(err), "unlink", path, err, true);
+}
+
+int File::removeQuietly(const std::string& path) noexcept {
+  changing(path);
+  if (int err = faultAt({Call::Unlink, path})) return errno = err;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
 bool File::exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
-}
-
-int File::unlink(const std::string& path) {
-  changing(path);
-  return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
 std::string File::directoryOf(const std::string& path) {
@@ -347,6 +372,8 @@ std::string File::withoutExtension(const std::string& path) {
 void File::syncDirectoryOf(const std::string& path) { syncDirectory(directoryOf(path)); }
 
 void File::syncDirectory(const std::string& dir) {
+  if (int err = faultAt({Call::SyncDirectory, dir}))
+    throw Error(ErrorKind::Write, "Write error: " + osText(err), "sync", dir, err, true);
   int fd;
   do fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
@@ -413,6 +440,8 @@ void File::replace(const std::string& livePath) {
 }
 
 void File::sync() {
+  if (int err = faultAt({Call::Sync, path_}))
+    throw Error(ErrorKind::Write, "Write error: " + osText(err), "sync", path_, err, true);
   if (::fdatasync(fd_) != 0 && errno != EINVAL) {
     int err = errno;
     throw Error(ErrorKind::Write, "Write error: " + osText(err), "sync", path_, err, true);
@@ -430,6 +459,10 @@ static bool flockNb(int fd, int op) {
 }
 
 bool File::flockWhole(bool exclusive) {
+  if (int err = faultAt({Call::Lock, path_, 0, 0, LockKind::Open})) {
+    errno = err;
+    return false;
+  }
   if (auto& fault = flockFault()) {
     if (int err = fault(*this, exclusive)) {
       errno = err;
@@ -442,6 +475,21 @@ bool File::flockWhole(bool exclusive) {
 bool File::lockShared() { return flockWhole(false); }
 bool File::lockExclusive() { return flockWhole(true); }
 
+bool File::lockOpen(bool exclusive) {
+  // A descriptor open for reading holds no write lock: over a network the byte is all there is,
+  // so an exclusive opening through one is refused, as the network file system refuses its flock.
+  if (exclusive && readOnly_ && network_) {
+    errno = EBADF;
+    return false;
+  }
+  if (!lockRange(kOpenLock.offset, kOpenLock.length, exclusive, LockKind::Open)) return false;
+  if (network_ || flockWhole(exclusive)) return true;
+  const int err = errno;
+  unlockRange(kOpenLock.offset, kOpenLock.length);
+  errno = err;
+  return false;
+}
+
 static struct flock rangeOf(short type, uint64_t off, uint64_t len) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
@@ -453,15 +501,23 @@ static struct flock rangeOf(short type, uint64_t off, uint64_t len) {
   return fl;
 }
 
-bool File::lockRange(uint64_t off, uint64_t len, bool exclusive) {
-  // A read-only descriptor cannot hold a write lock; a shared lock is what it can honestly take.
-  short type = (exclusive && !readOnly_) ? F_WRLCK : F_RDLCK;
+bool File::rangeLockRefused(uint64_t off, uint64_t len, LockKind kind) {
+  if (int err = faultAt({Call::Lock, path_, off, len, kind})) {
+    errno = err;
+    return true;
+  }
+  return false;
+}
+
+bool File::tryRangeLock(uint64_t off, uint64_t len, bool exclusive) {
   if (auto& fault = rangeLockFault()) {
     if (int err = fault(*this, off, len)) {
       errno = err;
       return false;
     }
   }
+  // A read-only descriptor cannot hold a write lock; a shared lock is what it can honestly take.
+  short type = (exclusive && !readOnly_) ? F_WRLCK : F_RDLCK;
   struct flock fl = rangeOf(type, off, len);
   for (;;) {
     if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
@@ -470,11 +526,16 @@ bool File::lockRange(uint64_t off, uint64_t len, bool exclusive) {
   }
 }
 
-bool File::lockRangeWaiting(uint64_t off, uint64_t len, bool exclusive) {
+bool File::lockRange(uint64_t off, uint64_t len, bool exclusive, LockKind kind) {
+  return !rangeLockRefused(off, len, kind) && tryRangeLock(off, len, exclusive);
+}
+
+bool File::lockRangeWaiting(uint64_t off, uint64_t len, bool exclusive, LockKind kind) {
+  if (rangeLockRefused(off, len, kind)) return false;
   // By the clock, not by a count of tries: on a busy machine a sleep may last far longer.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   for (int i = 0;; ++i) {
-    if (lockRange(off, len, exclusive)) return true;
+    if (tryRangeLock(off, len, exclusive)) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(i < 100 ? 50 : 500));
   }

@@ -1,13 +1,15 @@
 // rt::db::File: the one seam between the table engine and the disk.
 //
 // An owned descriptor (closed by the destructor, which never throws), reads and writes of exact
-// lengths at given offsets, size, truncate and sync, whole-file shared/exclusive flock for the
-// shared/exclusive opening of a table, and byte-range locks taken as open-file-description locks
+// lengths at given offsets, size, truncate and sync, a table's open lock (lockOpen) and whole-file
+// flock, and byte-range locks taken as open-file-description locks
 // (F_OFD_SETLK), so closing another descriptor of the same file drops none of them. A lock call
 // is non-blocking (a lock held elsewhere is refused at once), except lockRangeWaiting(), which
 // waits a bounded time.
 //
-// Failures are rt::Error naming the file. Tests may inject write failures through setWriteFault().
+// Failures are rt::Error naming the file. Every call that changes the disk or takes a lock passes
+// through one test seam first (setFault), where a test may fail it, refuse the lock, or kill the
+// process at that point.
 #pragma once
 
 #include <sys/types.h>
@@ -36,6 +38,11 @@ class File {
   static File open(const std::string& path, Access access = Access::ReadWrite);
   // Creates (or empties) a file for reading and writing; rt::Error(Create) when that fails.
   static File create(const std::string& path);
+  // Removes the name `path`; one that is not there counts as removed. rt::Error(Write) naming it
+  // when that fails.
+  static void remove(const std::string& path);
+  // The same for a cleanup that has nothing to do about a failure: 0 or the errno (errno is set).
+  static int removeQuietly(const std::string& path) noexcept;
   // Opens a file for reading and writing, made empty when there is none; one that is there is
   // never emptied (another process may be using it). A file made here gets `newMode` whole when
   // it is nonzero, else 0666 less the umask. rt::Error(Open) naming it when that fails.
@@ -82,8 +89,6 @@ class File {
   void renameTo(const std::string& newPath);
   static void rename(const std::string& from, const std::string& to);
   static bool exists(const std::string& path);
-  // Removes the name `path`; 0, or the errno of the failure (ENOENT when there was none).
-  static int unlink(const std::string& path);
   // The directory part of `path` ("." when it has none).
   static std::string directoryOf(const std::string& path);
   // The last part of `path`, past its directory.
@@ -116,17 +121,41 @@ class File {
   // Whole-file flock, non-blocking: false when another opening holds a conflicting lock.
   bool lockShared();
   bool lockExclusive();
+  // A table's open lock, non-blocking: the byte kOpenLock (lock_scheme.h) read-locked for a shared
+  // opening, write-locked for an exclusive one, and on a local file system the whole-file flock
+  // beside it (which other programs on this machine's disk may take alone). Over a network no flock
+  // is taken: the server would see it as a lock over the whole file, which meets every record lock
+  // of the other workstations. False, errno set, when a conflicting lock is held elsewhere.
+  bool lockOpen(bool exclusive);
+
+  // What a byte-range lock is for, as the fault seam names it.
+  enum class LockKind { Record, FileLock, Header, Index, Memo, Open, Other };
 
   // Byte-range lock, non-blocking: false when another opening holds a conflicting one.
-  bool lockRange(uint64_t off, uint64_t len, bool exclusive = true);
+  bool lockRange(uint64_t off, uint64_t len, bool exclusive = true, LockKind kind = LockKind::Other);
   void unlockRange(uint64_t off, uint64_t len) noexcept;
   // The same for a lock others hold only for the moment of a write (a header, index or memo
   // lock): waits about two seconds at most, never forever; false when it was not granted.
-  bool lockRangeWaiting(uint64_t off, uint64_t len, bool exclusive = true);
+  bool lockRangeWaiting(uint64_t off, uint64_t len, bool exclusive = true, LockKind kind = LockKind::Other);
 
-  // Test seam: called before every write with the file, offset and length, and before every
-  // rename with the new name, offset 0 and length 0; a nonzero return is taken as the errno of a
-  // failed write. Pass an empty function to remove it.
+  // Test seam: called before every call that changes the disk or takes a lock, with what the call
+  // is. A nonzero return is taken as the errno of the call: it fails with rt::Error as the system
+  // call would, and a lock is not granted (a waiting lock is refused at once, not waited for).
+  // A test may also end the process there, before the call. Pass an empty function to remove it.
+  enum class Call { Create, Write, Truncate, Rename, Unlink, Sync, SyncDirectory, Lock };
+  struct Point {
+    Call call;
+    const std::string& path;  // a Rename's new name; a directory's for SyncDirectory
+    uint64_t off = 0;         // Write, Truncate (the new length), Lock
+    uint64_t len = 0;         // Write, Lock (0 for a whole-file flock)
+    LockKind lock = LockKind::Other;  // Lock
+  };
+  using Fault = std::function<int(const Point& point)>;
+  static void setFault(Fault fault);
+
+  // Narrower test seams, consulted after setFault's:
+  // Called before every write with the file, offset and length, and before every rename with the
+  // new name, offset 0 and length 0; a nonzero return is taken as the errno of a failed write.
   using WriteFault = std::function<int(const std::string& path, uint64_t off, size_t len)>;
   static void setWriteFault(WriteFault fault);
   // Test seam: called after every sync of a file (sync) or a directory (syncDirectoryOf) with its
@@ -155,6 +184,8 @@ class File {
   void unmapHead() noexcept;
   void checkWriteFault(uint64_t off, size_t n);
   bool flockWhole(bool exclusive);
+  bool rangeLockRefused(uint64_t off, uint64_t len, LockKind kind);
+  bool tryRangeLock(uint64_t off, uint64_t len, bool exclusive);
 
   int fd_ = -1;
   std::string path_;

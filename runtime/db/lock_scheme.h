@@ -9,6 +9,11 @@
 // outside the file lock, so a table's FLOCK and its release leave the header lock alone.
 // Other engines writing the same files serialise index changes on one byte of the index file and
 // memo block allocation on one byte of the memo file: those bytes are kept here too.
+//
+// The open lock of a table (kOpenLock) is the byte 0x7FFFFFFF, past the header byte of the FoxPro
+// schemes and past every record and file lock of every scheme. No record lock may reach it: a
+// record whose lock would (a table without an index past about 1 GiB in the plain FoxPro scheme,
+// record 1,147,483,647 and above in the Clipper scheme) is refused (reachesOpenLock).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +26,17 @@ struct LockRange {
   uint64_t offset;
   uint64_t length;
 };
+
+// A table's open lock: read-locked by a shared opening, write-locked by an exclusive one. Over a
+// network file system the server keeps it apart from the record locks (a whole-file flock reaches
+// the server there as a lock over every byte, record bytes included), and another engine built to
+// take its share mode as a byte-range lock takes this same byte.
+inline constexpr LockRange kOpenLock{0x7FFFFFFFull, 1};
+
+// True when the range would lock the open lock's byte or lies past it (or wrapped around).
+inline constexpr bool reachesOpenLock(LockRange r) {
+  return r.offset >= kOpenLock.offset || r.length > kOpenLock.offset - r.offset;
+}
 
 struct LockScheme {
   LockSchemeKind kind = LockSchemeKind::FoxProCdx;

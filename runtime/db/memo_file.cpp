@@ -147,7 +147,7 @@ uint32_t MemoFile::copyFrom(const MemoFile& source, uint32_t block) {
 }
 
 uint32_t MemoFile::append(uint32_t type, std::string_view text) {
-  if (shared_ && !file_.lockRangeWaiting(kMemoFileLock.offset, kMemoFileLock.length))
+  if (shared_ && !file_.lockRangeWaiting(kMemoFileLock.offset, kMemoFileLock.length, true, File::LockKind::Memo))
     throw Error(ErrorKind::Lock, "Lock failure: the memo file is being written elsewhere", "memo", file_.path(), 0, true);
   struct Unlock {
     MemoFile* memo;

@@ -77,6 +77,17 @@ Replaced replacedBy(const std::string& live, const std::string& table) {
 
 std::string SwapJournal::pathFor(const std::string& tablePath) { return tablePath + ".swap"; }
 
+// FNV-1a of the lines before, in eight hexadecimal digits: a journal changed or cut anywhere does
+// not end with its own.
+std::string SwapJournal::endLine(std::string_view before) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : before) h = (h ^ c) * 16777619u;
+  static const char* hex = "0123456789ABCDEF";
+  std::string sum(8, '0');
+  for (int i = 7; i >= 0; --i, h >>= 4) sum[size_t(i)] = hex[h & 15];
+  return "END " + sum + "\n";
+}
+
 std::vector<std::string> SwapJournal::packedFiles(const std::string& tablePath) {
   const std::string base = File::withoutExtension(tablePath);
   std::vector<std::string> files{tablePath};
@@ -95,7 +106,7 @@ SwapJournal SwapJournal::begin(const std::string& tablePath, std::vector<Move> m
       throw Error(ErrorKind::Argument, "Argument error: not a temporary file", "PACK", m.from);
     text += File::nameOf(m.to) + suffix + "\t" + File::nameOf(m.to) + "\n";
   }
-  text += "END\n";
+  text += endLine(text);
   const std::string journal = pathFor(tablePath);
   File tmp = File::create(File::siblingTemporary(journal));
   try {
@@ -103,7 +114,7 @@ SwapJournal SwapJournal::begin(const std::string& tablePath, std::vector<Move> m
     tmp.sync();
     tmp.renameTo(journal);
   } catch (...) {
-    File::unlink(tmp.path());
+    File::removeQuietly(tmp.path());
     throw;
   }
   File::syncDirectoryOf(journal);
@@ -113,7 +124,7 @@ SwapJournal SwapJournal::begin(const std::string& tablePath, std::vector<Move> m
 void SwapJournal::end() {
   // The renames must be on disk before the journal that would finish them is gone.
   File::syncDirectoryOf(path_);
-  File::unlink(path_);  // a journal left behind names files no longer there: finishing it only removes it
+  File::removeQuietly(path_);  // a journal left behind names files no longer there: finishing it only removes it
 }
 
 bool SwapJournal::finishInterrupted(const std::string& tablePath) {
@@ -145,11 +156,11 @@ bool SwapJournal::finishInterrupted(const std::string& tablePath) {
     size_t nl = text.find('\n', pos);
     if (nl == std::string::npos || ended) damaged(journal);
     std::string line = text.substr(pos, nl - pos);
-    pos = nl + 1;
     if (!started) {
       if (line != "SWAP") damaged(journal);
       started = true;
-    } else if (line == "END") {
+    } else if (line.starts_with("END")) {
+      if (line + "\n" != endLine(std::string_view(text).substr(0, pos))) damaged(journal);
       ended = true;
     } else {
       size_t tab = line.find('\t');
@@ -163,17 +174,29 @@ bool SwapJournal::finishInterrupted(const std::string& tablePath) {
         if (named.second == to) damaged(journal);
       names.emplace_back(from.substr(to.size()), std::move(to));
     }
+    pos = nl + 1;
   }
   if (!ended) damaged(journal);
+  // As PACK writes it: the memo file's line (whenever the table has one), then the table's, both
+  // with the suffix of one process.
+  const std::string dir = File::directoryOf(tablePath);
+  const bool hasMemo = std::any_of(packed.begin() + 1, packed.end(),
+                                   [&](const std::string& memo) { return File::exists(dir + "/" + memo); });
+  if (names.empty() || names.back().second != packed.front() || names.size() != (hasMemo ? 2u : 1u) ||
+      names.front().first != names.back().first)
+    damaged(journal);
 
   // Every file still to move is checked before the first rename: a journal whose files are not
   // what PACK wrote (a name taken by another file, a file cut short) moves nothing.
-  const std::string dir = File::directoryOf(tablePath);
+  // A source not there was renamed before the kill, and so was every one before it.
   std::vector<std::pair<std::string, std::string>> moves;  // source, live
   for (const auto& [suffix, to] : names) {
     const std::string live = dir + "/" + to;
     const std::string source = File::replacementTarget(live) + suffix;
-    if (!File::exists(source)) continue;  // renamed before the kill
+    if (!File::exists(source)) {
+      if (!moves.empty()) damaged(journal);
+      continue;
+    }
     if (!isWholeReplacement(source, replacedBy(to, packed.front()))) damaged(journal);
     moves.emplace_back(source, live);
   }

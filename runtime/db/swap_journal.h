@@ -8,13 +8,16 @@
 // renames leaves the journal, and the next opening of the table finishes the renames (the files
 // it names are whole, as they were synced before it was written).
 //
-// Journal ("<table>.swap", ASCII):   SWAP / one line "<new name><TAB><live name>" per file / END
+// Journal ("<table>.swap", ASCII):   SWAP / one line "<new name><TAB><live name>" per file /
+// END <checksum>, the checksum (eight hexadecimal digits) of every line before it.
 // The live names are plain names in the table's directory; a new file's name is its live name
-// with the suffix ".<pid>.tmp", and it lies beside the file the live name stands for (a symbolic
-// link's target, see File::replacementTarget).
+// with the suffix ".<pid>.tmp" (one process's, the same on every line), and it lies beside the
+// file the live name stands for (a symbolic link's target, see File::replacementTarget). A PACK
+// names the memo file first (it is renamed first), then the table.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +31,8 @@ class SwapJournal {
   };
 
   static std::string pathFor(const std::string& tablePath);
+  // The journal's last line (with its newline) after the text `before` it.
+  static std::string endLine(std::string_view before);
   // The files a PACK puts in place: the table and its memo file (the table's base name with .fpt
   // or .dbt, in either letter case).
   static std::vector<std::string> packedFiles(const std::string& tablePath);
@@ -39,9 +44,11 @@ class SwapJournal {
 
   // Finishes a swap whose process died between its renames. The caller holds the table's open
   // lock, so the process that wrote the journal is gone. True when files were renamed (the table
-  // just opened is then an old file and must be opened again). A damaged journal, one naming
-  // files other than the table and its memo file, each from its own temporary, or one whose new
-  // files still to move are not whole (a table whose header or length does not decode, a memo file
+  // just opened is then an old file and must be opened again). A damaged journal (its checksum
+  // wrong, its temporaries of two processes, no line for a memo file the table has), one naming
+  // files other than the table and its memo file, in PACK's order, each from its own temporary,
+  // one whose missing sources are not those renamed first, or one whose new files still to move
+  // are not whole (a table whose header or length does not decode, a memo file
   // whose header, block size or next free block does not) is rt::Error Corrupt naming the journal,
   // and nothing is renamed; one being finished by another process at the
   // moment is rt::Error NetErr.

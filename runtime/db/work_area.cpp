@@ -9,6 +9,7 @@
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
 #include "runtime/db/cdx_keys.h"
+#include "runtime/db/record_lock.h"
 #include "runtime/db/work_areas.h"
 
 namespace rt::db {
@@ -600,13 +601,23 @@ void WorkArea::witnessDurably() {
 
 void WorkArea::pack() {
   witnessDurably();
-  table_->pack();
+  try {
+    table_->pack();
+  } catch (...) {
+    flagIfMarkKept();
+    throw;
+  }
   goTop();
 }
 
 void WorkArea::zap() {
   witnessDurably();
-  table_->zap();
+  try {
+    table_->zap();
+  } catch (...) {
+    flagIfMarkKept();
+    throw;
+  }
   goTop();
 }
 
@@ -633,16 +644,22 @@ void WorkArea::refreshShared() {
   cursorSynced_ = false;
 }
 
+// A record lock goes to the caller only with its record read again: a failure of the read gives
+// it back.
 bool WorkArea::lockCurrent() {
   table_->unlockAll();
-  if (!table_->lockRecord(table_->recno())) return false;
+  RecordLock lock(*table_, table_->recno());
+  if (!lock.granted()) return false;
   refreshShared();
+  lock.keep();
   return true;
 }
 
 bool WorkArea::lockRecord(uint32_t recno) {
-  if (!table_->lockRecord(recno)) return false;
+  RecordLock lock(*table_, recno);
+  if (!lock.granted()) return false;
   if (recno == table_->recno()) refreshShared();
+  lock.keep();
   return true;
 }
 

@@ -255,6 +255,7 @@ class WorkArea final : public RecordListener {
   bool witnessLeftByTheDead(CdxBag& structuralBag);
   // Every tag of every open bag built again from the records.
   void rebuildBags();
+  void flagIfMarkKept();
   // The structural index's bag (the one whose witness tells an interrupted write), if open.
   CdxBag* structuralBag() const;
   // Sets or clears the witness of every structural bag; durable syncs it.

@@ -256,12 +256,21 @@ KeyType WorkArea::storedTagType(const TagInfo& info, const std::string& bagPath)
   auto namesMissingField = [](const Error& e) {
     return e.kind() == ErrorKind::NoVariable || e.kind() == ErrorKind::NoField;
   };
+  // No engine has such a function: the expression was damaged on the disk, and every rebuild of
+  // the tag would fail.
+  auto unknownFunction = [&](const Error& e, const char* what) {
+    return Error(ErrorKind::Corrupt,
+                 "Corruption detected: the " + std::string(what) + " of tag " + info.name + " calls " + e.operation() +
+                     ", a function that does not exist",
+                 "open", bagPath);
+  };
   int len = 0;
   KeyType type = KeyType::Char;
   try {
     type = probeType(info.keyExpr, len);
   } catch (const Error& e) {
     if (namesMissingField(e)) throw foreign("names " + e.operation() + ", a field the table does not have");
+    if (e.kind() == ErrorKind::NoFunction) throw unknownFunction(e, "key");
     // A key reading an area not open yet, or text that does not parse (reported with the tag).
     return KeyType::Char;
   }
@@ -271,6 +280,7 @@ KeyType WorkArea::storedTagType(const TagInfo& info, const std::string& bagPath)
       inArea(owner_, number_, [&] { return rt::eval(condition); });
     } catch (const Error& e) {
       if (namesMissingField(e)) throw foreign("has a FOR condition naming " + e.operation() + ", a field the table does not have");
+      if (e.kind() == ErrorKind::NoFunction) throw unknownFunction(e, "FOR condition");
     }
   }
   // A character key made by an expression varies in length (TRIM, ALLTRIM, DTOC under another
@@ -374,7 +384,7 @@ void WorkArea::addBag(const std::string& path) {
   bool hadOrders = !tags_.empty();
   size_t first = tags_.size();
   bool structural = sameFile(path, structuralPath(table_->path()));
-  loadBag(CdxBag::open(path, access, resolver));
+  loadBag(CdxBag::open(path, access, resolver, table_->shared()));
   structural_.push_back(structural);
   // A mark without the structural bag's witness was written back by another engine (see
   // CdxBag::setWriteWitness), not left by a writer of ours that died; the witness without the
@@ -394,7 +404,7 @@ bool WorkArea::witnessLeftByTheDead(CdxBag& structuralBag) {
   if (!structuralBag.writeWitnessed()) return false;
   if (!table_->shared()) return true;
   File& index = structuralBag.pager().file();
-  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, false)) return false;
+  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, false, File::LockKind::Index)) return false;
   const bool left = structuralBag.writeWitnessed();
   index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
   return left;
@@ -454,6 +464,7 @@ void WorkArea::checkStale() const {
 
 void WorkArea::fillBatch(OpenTag& t, KeyBatch& batch, const std::function<void(uint64_t)>& progress, uint64_t every) {
   keysIncluded_ = 0;
+  table_->refresh();  // shared use: records another process appended count too
   const uint32_t total = table_->recCount();
   batch.reserve(total);
   uint64_t done = 0;
@@ -493,17 +504,33 @@ void WorkArea::fillBatch(OpenTag& t, KeyBatch& batch, const std::function<void(u
       tick();
     });
   } else {
-    uint32_t keep = table_->recno();
-    for (uint32_t r = 1; r <= total; ++r) {
-      table_->goTo(r);
-      if (!relations_.empty()) settle();  // keys may read related areas (main->nr_pseudo)
-      if (included(t)) {
-        batch.add(makeKey(t), r);
-        ++keysIncluded_;
+    // The key and FOR expressions see the record being indexed as the current one: DELETED(),
+    // EOF(), BOF() and FOUND() answer for it, not for where the area stood (at the end after a walk
+    // or a failed SEEK, where DELETED() is .F. for every record).
+    struct Position {
+      WorkArea& area;
+      const uint32_t recno = area.table_->recno();
+      const bool eof = area.eof_, bof = area.bof_, found = area.found_;
+      ~Position() {
+        area.table_->goTo(recno);
+        area.eof_ = eof;
+        area.bof_ = bof;
+        area.found_ = found;
       }
-      tick();
+    };
+    {
+      const Position kept{*this};
+      eof_ = bof_ = found_ = false;
+      for (uint32_t r = 1; r <= total; ++r) {
+        table_->goTo(r);
+        if (!relations_.empty()) settle();  // keys may read related areas (main->nr_pseudo)
+        if (included(t)) {
+          batch.add(makeKey(t), r);
+          ++keysIncluded_;
+        }
+        tick();
+      }
     }
-    table_->goTo(keep);
     if (!relations_.empty()) settle();
   }
   if (progress) progress(done);
@@ -539,11 +566,27 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
   for (auto& b : bags_)
     if (sameFile(b->path(), path)) bag = b.get();
   bool structural = sameFile(path, structuralPath(table_->path())) || bagPath.empty();
+  // Another engine reads the structural index's tags once, at its opening, and would never
+  // maintain a tag made (or made again) meanwhile: in shared use one is made only while no other
+  // process has the table open, and none may open it until the tag is in place.
+  struct Alone {
+    DbfTable* table = nullptr;
+    ~Alone() {
+      if (table) table->shareAgain();
+    }
+  } alone;
+  if (table_->shared() && structural) {
+    if (!table_->holdAlone())
+      throw Error(ErrorKind::Lock, "Exclusive required: the table is open in another process", "ORDCREATE",
+                  table_->path())
+          .because(ErrorCause::ExclusiveNeeded);
+    alone.table = table_.get();
+  }
   if (!bag) {
     std::unique_ptr<CdxBag> fresh;
     if (exists(path)) {
       auto resolver = [this, path](const TagInfo& ti) { return storedTagType(ti, path); };
-      fresh = CdxBag::open(path, File::Access::ReadWrite, resolver);
+      fresh = CdxBag::open(path, File::Access::ReadWrite, resolver, table_->shared());
     } else {
       fresh = CdxBag::create(path, structural);
       if (structural) table_->markStructuralIndex();
@@ -558,9 +601,11 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
   probe.key = recipeFor(keyText);
   probe.pending = info;
   if (!trim(options.forText).empty()) probe.forExpr = compile(options.forText);
+  // The keys are gathered under the bag's write lock (in shared use), as a REINDEX gathers them:
+  // no write of another process falls between the gathering and the tag's publication.
+  BagChange change(*table_, *bag);
   KeyBatch batch(info.keyLen, keyFillByte(info.type));
   fillBatch(probe, batch, options.progress, options.every);
-  BagChange change(*table_, *bag);
   CdxTag& tag = bag->addTag(info, batch);
   bag->flush();
   // A stale bag stays stale with its new tag: every tag of it must be rebuilt (reindex()) before
@@ -589,10 +634,10 @@ bool WorkArea::destroyTag(std::string_view tagName) {
   return ok;
 }
 
-// A failure or a kill leaves the old index whole: in exclusive use every bag is built beside the
-// old one and renamed over it; in shared use, where other processes keep the file open, the free
-// list is taken out of the file empty, the new trees are built in its pages and past the end, and
-// a second write of the header page puts them in use (CdxBag::reindex).
+// A failure or a kill leaves every tag whole: in exclusive use every bag is built beside the old
+// one and renamed over it; in shared use, where other processes keep the file open, the free list
+// is taken out of the file empty, the new trees are built in its pages and past the end, and then
+// each tag header, kept where it was, takes its new root (CdxBag::reindex).
 void WorkArea::rebuildBags() {
   for (auto& b : bags_) {
     BagChange change(*table_, *b);
@@ -616,7 +661,8 @@ void WorkArea::mendMissingRecords() {
     // and on the disk before the count that the keys no longer match.
     File& index = structural->pager().file();
     const bool shared = table_->shared();
-    if (shared && !index.lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length)) return;
+    if (shared && !index.lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, true, File::LockKind::Index))
+      return;
     try {
       structural->setWriteWitness(true, true);
     } catch (...) {
@@ -632,6 +678,13 @@ void WorkArea::mendMissingRecords() {
                "): przerwany zapis.");
 }
 
+// A PACK or ZAP that failed once the new table was in place: the indexes are refused until rebuilt.
+void WorkArea::flagIfMarkKept() {
+  if (!table_->markKept() || bags_.empty()) return;
+  stale_ = true;
+  staleBag_ = bags_.front()->path();
+}
+
 void WorkArea::reindex() {
   table_->flush();
   table_->flushData();
@@ -641,10 +694,14 @@ void WorkArea::reindex() {
   // and one that dies meanwhile leaves the witness on, which must stay. So whether the witness
   // stood at the start is noted, under the index's lock (a lock held elsewhere: a live writer's,
   // counted as off). While it stands every writer of ours refuses, so no write slips in.
-  const bool flagged = stale_ || table_->interruptedWrite();
   CdxBag* structural = structuralBag();
   const bool witnessed = structural && witnessLeftByTheDead(*structural);
+  // A write of this process that failed half-way left the witness on and noted it nowhere else.
+  const bool flagged = stale_ || table_->interruptedWrite() || witnessed;
   if (!table_->shared()) {
+    // A flagged table stays flagged until the rebuild is whole, whatever fails before: commit and
+    // close leave its mark.
+    if (flagged) table_->keepMarkOfAFailedWrite();
     // The new index is synced: until it is in place the old one must be flagged, whatever of the
     // records reached the disk. So the table is marked as a write in progress, durably, and the
     // witness that tells the mark ours is on the disk before it. (Shared use syncs nothing, as an

@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
 #include "runtime/db/dbf_table.h"
+#include "runtime/db/record_lock.h"
 
 namespace rt::db {
 
@@ -53,13 +55,14 @@ void WriteProtocol::writeBuffer() {
   IndexHold indexes = holdIndexes("write");
   checkInterrupted("write");
   writeRecord(true);
-  if (hardCommit()) syncWrite();
+  const std::exception_ptr unsynced = syncWrite();
   if (headerGuardsMark) {
     writeCounter(false);
   } else {
     unmark();
     t.stampDate();
   }
+  if (unsynced) std::rethrow_exception(unsynced);
 }
 
 bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordered_map<size_t, std::string>& memos) {
@@ -70,7 +73,11 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordere
   t.refresh();
   checkInterrupted("append");
   uint32_t n = t.recCount_ + 1;
-  if (!t.lockRecord(n)) return false;  // cannot happen unless a foreign scheme holds it
+  // Every other append computes the same n: a failure gives the lock back, or their appends are
+  // refused until this process unlocks all (after the record's write the mark refuses them anyway,
+  // but the caller, told of the failure, does not know it holds the lock).
+  RecordLock record(t, n);
+  if (!record.granted()) return false;  // cannot happen unless a foreign scheme holds it
   // Memos before the record, as every write does: a memo file that refuses the text leaves the
   // table as it was.
   t.writeMemos(memos, image.data());
@@ -89,8 +96,10 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordere
   // counted (the mark of a write in progress stays until the keys are in).
   writeCounter(true);
   writeKeys(true);
-  if (hardCommit()) syncWrite();
+  const std::exception_ptr unsynced = syncWrite();
   writeCounter(false);
+  if (unsynced) std::rethrow_exception(unsynced);
+  record.keep();  // the append is whole: its record stays locked for the caller
   return true;
 }
 
@@ -172,8 +181,14 @@ void WriteProtocol::mark() {
   t.inProgressOnDisk_ = true;
   // What flags the indexes reaches the disk before any record whose keys they may then lack.
   if (hardCommit() && indexes_ && !indexes_->toleratesInterruptedWrite(t)) {
-    if (indexLocksGuardMark()) syncIndexes();
-    else t.file_.sync();
+    try {
+      if (indexLocksGuardMark()) syncIndexes();
+      else t.file_.sync();
+    } catch (...) {
+      // Nothing of the record is written yet: the write fails as one refused for a lock.
+      if (t.shared_) unmark();
+      throw;
+    }
   }
 }
 
@@ -231,14 +246,22 @@ void WriteProtocol::writeCounter(bool marked) {
   table_.writeHeader(marked);
 }
 
-// The record, its memos and keys on the disk before the witness comes off (the mark's removal
-// itself is left to the system's cache: lost, it costs an index rebuild, not data).
-void WriteProtocol::syncWrite() {
+// Hard commit: the record, its memos and keys on the disk before the witness comes off (the
+// mark's removal itself is left to the system's cache: lost, it costs an index rebuild, not data).
+// A sync that fails is given back, to be thrown once the witness is off: the write is whole in
+// the system's cache, and other processes go on with it.
+std::exception_ptr WriteProtocol::syncWrite() {
+  if (!hardCommit()) return nullptr;
   DbfTable& t = table_;
-  t.file_.syncIfWritten();
-  if (t.memo_) t.memo_->syncIfWritten();
-  syncIndexes();
+  try {
+    t.file_.syncIfWritten();
+    if (t.memo_) t.memo_->syncIfWritten();
+    syncIndexes();
+  } catch (...) {
+    return std::current_exception();
+  }
   t.recordsUnsynced_ = false;
+  return nullptr;
 }
 
 void WriteProtocol::syncIndexes() {

@@ -62,6 +62,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -172,7 +173,7 @@ class WriteProtocol {
   }
   bool headerHeld() const;
   static bool hardCommit();
-  void syncWrite();
+  std::exception_ptr syncWrite();
   bool indexLocksGuardMark();
   bool guardHeld();
   // A shared record write: with `indexed` under the index locks and the mark, otherwise one that

@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
 #include "runtime/core/file_names.h"
 #include "runtime/core/names.h"
+#include "runtime/db/file.h"
 
 namespace rt::mem {
 namespace {
@@ -45,12 +48,6 @@ class TempFile {
 [[noreturn]] void fail(ErrorKind kind, const char* what, const char* op, std::string_view file, int err) {
   std::string description = std::string(what) + ": " + std::strerror(err);
   throw Error(kind, description, op, std::string(file), err, true);
-}
-
-mode_t currentUmask() {
-  mode_t m = ::umask(0);
-  ::umask(m);
-  return m;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -90,29 +87,26 @@ void writeFile(std::string_view name, const std::vector<Variable>& vars) {
   std::string bytes = encode(vars);
   std::string path = mapPath(name, PathUse::Create);
   std::string dir = directoryOf(path);
-  std::string pattern = dir + "/.zefmem_XXXXXX";
-  std::vector<char> tmpl(pattern.begin(), pattern.end());
-  tmpl.push_back('\0');
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) fail(ErrorKind::Create, "Create error", "SAVE", name, errno);
-  TempFile tmp(fd, tmpl.data());
-  ::fchmod(fd, 0666 & ~currentUmask());  // as an ordinary new file, not mkstemp's 0600
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) fail(ErrorKind::Write, "Write error", "SAVE", name, w < 0 ? errno : ENOSPC);
-    done += size_t(w);
+  // Written whole and synced under a name of this writer's, then renamed over the file: a failure
+  // or a kill leaves the old file as it was. Workstations sharing the directory may run processes
+  // of the same number, so the name draws a random part too.
+  std::random_device random;
+  const std::string tmp = dir + "/.zefmem_" + std::to_string(::getpid()) + "_" + std::to_string(random());
+  try {
+    db::File f = db::File::create(tmp);
+    f.writeExact(0, bytes.data(), bytes.size());
+    f.sync();
+    f.close();
+    db::File::rename(tmp, path);
+  } catch (const Error& e) {
+    db::File::removeQuietly(tmp);
+    fail(e.kind() == ErrorKind::Create ? ErrorKind::Create : ErrorKind::Write,
+         e.kind() == ErrorKind::Create ? "Create error" : "Write error", "SAVE", name, e.osCode() ? e.osCode() : EIO);
   }
-  if (::fsync(fd) != 0) fail(ErrorKind::Write, "Write error", "SAVE", name, errno);
-  if (tmp.close() != 0) fail(ErrorKind::Write, "Write error", "SAVE", name, errno);
-  if (::rename(tmp.path().c_str(), path.c_str()) != 0) fail(ErrorKind::Write, "Write error", "SAVE", name, errno);
-  tmp.keep();
-  // The rename itself reaches the disk with the directory.
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+  // The rename itself reaches the disk with the directory; where that sync fails it still stands.
+  try {
+    db::File::syncDirectory(dir);
+  } catch (const Error&) {
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include "runtime/core/cp852.h"
 #include "runtime/core/error.h"
+#include "runtime/core/std_strings.h"
 #include "runtime/term/glyphs.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/leave_request.h"
@@ -43,6 +44,12 @@ std::string terminalTooSmallMessage(int cols, int rows) {
                      counted(rows, "wiersz", "wiersze", "wierszy") + "; program wymaga co najmniej " +
                      counted(kScreenCols, "kolumny", "kolumn", "kolumn") + " i " +
                      counted(kScreenRows, "wiersza", "wierszy", "wierszy") + ".");
+}
+
+std::vector<std::string> terminalTooSmallLines(int cols, int rows) {
+  std::vector<std::string> lines = memoLines(terminalTooSmallMessage(cols, rows), std::max(cols, 1));
+  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  return lines;
 }
 
 std::optional<int> mapCursesKey(int code) {
@@ -391,8 +398,11 @@ class CursesBackend : public Backend {
     if (small) {
       tooSmall_ = true;
       erase();
-      std::string msg = cp852ToUtf8(terminalTooSmallMessage(COLS, LINES));
-      mvaddnstr(0, 0, msg.c_str(), int(msg.size()));
+      const std::vector<std::string> lines = terminalTooSmallLines(COLS, LINES);
+      for (int row = 0; row < LINES && row < int(lines.size()); ++row) {
+        const std::string line = cp852ToUtf8(lines[size_t(row)]);
+        mvaddnstr(row, 0, line.c_str(), int(line.size()));
+      }
       refresh();
       return;
     }

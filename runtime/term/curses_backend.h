@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/term/backend.h"
 
@@ -38,6 +39,8 @@ class TerminalSession {
 
 // The message shown when the terminal has `cols` x `rows` cells, too few for the screen.
 std::string terminalTooSmallMessage(int cols, int rows);
+// The same in lines of at most `cols` characters, broken between words.
+std::vector<std::string> terminalTooSmallLines(int cols, int rows);
 
 // The runtime key code of an escape sequence the terminal description did not know, given the
 // text after Esc ("[1;5H" is Ctrl+Home, "[3~" Del, "OP" F1, "[Z" Shift+Tab, ...); nothing when

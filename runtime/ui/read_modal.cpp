@@ -2,6 +2,7 @@
 // or return how the field is left; the loop alone draws and moves between fields.
 #include "runtime/ui/read_modal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 
@@ -19,25 +20,35 @@ using namespace rt::term;
 // How the user leaves the field being edited (None: stays in it).
 enum class Leave { None, Up, Down, Enter, Top, Bottom, Write, Escape };
 
-// A one-line message of the reader on the top line, taken away at the next key.
+// A one-line message of the reader at its place (the top line unless a program names another),
+// taken away at the next key.
 class ScoreMessage {
  public:
   void show(const std::string& text) {
     clear();
+    row_ = place().row;
+    col_ = std::min(place().col, kScreenCols - int(text.size()));
     width_ = int(text.size());
-    saved_ = screen().save(kScoreRow, col_, kScoreRow, col_ + width_ - 1);
-    screen().put(kScoreRow, col_, text, screen().colors().standard());
+    saved_ = screen().save(row_, col_, row_, col_ + width_ - 1);
+    screen().put(row_, col_, text, screen().colors().standard());
     shown_ = true;
   }
   void clear() {
     if (!shown_) return;
-    screen().restore(kScoreRow, col_, kScoreRow, col_ + width_ - 1, saved_);
+    screen().restore(row_, col_, row_, col_ + width_ - 1, saved_);
     shown_ = false;
+  }
+  struct Place {
+    int row = kScoreRow, col = kScoreCol;
+  };
+  static Place& place() {
+    static Place p;
+    return p;
   }
 
  private:
   bool shown_ = false;
-  int col_ = kScoreCol, width_ = 0;
+  int row_ = kScoreRow, col_ = kScoreCol, width_ = 0;
   std::string saved_;
 };
 
@@ -256,7 +267,7 @@ class Reader {
   bool store(Get& get) {
     bool stored = false;
     if (!get.assign(&stored)) {
-      if (context().settings.scoreboard) scoreMessage().show("Niepoprawna data");
+      if (context().settings.scoreboard) scoreMessage().show(kBadDateMessage);
       return false;
     }
     if (stored) state().updated = updated_ = true;
@@ -369,6 +380,8 @@ bool setReadInsert(bool on) {
   context().settings.insert = on;
   return old;
 }
+
+void setReaderMessagePlace(int row, int col) { ScoreMessage::place() = {row, col}; }
 
 bool readExit() { return context().settings.exitKeys; }
 

@@ -65,8 +65,12 @@ bool setReadExit(bool on);
 // SCOREBOARD is on) and refuses.
 bool rangeCheck(const Value& value, const Value& low, const Value& high);
 
-// Row and column of the reader's own messages ("Range: ...", "Invalid date").
+// Row and column of the reader's own messages ("Range: ...", "Invalid date"), unless a program
+// names another place for them (its status line) with setReaderMessagePlace.
 inline constexpr int kScoreRow = 0;
 inline constexpr int kScoreCol = 60;
+void setReaderMessagePlace(int row, int col);
+// The reader's message for a date that does not exist ("Błędna data", code page 852).
+inline constexpr const char* kBadDateMessage = "B\x88\xA9" "dna data";
 
 }  // namespace rt::ui

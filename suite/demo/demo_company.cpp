@@ -225,6 +225,7 @@ class Builder {
                {"mies_arc", num(archived.month)},
                {"sl_slow1", txt("D" + twoDigits(n % 4 + 1))},
                {"sl_grupa", txt(n % 10 == 0 ? "G02" : "G01")},
+               {"sl_etat", txt("E01")},  // full time (the FTE dictionary: halfTimeEmployee)
                {"stat_obl", num(0)}};
       DemoCounters held;
       if (auto it = demoCounters().find(n); it != demoCounters().end()) held = it->second;

@@ -29,8 +29,9 @@ std::vector<std::string>& traceWindows() {
 }
 
 // A framed list; the chosen index (0-based), -1 after Esc.
+// `start` is the item the cursor opens on (from 0), shown on row `startRow` of the list.
 int choose(int top, int left, const std::string& title, const std::vector<std::string>& items,
-           int visible = 12, int start = 0) {
+           int visible = 12, int start = 0, int startRow = 0) {
   rt::term::ScreenStateGuard state;
   ColourSetScope colours(kSetMenu);
   size_t width = displayText(title).size() + 2;
@@ -41,7 +42,8 @@ int choose(int top, int left, const std::string& title, const std::vector<std::s
   std::string handle = openWindow(top, left, top + rows + 1, left + int(width) + 1, displayText(title));
   int chosen = items.empty() ? 0
                              : rt::ui::achoice(top + 1, left + 1, top + rows, left + int(width),
-                                               rt::ui::ChoiceItems::of(items), {}, start + 1);
+                                               rt::ui::ChoiceItems::of(items), {}, start + 1,
+                                               std::clamp(startRow, 0, rows - 1));
   closeWindow(handle);
   return chosen - 1;
 }
@@ -201,14 +203,18 @@ void registerBatchRunFunctions() {
   f.add("WYB_OKRESU", [](rt::Args& a) {
     std::vector<std::string> months;
     for (int back = 0; back < 24; ++back) months.push_back(monthLabel(back));
-    int first = choose(int(a[0].intOr(6)), int(a[1].intOr(30)), "Miesia`c", months, 12,
-                       int(std::max<int64_t>(0, a[2].intOr(0))));
+    const bool range = a.byRef(3);
+    constexpr int kVisible = 12;
+    int first = choose(int(a[0].intOr(6)), int(a[1].intOr(30)), range ? "Od miesia`ca" : "Miesia`c", months,
+                       kVisible, int(std::max<int64_t>(0, a[2].intOr(0))));
     if (first < 0) return rt::Value::logical(false);
     a.assign(2, rt::Value::integer(first));
-    if (a.byRef(3)) {
-      // The months count back: an end further back than the start would end before it.
+    if (range) {
+      // The months count back: an end further back than the start would end before it. The list
+      // opens on the start, the later months above it in view.
       for (;;) {
-        int last = choose(int(a[0].intOr(6)), int(a[1].intOr(30)) + 14, "Do miesia`ca", months, 12, first);
+        int last = choose(int(a[0].intOr(6)), int(a[1].intOr(30)) + 14, "Do miesia`ca", months, kVisible, first,
+                          first);
         if (last < 0) return rt::Value::logical(false);
         if (last <= first) {
           a.assign(3, rt::Value::integer(last));

@@ -5,6 +5,7 @@
 #include "runtime/db/damage_notice.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/read_modal.h"
 #include "suite/forms/display_text.h"
 #include "suite/screen/colour_set.h"
 #include "suite/screen/window.h"
@@ -70,15 +71,20 @@ void showOpenFailure() {
   rt::term::ScreenStateGuard state;
   ColourSetScope colours(kSetWarning);
   // A table that is not there is not busy: the message names it.
-  const std::string& missing = missingTableOfLastSet();
-  std::string why = missing.empty() ? "Nie moge` otworzyc` zbioro`w danych - sa` ux`ywane przez inne stanowisko."
-                                    : "Nie moge` otworzyc` zbioro`w danych - brak zbioru " + missing + ".";
+  std::string why = missingTableOfLastSet().empty()
+                        ? "Nie moge` otworzyc` zbioro`w danych - sa` ux`ywane przez inne stanowisko."
+                        : lastSetFailure();
   std::string handle = openMessageWindow(
       {displayText(why),
        displayText("Esc - rezygnacja,  inny klawisz - ponowienie pro`by.")},
       displayText("Uwaga !"));
   waitForKey("KOM2");
   closeWindow(handle);
+}
+
+void showSetFailure() {
+  if (std::string why = lastSetFailure(); !why.empty())
+    rt::functions().call("KOM3", {rt::Value::text(why), rt::Value::integer(0), rt::Value::integer(0), rt::Value::integer(3)});
 }
 
 std::string numberedStatusText(int number) {
@@ -120,6 +126,9 @@ void redrawStatusLine() { drawStatusLine(); }
 void registerMessageFunctions() {
   // What the table layer mends in a damaged file the user learns from a message window.
   rt::db::setDamageNotice([](const std::string& text) { showMessage({displayText(text)}, 3, 0, 0); });
+  // The form reader's own refusals (a date that does not exist, a value out of range) are said on
+  // the status line, over its text until the next key, where the clerk looks for the keys.
+  rt::ui::setReaderMessagePlace(24, 0);
   rt::Functions& f = rt::functions();
   f.add("KOM3", [](rt::Args& a) {
     showMessage(messageLines(a[0]), int(a[3].intOr(0)), int(a[1].intOr(0)), int(a[2].intOr(0)));

@@ -23,6 +23,9 @@ void showMessage(const std::vector<std::string>& displayLines, int kind, int row
                  int col = 0);
 std::string openWaitMessage(const std::string& displayText);
 void showOpenFailure();
+// For an option that offers no retry: says why its table set did not open (the table missing or
+// in use elsewhere), when the opening said nothing itself.
+void showSetFailure();
 
 // The status line: a stack of texts in display form, the last one shown.
 void setStatusLine(const std::string& displayText);

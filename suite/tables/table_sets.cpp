@@ -25,6 +25,12 @@ std::string& missingTable() {
   return name;
 }
 
+// The table another workstation (or program) kept from the last opening of a set.
+std::string& busyTable() {
+  static std::string name;
+  return name;
+}
+
 std::vector<OpenSet>& sets() {
   static std::vector<OpenSet> s;
   return s;
@@ -86,6 +92,7 @@ bool openSet(const std::string& names, const std::string& modes) {
   if (tables.empty()) return false;
   OpenSet set{tables.front(), {}, call("SELECT")};
   missingTable().clear();
+  busyTable().clear();
   for (size_t i = 0; i < tables.size(); ++i) {
     const TableDef* def = findTable(tables[i]);
     char mode = i < modes.size() ? modes[i] : 'S';
@@ -105,6 +112,7 @@ bool openSet(const std::string& names, const std::string& modes) {
     }
     if (!opened) {
       closeAll(set);
+      if (def) busyTable() = def->name + ".dbf";
       return false;
     }
     set.aliases.push_back(def->alias);
@@ -143,6 +151,13 @@ void closeOnly(const std::string& name) {
 }
 
 const std::string& missingTableOfLastSet() { return missingTable(); }
+
+std::string lastSetFailure() {
+  if (!missingTable().empty()) return "Nie moge` otworzyc` zbioro`w danych - brak zbioru " + missingTable() + ".";
+  if (!busyTable().empty())
+    return "Nie moge` otworzyc` zbioru " + busyTable() + " - jest ux`ywany na innym stanowisku.";
+  return {};
+}
 
 std::vector<std::string> openSets() {
   std::vector<std::string> names;

@@ -23,6 +23,9 @@ void closeOnly(const std::string& name);
 
 // The table file whose absence stopped the last opening of a set; "" when none was missing.
 const std::string& missingTableOfLastSet();
+// Why the last opening of a set failed without an error of its own, as the user reads it (stored
+// text naming the table that is missing or in use elsewhere); "" when it opened.
+std::string lastSetFailure();
 
 // Sets opened and not yet closed, by their first name.
 std::vector<std::string> openSets();

@@ -23,7 +23,7 @@ wait_for "Czy drukować pełne nagłówki ?"
 keys Left Enter                    # full headers
 wait_for "Data kończąca zasiłek"
 keys Enter                         # by end date
-wait_for "Miesiąc"
+wait_for "Od miesiąca"
 keys End Enter                     # from the earliest month offered
 wait_for "Do miesiąca"
 keys Home Enter                    # to the payroll month

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: a terminal smaller than 80x25. At the start the program says in Polish what the
 # terminal has and what it needs, and ends with status 1; made smaller while running, it shows
-# that message, acts on no key meanwhile, and goes on as it was when the terminal is large again.
+# that message broken between words, acts on no key meanwhile, and goes on as it was when the
+# terminal is large again.
 # Argument 1: the build directory.
 set -euo pipefail
 build=$(cd "${1:?usage: zasilki_small_terminal.sh BUILD_DIR}" && pwd)
@@ -26,6 +27,9 @@ start_demo
 wait_for "Rejestr zasiłków"
 tm resize-window -t "$session" -x 80 -y 24
 wait_for "Okno terminala ma 80 kolumn i 24 wiersze; program wymaga co najmniej 80 kolumn i"
+# Narrower, the message is broken between words, never inside a number.
+tm resize-window -t "$session" -x 70 -y 24
+wait_for "80 kolumn i 25 wierszy."
 tty=$(tm display -p -t "$session" '#{pane_tty}')
 keys Down
 # tmux has written the key once a later command of its has been answered; the program has read

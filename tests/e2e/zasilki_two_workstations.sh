@@ -11,30 +11,8 @@ build=$(cd "${1:?usage: zasilki_two_workstations.sh BUILD_DIR}" && pwd)
 name=zasilki_two_ws
 source "$(dirname "$0")/zasilki_session.inc"
 
-# Two sessions, A and B, addressed exactly by name.
-screen_of() { tm capture-pane -p -J -t "=$1:"; }
-keys_to() {
-  local s=$1
-  shift
-  tm send-keys -t "=$s:" "$@"
-}
-fail() {
-  echo "FAIL: $*"
-  for s in A B; do
-    echo "--- $s"
-    screen_of "$s" 2>/dev/null || true
-  done
-  exit 1
-}
-# Waits (up to 30 s) until the session shows the text.
-wait_on() {
-  for _ in $(seq 1 300); do
-    if screen_of "$1" | grep -qF -- "$2"; then return 0; fi
-    sleep 0.05
-  done
-  fail "$1 waited for '$2'"
-}
-cursor_of() { tm display-message -p -t "=$1:" '#{cursor_y},#{cursor_x}'; }
+sessions="A B"
+source "$(dirname "$0")/zasilki_two_sessions.inc"
 start_on() {
   tm -u new-session -d -s "$1" -x 80 -y 25 \
     "cd '$work' && TERM=xterm-256color LANG=C.UTF-8 '$bin' --demo demo; echo \"EXIT=\$?\"; sleep 60"

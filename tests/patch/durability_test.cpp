@@ -189,5 +189,29 @@ TEST_F(Durability, APowerCutLeavesTheTablesUpdateWhollyInOrWhollyOut) {
   EXPECT_GT(states, 2u);
 }
 
+// A journal line whose path holds a control byte is damaged: cut at a NUL by the system call, it
+// would put a copy back into a file no line names.
+TEST_F(Durability, AJournalLineWithAControlByteInAPathPutsNothingBack) {
+  std::string kadry = fileOf(dst / "KADRY", "dbf").string();
+  const auto before = readFile(kadry);
+  fs::create_directories(dst / patch::kBackupDir);
+  writeFile((dst / patch::kBackupDir / "1").string(), "a copy of another file");
+  const std::string lines[] = {
+      kadry + "\t" + kadry + std::string(1, '\0') + ".kopia\t1\n",
+      kadry + "\t" + kadry + "\x01\t1\n",
+      kadry + "\x7f\t" + kadry + "\t1\n",
+      kadry + std::string(1, '\0') + "x\t" + kadry + "\t1\t" + patch::kReturningMark + "\n",
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(::testing::PrintToString(line));
+    writeFile(journal(), line);
+    messages.clear();
+    EXPECT_FALSE(runScript({"[koniec]"}));
+    EXPECT_THAT(allMessages(), ::testing::HasSubstr("zawiera bledny wiersz")) << allMessages();
+    EXPECT_EQ(allMessages().find_first_of(std::string("\0\x01\x7f", 3)), std::string::npos);  // shown as '?'
+    EXPECT_EQ(readFile(kadry), before);
+  }
+}
+
 }  // namespace
 }  // namespace patchtest

@@ -1,11 +1,14 @@
 // The installer over a network file system, which grants an exclusive flock only through a
 // descriptor open for writing and none on a directory: its holds of tables still work.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
 #include "patch/system_lock.h"
 #include "patch/table_hold.h"
+#include "runtime/db/lock_scheme.h"
 #include "run_end_fixture.h"
 
 namespace patchtest {
@@ -34,6 +37,22 @@ TEST_F(NetworkLocks, ATableIsHeldForARestoreAndForACopyOverIt) {
   messages.clear();
   EXPECT_TRUE(runScript({"[copy]", "OPIS.TXT|KADRY.TXT"})) << allMessages();
   EXPECT_EQ(readFile(dst / "KADRY.TXT"), "opis tabeli");
+}
+
+// The hold is the exclusive opening's lock: the open lock's byte write-locked, which is all that
+// another workstation meets over a network.
+TEST_F(NetworkLocks, AHeldTableKeepsOutAnOpeningByItsOpenLocksByte) {
+  const std::string table = fileOf(dst / "KADRY", "dbf").string();
+  patch::TableHold hold(table);
+  ASSERT_TRUE(hold.held());
+  const int fd = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock read{};
+  read.l_type = F_RDLCK;
+  read.l_whence = SEEK_SET;
+  read.l_start = off_t(rt::db::kOpenLock.offset);
+  read.l_len = off_t(rt::db::kOpenLock.length);
+  EXPECT_NE(::fcntl(fd, F_OFD_SETLK, &read), 0);
+  ::close(fd);
 }
 
 TEST_F(NetworkLocks, AnInstallerThatCannotLockTheSystemTouchesNothingAndNamesTheLockFile) {

@@ -11,6 +11,7 @@
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
 #include "runtime/core/names.h"
+#include "runtime/core/std_dates.h"
 #include "runtime/core/std_functions.h"
 #include "runtime/db/table_functions.h"
 #include "runtime/memfile/memfile.h"
@@ -28,6 +29,7 @@
 #include "suite/register.h"
 #include "suite/screen/menu_defs.h"
 #include "suite/screen/menu_engine.h"
+#include "suite/screen/services.h"
 #include "suite/tables/table_ops.h"
 #include "suite/tables/table_sets.h"
 #include "tests/runtime/db/helpers/index_check.h"
@@ -303,7 +305,12 @@ TEST_F(DemoCompany, TheWorkTimeFractionComesFromTheFteDictionary) {
   call("ORDSETFOCUS", {rt::Value::integer(2)});
   call("DBGOTO", {rt::Value::integer(3)});
   EXPECT_DOUBLE_EQ(fractionOf("   51"), 0.5);
-  EXPECT_DOUBLE_EQ(fractionOf("    3"), 1.0) << "no code in the FTE dictionary";
+  EXPECT_DOUBLE_EQ(fractionOf("    3"), 1.0) << "full time";
+  // Every employee has a code of the dictionary, which the RESET export reads as the calculation
+  // does (an employee without one would be exported at 0.00).
+  call("DBSELECTAREA", {txt("main")});
+  for (call("DBGOTOP"); !call("EOF").logical(); call("DBSKIP"))
+    EXPECT_NE(suite::field("sl_etat").strOr("   "), "   ") << suite::field("nr_prac").strOr("");
   call("DBSELECTAREA", {txt("sl")});
   EXPECT_EQ(call("INDEXORD").intOr(0), 2) << "the dictionary keeps its order";
   EXPECT_EQ(call("RECNO").intOr(0), 3) << "and its record";
@@ -548,6 +555,28 @@ TEST_F(DemoCompany, MonthsAreChosenBackFromThePayrollMonth) {
   EXPECT_EQ(last.num(), 0);
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0], "Koniec okresu nie mox`e byc` wczes`niejszy nix` jego pocza`tek.");
+
+  // A range whose start lies 14 months back: the first list is titled as the range's start, and
+  // the second opens on the start with the 11 later months above it in view, the payroll month not.
+  std::vector<std::string> seen;
+  keyboard().setKey(K_F10, HotKey{[&](const WaitState&) { seen.push_back(h.textUtf8()); }, rt::Value()});
+  auto label = [](int back) {
+    int32_t day = suite::addMonths(rt::context().memvars.get("lum_data").date(), -back);
+    return rt::dtoc(day).substr(3);  // MM.YYYY
+  };
+  std::vector<int> keys{K_F10};
+  keys.insert(keys.end(), 13, K_DOWN);  // from the month back chosen last
+  keys.insert(keys.end(), {K_ENTER, K_F10, K_UP, K_ENTER});
+  h.keys(keys);
+  EXPECT_TRUE(rt::functions().call("WYB_OKRESU", a).logical());
+  keyboard().setKey(K_F10, std::nullopt);
+  EXPECT_EQ(first.num(), 14);
+  EXPECT_EQ(last.num(), 13);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find("Od miesiąca"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[1].find("Do miesiąca"), std::string::npos) << seen[1];
+  for (int back : {3, 13, 14}) EXPECT_NE(seen[1].find(label(back)), std::string::npos) << back << "\n" << seen[1];
+  EXPECT_EQ(seen[1].find(label(0)), std::string::npos) << seen[1];
 }
 
 }  // namespace

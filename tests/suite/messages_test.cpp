@@ -6,6 +6,8 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/register.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/get.h"
+#include "runtime/ui/read_modal.h"
 #include "suite/forms/display_text.h"
 #include "suite/register.h"
 #include "suite/screen/messages.h"
@@ -108,6 +110,35 @@ TEST_F(Messages, TheStatusLineComesBackInOrder) {
   rt::functions().call("STATLINE", {rt::Value::integer(-1)});
   rt::functions().call("STATLINE", {rt::Value::integer(-1)});  // more restores than sets: blank
   EXPECT_EQ(h.line(24), std::string(80, ' '));
+}
+
+// The form reader's own refusals are said on the status line until the next key, which gives the
+// line back: a date that does not exist, a value out of its range.
+TEST_F(Messages, AValueTheFormReaderRefusesIsNamedOnTheStatusLine) {
+  struct Case {
+    const char* typed;
+    bool date;
+    std::string said;
+  } cases[] = {{"31022024", true, "B\x88\xA9" "dna data"},
+               {"30022023", true, "B\x88\xA9" "dna data"},
+               {"12", false, "Zakres: 0 - 9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    suite::resetStatusLine();
+    rt::functions().call("STATLINE", {rt::Value::text("Enter-Potwierdzenie Esc-Rezygnacja")});
+    rt::context().memvars.declarePrivate("v", c.date ? rt::Value::date(0) : rt::Value::number(0, 0));
+    rt::ui::GetPtr g = rt::ui::Get::onMemvar(3, 0, "v", c.date ? "" : "99");
+    if (!c.date)
+      g->valid = [] {
+        return rt::ui::rangeCheck(rt::context().memvars.get("v"), rt::Value::number(0, 0), rt::Value::number(9, 0));
+      };
+    rt::ui::GetList gets{g};
+    h.type(c.typed);
+    // The reader waits for the next key with the refusal shown.
+    EXPECT_THROW(rt::ui::readModal(gets), KeysExhausted);
+    EXPECT_EQ(h.line(24).substr(0, c.said.size()), c.said);
+    EXPECT_NE(h.line(24).find("Esc-Rezygnacja"), std::string::npos) << "the keys stay in view";
+  }
 }
 
 }  // namespace

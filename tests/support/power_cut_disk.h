@@ -14,7 +14,7 @@
 //
 // What it records: every call of rt::db::File that changes the disk announces itself through
 // File's change observer (writes, also those through the mapped header page, creations,
-// truncations, renames, removals by File::unlink) and every file and directory sync through its
+// truncations, renames, removals by File::remove) and every file and directory sync through its
 // sync observer. At each announcement the tree is compared with what the disk model last saw, so
 // that changes made by other calls (an ofstream, std::filesystem::copy_file, ::unlink) are
 // taken in too, in the order of the announced calls around them. Syncs made outside File (memory

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "runtime/core/context.h"
-#include "suite/tables/table_sets.h"
+#include "suite/screen/messages.h"
 #include "zus/register/benefit_record.h"
 #include "zus/register/browse_state.h"
 #include "zus/register/form_save.h"
@@ -263,10 +263,9 @@ void WPROW_NB() {
   }
   fillBrowseColumns();
   if (!call("_OPEN_SET", {txt(kRegisterTables), txt("SSSSS")}).logicalOr(false)) {
-    // The register goes back to the menu at once; a table that is not there at all is named
-    // first (a missing memo or index, or a damaged file, ends the option with its own error).
-    const std::string& missing = suite::missingTableOfLastSet();
-    if (!missing.empty()) form::message("Nie moge` otworzyc` zbioro`w danych - brak zbioru " + missing + ".", 3);
+    // The register goes back to the menu at once, naming the table that is missing or in use
+    // elsewhere (a missing memo or index, or a damaged file, ends the option with its own error).
+    suite::showSetFailure();
     return;
   }
 

@@ -6,6 +6,7 @@
 // and the name of the active entry.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace zus {
@@ -18,6 +19,14 @@ bool OK_ZAS(int row, int col);
 bool OK_WARTOSC();
 // Writes the status text of `_status` in bold on the form's status line.
 void showFormStatus();
+
+// --- days --------------------------------------------------------------------------------------
+// The day count `_l_dni` above the period from `_od` to `_do`: the message that says so, naming the
+// period's length; none for a count within it (fewer days are allowed) or a period the end date's
+// check refuses.
+std::optional<std::string> daysAbovePeriod();
+// The check of the day count's entry: false, with that message, for a count above the period.
+bool daysWithinPeriod();
 
 // --- percentage and flags ----------------------------------------------------------------------
 bool OK_PROC();

@@ -147,10 +147,16 @@ rt::Value ED_NB(bool isNew) {
       message(refused, 3);
       return leaveUnsaved();
     }
-    const SaveOutcome saved = saveFormRecord(isNew);
+    // A day count above the period (its start moved after the count was typed) is not saved:
+    // the clerk is back in the form with what was typed.
+    const std::optional<std::string> daysAbove = daysAbovePeriod();
+    const SaveOutcome saved = daysAbove ? SaveOutcome::Refused : saveFormRecord(isNew);
     if (saved == SaveOutcome::Saved) break;
     // Nothing of it was written: the clerk is back in the form with what was typed.
-    if (saved != SaveOutcome::JournalLeft) message(saved == SaveOutcome::RecordBusy ? kRecordBusy : kSaveRefused, 3);
+    if (daysAbove)
+      message(*daysAbove, 3);
+    else if (saved != SaveOutcome::JournalLeft)
+      message(saved == SaveOutcome::RecordBusy ? kRecordBusy : kSaveRefused, 3);
     keys.emplace();
     colours.emplace(38);
   }

@@ -76,7 +76,7 @@ void buildKindEntries() {
   addEntry(9, 3, "Data od:", "_od", "",
            byName("OK_OD", [] { return std::vector<rt::Value>{var("_od"), var("czy_new")}; }));
   addEntry(9, 31, "Data do:", "_do", "", byName("OK_DO"));
-  auto days = addEntry(9, 58, "Liczba dni:", "_l_dni", "999");
+  auto days = addEntry(9, 58, "Liczba dni:", "_l_dni", "999", [] { return daysWithinPeriod(); });
   days->when = [averageKind] { return !looseEquals(text("_zasilek"), averageKind); };
 
   if (obli) {

@@ -7,6 +7,7 @@
 #include "runtime/term/terminal.h"
 #include "runtime/ui/get.h"
 #include "runtime/ui/read_modal.h"
+#include "suite/screen/messages.h"
 #include "zus/register/benefit_record.h"
 #include "zus/register/resets_common.h"
 #include "zus/shell/kind_predicates.h"
@@ -60,7 +61,10 @@ struct StartDatesRun {
 // option then ends).
 std::optional<StartDatesRun> setStartDates(int year) {
   WaitMessage wait("przetwarzanie danych.");
-  if (!call("_OPEN_SET", {txt("MAIN | NIEOBEC"), txt("SS")}).logicalOr(false)) return std::nullopt;
+  if (!call("_OPEN_SET", {txt("MAIN | NIEOBEC"), txt("SS")}).logicalOr(false)) {
+    suite::showSetFailure();
+    return std::nullopt;
+  }
   struct CloseSet {
     ~CloseSet() { call("_CLOSE_SET", {txt("MAIN")}); }
   } closeSet;

@@ -88,7 +88,7 @@ void SaveJournal::write(const std::string& path, const SaveIntent& i) {
     f.writeExact(0, text.data(), text.size());
     f.renameTo(path);
   } catch (...) {
-    ::unlink(fresh.c_str());
+    rt::db::File::removeQuietly(fresh);
     throw;
   }
 }
@@ -134,7 +134,7 @@ std::string SaveJournal::temporaryOf(const std::string& path) { return path + ".
 
 void SaveJournal::remove(const std::string& path) {
   for (const std::string& p : {temporaryOf(path), path})
-    if (::unlink(p.c_str()) != 0 && errno != ENOENT)
+    if (int err = rt::db::File::removeQuietly(p); err != 0 && err != ENOENT)
       throw rt::Error(rt::ErrorKind::Write, "The journal of a register save cannot be removed", "remove", p);
 }
 

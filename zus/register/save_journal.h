@@ -8,10 +8,14 @@
 // the employee's record lock, as the save did) looks whether the record reached the disk and sets
 // the counters to the values noted for that case.
 //
-// Whether the record reached the disk: the number of the employee's live records that look like
-// the saved one (same end, start, kind, days, count flag and child-care answer) grew past the
-// number the save found before it wrote (for a deletion: fell below it). That holds for a new
-// record and for an edited one alike, without a record number that a PACK could change.
+// Whether the record reached the disk: MAIN's counters equal the ones after the save and differ
+// from the ones before it (MAIN is written after the record), or the number of the employee's live
+// records that look like the saved one (same end, start, kind, days, count flag and child-care
+// answer) grew past the number the save found before it wrote (for a deletion: fell below it).
+// The count needs no record number that a PACK could change, but it tells nothing of an edit that
+// leaves the record as the counters see it (a new sick-note number): the record looked like the
+// saved one before the save too. Such an edit moves the counters only where the form reset them,
+// and then the counters tell.
 //
 // File "ZAPIS_<employee number in hex>.JRN" beside NIEOBEC, ASCII lines:
 //   ZAPIS (a save) or USUN (a deletion)

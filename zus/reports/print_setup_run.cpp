@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "suite/screen/messages.h"
 #include "zus/reports/card_print.h"
 #include "zus/reports/print_setup_access.h"
 #include "zus/reports/print_setup_frames.h"
@@ -229,6 +230,7 @@ bool DR_Z_INI() {
     return false;
   }
   if (!call("_OPEN_SET", {rt::Value::text("MAIN_2"), rt::Value::text("S")}).logicalOr(false)) {
+    suite::showSetFailure();
     call("_CLOSE_SET", {rt::Value::text("MAIN")});
     selectArea(int(varNum("sel_area")));
     closeWindow();

@@ -2,6 +2,7 @@
 #include "zus/shell/table_function.h"
 
 #include "runtime/core/expr.h"
+#include "suite/screen/messages.h"
 #include "zus/shell/memory_files.h"
 #include "zus/shell/settings_support.h"
 
@@ -53,7 +54,10 @@ void ODLACZ_FUN() {
   vars().declarePrivate("_kod_fun", txt(""));
   vars().declarePrivate("naz_fun", txt(""));
   SelectedArea area;
-  if (!call("_OPEN_SET", {txt("FUNCTION"), txt("S")}).logicalOr(false)) return;
+  if (!call("_OPEN_SET", {txt("FUNCTION"), txt("S")}).logicalOr(false)) {
+    suite::showSetFailure();
+    return;
+  }
   std::string file = settingsPath(kTableFunctionFile) + memFileExtension();
   if (settingsFileExists(file)) restoreMemoryFile(file);
   std::string code = textVar("_kod_fun");

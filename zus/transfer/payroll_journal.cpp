@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint64_t kMaxJournalBytes = 4096;
 constexpr const char* kPending = "ZAMIAR";
+constexpr const char* kPendingForResend = "ZWROT";
 constexpr const char* kSettled = "ROZLICZONE";  // written by former versions over the first line
 constexpr const char* kEnd = "KONIEC ";
 constexpr size_t kChecksumDigits = 8;
@@ -117,7 +118,8 @@ const std::vector<FieldCheck> kBenefitLine{anyText, dateText, dateText, dateText
 // Whether line `n` (from 0) has the form the writer gives it; `whole` false: whether it is a
 // beginning of such a line.
 bool lineForm(size_t n, const std::string& line, bool whole) {
-  if (n == 0) return whole ? line == kPending : std::string(kPending).rfind(line, 0) == 0;
+  if (n == 0)
+    return whole ? oneOf(line, {kPending, kPendingForResend}) : oneOfStart(line, {kPending, kPendingForResend});
   if (n == 5) return endLine(line, whole);
   const std::vector<FieldCheck>& checks = n == 1 ? kCallLine : n == 4 ? kBenefitLine : kMarksLine;
   std::vector<std::string> fields = splitJournalText(line, '\t');
@@ -173,10 +175,11 @@ void PayrollJournal::write(const std::string& path, const PayrollIntent& i) {
                                &i.previous.arrearsMark, &i.benefit.kind})
     if (!plainJournalField(*s))
       throw rt::Error(rt::ErrorKind::Argument, "a value of the payroll call does not fit its journal", "write", path);
-  std::string text = std::string(kPending) + "\n" + i.nr + "\t" + std::to_string(i.recno) + "\t" + i.routine + "\t" +
-                     i.item + "\t" + std::to_string(i.change) + "\t" + valueText(i.before) + "\t" +
-                     valueText(i.after) + "\n" + marksLine(i.marks) + "\n" + marksLine(i.previous) + "\n" +
-                     i.benefit.kind + "\t" + i.benefit.from + "\t" + i.benefit.to + "\t" + i.benefit.paid + "\n";
+  std::string text = std::string(i.forResend ? kPendingForResend : kPending) + "\n" + i.nr + "\t" +
+                     std::to_string(i.recno) + "\t" + i.routine + "\t" + i.item + "\t" + std::to_string(i.change) +
+                     "\t" + valueText(i.before) + "\t" + valueText(i.after) + "\n" + marksLine(i.marks) + "\n" +
+                     marksLine(i.previous) + "\n" + i.benefit.kind + "\t" + i.benefit.from + "\t" + i.benefit.to +
+                     "\t" + i.benefit.paid + "\n";
   text += std::string(kEnd) + journalChecksum(text) + "\n";
   // The reader takes only what has the writer's form: a field out of it would pass for damage.
   size_t n = 0;
@@ -186,20 +189,16 @@ void PayrollJournal::write(const std::string& path, const PayrollIntent& i) {
   // A new file, never the old one written over: a write cut off by a power cut leaves a true
   // beginning of this text, not a mixture with the journal of an earlier call. (Emptying the old
   // file instead would make the file system write it out at once, a disk sync per call.)
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    throw rt::Error(rt::ErrorKind::Write, std::strerror(errno), "unlink", path);
+  rt::db::File::remove(path);
   rt::db::File f = rt::db::File::create(path);
   f.writeExact(0, text.data(), text.size());
 }
 
-void PayrollJournal::clear(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    throw rt::Error(rt::ErrorKind::Write, std::strerror(errno), "unlink", path);
-}
+void PayrollJournal::clear(const std::string& path) { rt::db::File::remove(path); }
 
 void PayrollJournal::removeIfClear(const std::string& path) {
   try {
-    if (!read(path)) ::unlink(path.c_str());
+    if (!read(path)) rt::db::File::removeQuietly(path);
   } catch (const rt::Error&) {
     // A damaged journal stays for the next run to report.
   }
@@ -230,8 +229,12 @@ std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
   for (size_t n = 0; n < lines.size(); ++n)
     if (!lineForm(n, lines[n], true)) damaged(path);
   if (lines.size() < kLines) {
-    // A true beginning of a journal: the write was cut off, so the call never started.
-    if (lineForm(lines.size(), rest, false)) return std::nullopt;
+    // A true beginning of a journal: the write was cut off, so the call never started. Cut inside
+    // its last line, the digits there begin the checksum of the lines before.
+    const bool endCut = lines.size() == kLines - 1 && rest.size() > std::strlen(kEnd);
+    if (lineForm(lines.size(), rest, false) &&
+        (!endCut || journalChecksum(text.substr(0, text.size() - rest.size())).starts_with(rest.substr(std::strlen(kEnd)))))
+      return std::nullopt;
     damaged(path);
   }
   if (!rest.empty()) damaged(path);
@@ -243,6 +246,7 @@ std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
   i.nr = call[0];
   i.recno = uint32_t(std::strtoul(call[1].c_str(), nullptr, 10));
   i.routine = call[2];
+  i.forResend = lines[0] == kPendingForResend;
   i.item = call[3];
   i.change = std::strtoll(call[4].c_str(), nullptr, 10);
   i.before = parsedValue(call[5]);

@@ -19,7 +19,7 @@
 // after the call.
 //
 // File "PRZEKAZ_<employee number in hex>.JRN" in the company directory, ASCII lines:
-//   ZAMIAR
+//   ZAMIAR (a call of the transfer) or ZWROT (a take-back that marks the benefit for a new transfer)
 //   <employee><TAB><record><TAB><routine><TAB><item><TAB><change><TAB><before><TAB><after>
 //   <place T/F><TAB><kind><TAB><arrears mark><TAB><amount><TAB><days>      marks after the call
 //   <place T/F><TAB><kind><TAB><arrears mark><TAB><amount><TAB><days>      marks before it
@@ -65,6 +65,7 @@ struct PayrollIntent {
   std::string nr;           // employee number as stored
   uint32_t recno = 0;       // the benefit record
   std::string routine;      // SAV_SKL or DEL_SKL
+  bool forResend = false;   // a take-back of Ctrl+F3: the benefit is then unmarked, to be sent anew
   std::string item;         // payroll input item code
   int64_t change = 0;       // hundredths given to the routine
   std::optional<int64_t> before, after;  // the item's value; none: payroll holds no such item

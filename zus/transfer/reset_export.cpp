@@ -10,6 +10,7 @@
 #include "runtime/core/error.h"
 #include "runtime/db/work_areas.h"
 #include "suite/company/memory_store.h"
+#include "suite/screen/messages.h"
 #include "zus/shell/memory_files.h"
 #include "zus/shell/settings_support.h"
 #include "zus/transfer/reset_export_employee.h"
@@ -252,7 +253,10 @@ bool RS_EKSP() {
   rt::PrivateFrame frame(vars());
   SelectedArea area;
   ResetSettingsScope settingsScope;
-  if (!call("_OPEN_SET", {txt("MAIN | SLOWNIK | STATUS | NIEOBEC"), txt("SSsS")}).logicalOr(false)) return false;
+  if (!call("_OPEN_SET", {txt("MAIN | SLOWNIK | STATUS | NIEOBEC"), txt("SSsS")}).logicalOr(false)) {
+    suite::showSetFailure();
+    return false;
+  }
   bool result = false;
   ExportRun run;
   {

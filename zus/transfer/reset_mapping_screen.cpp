@@ -17,6 +17,7 @@
 #include "runtime/term/terminal.h"
 #include "runtime/ui/achoice.h"
 #include "runtime/ui/read_modal.h"
+#include "suite/screen/messages.h"
 #include "zus/shell/settings_support.h"
 #include "zus/transfer/reset_mappings.h"
 #include "zus/transfer/reset_settings.h"
@@ -82,7 +83,10 @@ class MappingScreen {
     SelectedArea area;
     ResetSettingsScope settingsScope;
     OpenWindow window(2, 0, 0, 22, 79, "Powia`zanie rodzajo`w nieobecnos`ci ZEFIRON - RESET", 32);
-    if (!call("_OPEN_SET", {txt("SLOWNIK"), txt("E")}).logicalOr(false)) return false;
+    if (!call("_OPEN_SET", {txt("SLOWNIK"), txt("E")}).logicalOr(false)) {
+      suite::showSetFailure();
+      return false;
+    }
     struct CloseDictionary {
       ~CloseDictionary() {
         try {

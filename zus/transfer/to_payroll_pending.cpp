@@ -3,12 +3,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "runtime/core/error.h"
 #include "runtime/core/std_dates.h"
 #include "runtime/db/file.h"
 #include "zus/transfer/payroll_journal.h"
 #include "zus/transfer/payroll_marks.h"
+#include "zus/transfer/to_payroll.h"
 #include "zus/transfer/to_payroll_loop.h"
 
 namespace zus {
@@ -72,8 +74,10 @@ bool findNotedRecord(rt::db::WorkArea& nieobec, const PayrollIntent& intent) {
   return true;
 }
 
-// Writes the noted marks to the record; "" when they are on disk.
-std::string writeNotedMarks(const PayrollIntent& intent) {
+// Runs `body` on the noted benefit's record, locked (a lock held already stays), and puts the
+// register's position back afterwards; `notFound`, or the lock's refusal, when it cannot.
+std::string onNotedRecord(const PayrollIntent& intent, const std::string& notFound,
+                          const std::function<std::string()>& body) {
   rt::db::WorkArea& nieobec = areaOf("nieobec");
   DeletedHidden shown(false);  // a record the register deleted since keeps what payroll holds of it
   const uint32_t previous = nieobec.recno();
@@ -82,16 +86,35 @@ std::string writeNotedMarks(const PayrollIntent& intent) {
     uint32_t recno;
     ~Back() { area.goTo(recno); }
   } back{nieobec, previous};
-  if (!findNotedRecord(nieobec, intent))
-    return "zasil`ku z dziennika (zapis nr " + std::to_string(intent.recno) + ") nie ma juz` w rejestrze, a pozycja " +
-           intent.item + " w PL`ACACH ma " + hundredthsText(intent.after) + " po jego przesl`aniu";
+  if (!findNotedRecord(nieobec, intent)) return notFound;
   if (!nieobec.table().recordLocked(nieobec.recno()) && !nieobec.lockRecord(nieobec.recno()))
     return "zapis zasil`ku jest ux`ywany na innym stanowisku";
-  putTransferMarks(nieobec, intent.marks.place, intent.marks.kind, intent.marks.amount, intent.marks.days,
-                   intent.marks.arrearsMark);
-  std::string why;
-  commitRecord(nieobec, why);
-  return why;
+  return body();
+}
+
+// Writes the noted marks to the record; "" when they are on disk.
+std::string writeNotedMarks(const PayrollIntent& intent) {
+  return onNotedRecord(intent,
+                       "zasil`ku z dziennika (zapis nr " + std::to_string(intent.recno) +
+                           ") nie ma juz` w rejestrze, a pozycja " + intent.item + " w PL`ACACH ma " +
+                           hundredthsText(intent.after) + " po jego przesl`aniu",
+                       [&] {
+                         rt::db::WorkArea& nieobec = areaOf("nieobec");
+                         putTransferMarks(nieobec, intent.marks.place, intent.marks.kind, intent.marks.amount,
+                                          intent.marks.days, intent.marks.arrearsMark);
+                         std::string why;
+                         commitRecord(nieobec, why);
+                         return why;
+                       });
+}
+
+// Finishes the Ctrl+F3 whose take-back call `intent` was, once it is settled: on the benefit's
+// record what payroll still holds of it goes back and its marks are cleared. "" when done, else
+// why not.
+std::string finishResend(const PayrollIntent& intent) {
+  const std::string why =
+      onNotedRecord(intent, "zasil`ku z dziennika nie ma juz` w rejestrze", [] { return takeBackForResend(); });
+  return why.empty() ? "" : "nie dokon`czono oznaczenia zasil`ku do ponownego przepisania (Ctrl_F3): " + why;
 }
 
 }  // namespace
@@ -168,7 +191,16 @@ std::string settleForRegister() {
   rt::db::WorkArea& nieobec = areaOf("nieobec");
   std::string why;
   try {
+    // A take-back of Ctrl+F3 settled is finished as Ctrl+F3 would have: what payroll still holds
+    // of the benefit goes back and the marks are cleared, so that the next transfer sends it anew.
+    std::optional<PayrollIntent> resend;
+    try {
+      resend = PayrollJournal::read(journal);
+    } catch (const rt::Error&) {  // a damaged journal is named by the settling below
+    }
+    if (resend && !resend->forResend) resend.reset();
     why = settlePendingPayrollCall(nr);
+    if (why.empty() && resend) why = finishResend(*resend);
   } catch (const rt::Error& e) {
     why = failureText(e);
   }
@@ -176,6 +208,7 @@ std::string settleForRegister() {
   nieobec.unlockAll();
   selectAreaNumber(previous);
   if (why.empty()) return "";
+  if (!rt::db::File::exists(journal)) return why;
   return why + "; dziennik " + rt::db::File::nameOf(journal);
 }
 

@@ -92,6 +92,8 @@ struct RecordSend {
   ArrearsSent heldArrears;  // the part of heldDays in an arrears-days item
   // A mark could not be written: nothing more of the record goes to payroll in this run.
   bool stopped = false;
+  // Taken back for a new transfer (Ctrl+F3 in the form): its journal says so.
+  bool forResend = false;
 };
 
 RecordSend readRecord(rt::db::WorkArea& nieobec, bool removed) {
@@ -168,6 +170,7 @@ bool noteIntent(rt::db::WorkArea& nieobec, const RecordSend& r, const char* rout
   intent.nr = r.nr;
   intent.recno = nieobec.recno();
   intent.routine = routine;
+  intent.forResend = r.forResend;
   intent.item = item;
   intent.change = int64_t(rt::roundHalfAway(value * 100, 0));
   intent.before = payrollItemValue(r.nr, item);
@@ -200,8 +203,9 @@ bool noteIntent(rt::db::WorkArea& nieobec, const RecordSend& r, const char* rout
 // the disk at once. When the marks cannot be written the call is given back (the value is
 // known), so that the marks on disk and payroll still agree; the record then stops with a
 // critical error and a message naming the employee and the benefit. Returns the call's result,
-// 3 after such a stop.
-int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, const std::string& item,
+// 3 after such a stop. `item` is taken by value: the caller may name it from `r`, which `applied`
+// changes before a give-back needs it (the arrears item is emptied once its days are taken back).
+int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, const std::string item,
                 double value, const std::function<void(RecordSend&)>& applied) {
   if (r.stopped) return 3;
   const std::string journal = payrollJournalPath(r.nr);
@@ -526,6 +530,7 @@ std::string takeBackForResend() {
     if (!why.empty()) why = "przerwane wczes`niej przesl`anie nie jest rozliczone: " + why;
     else {
       r = readRecord(nieobec, true);
+      r.forResend = true;
       selectAlias("dane_we");
       takeBack(nieobec, r);
       PayrollJournal::removeIfClear(payrollJournalPath(nr));

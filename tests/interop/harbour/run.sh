@@ -4,7 +4,9 @@
 # a table with tags made by Harbour (hcreate.prg); on each WRITERS Harbour writers (hwrite.prg)
 # and WRITERS of ours (xcheck write) work at the same time. Then a table with tags that only
 # Harbour makes and writes, and one that only we make and write. Every table is then checked
-# by our checker (xcheck check) and by Harbour's (hcheck.prg). Last, tables whose tags Harbour
+# by our checker (xcheck check) and by Harbour's (hcheck.prg). Now and then one of our writers
+# rebuilds the indexes (REINDEX) or makes a tag again (INDEX ON, refused while another process has
+# the table open) among its writes. Last, tables whose tags Harbour
 # made on keys of varying length (hvary.prg, SET CENTURY on and off) are opened by us under either
 # date format and their tags compared with a scan (xcheck keys).
 #

@@ -4,7 +4,8 @@
 // through the ID tag first.
 //
 //   xcheck create TABLE RECORDS TAGS(0|1)
-//   xcheck write  TABLE PREFIX OPS SEED      prints "updates U appends A errors E"; with
+//   xcheck write  TABLE PREFIX OPS SEED      prints "updates U appends A errors E refusals R" (R:
+//                                            record locks refused, tried again); with
 //                                            XCHECK_SLOW_OPEN_MS=n in the environment each opening
 //                                            of an index stops n ms between reading its change
 //                                            counter and its size (a window for the other writers)
@@ -27,6 +28,7 @@
 #include <thread>
 
 #include "runtime/core/context.h"
+#include "runtime/core/error.h"
 #include "runtime/core/std_functions.h"
 #include "runtime/db/cdx_pager.h"
 #include "runtime/db/work_areas.h"
@@ -84,9 +86,28 @@ int write(const std::string& path, const std::string& prefix, int ops, unsigned 
   }
   WorkArea& w = workAreas().use(path, rt::db::testing::sharedUse());
   std::mt19937 rng(seed);
-  long updates = 0, appends = 0, errors = 0;
+  long updates = 0, appends = 0, errors = 0, refusals = 0, rebuilds = 0, refused = 0;
   for (int i = 0; i < ops; ++i) {
     try {
+      if (w.orderCount() > 0 && rng() % 150 == 0) {
+        // Now and then the indexes are rebuilt, or a tag made again, beside the other writers: the
+        // tag made again is refused while another process has the table open.
+        try {
+          if (rng() % 3 == 0) {
+            CreateTagOptions even;
+            even.forText = "VER%2=0";
+            w.createTag("", "EVEN", "KEY", even);
+            w.setOrder(0);
+          } else {
+            w.reindex();
+          }
+          ++rebuilds;
+        } catch (const Error& e) {
+          if (e.kind() != ErrorKind::Lock) throw;
+          ++refused;
+        }
+        continue;
+      }
       if (rng() % 5 == 0) {
         if (!w.append()) {
           ++errors;
@@ -108,7 +129,15 @@ int write(const std::string& path, const std::string& prefix, int ops, unsigned 
         uint32_t n = w.table().recCount();
         const uint32_t r = uint32_t(rng() % n + 1);
         w.goTo(r);
-        while (!w.lockCurrent()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // A record another writer holds is tried again for about two seconds, then given up.
+        int tries = 0;
+        while (!w.lockCurrent() && ++tries < 10000) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        refusals += tries;
+        if (tries == 10000) {
+          ++errors;
+          std::fprintf(stderr, "op %d: record %u not locked\n", i, r);
+          continue;
+        }
         if (w.orderCount() > 0 && rng() % 2 == 0) {
           // Half of the records are found again through the ID tag: index reads among the writes.
           // Only under the record's lock: its last writer has put its keys in by then.
@@ -140,7 +169,8 @@ int write(const std::string& path, const std::string& prefix, int ops, unsigned 
     }
   }
   workAreas().closeAll();
-  std::printf("updates %ld appends %ld errors %ld\n", updates, appends, errors);
+  std::fprintf(stderr, "index builds %ld, refused %ld\n", rebuilds, refused);
+  std::printf("updates %ld appends %ld errors %ld refusals %ld\n", updates, appends, errors, refusals);
   return errors ? 1 : 0;
 }
 

@@ -74,10 +74,15 @@ class EngineLocksTest : public ::testing::Test {
       std::filesystem::remove(dir_.file(name));
   }
   // A child changing record 4's key in the indexed table: at its first write of a record it says
-  // "inside" and waits there for a line (or to be killed).
-  Child writerInsideAKeyChange() {
-    return Child([this](int up, int down) {
+  // "inside" and waits there for a line (or to be killed). With `whenTold` it opens the table,
+  // says "open" and waits for a line before it begins.
+  Child writerInsideAKeyChange(bool whenTold = false) {
+    return Child([this, whenTold](int up, int down) {
       WorkArea& w = workAreas().use(indexed_, sharedUse());
+      if (whenTold) {
+        sendLine(up, "open");
+        readLineFrom(down);
+      }
       const uint32_t recordsFrom = w.table().header().headerLen;
       bool paused = false;
       File::setWriteFault([&](const std::string& path, uint64_t off, size_t) {
@@ -240,6 +245,41 @@ TEST_F(EngineLocksTest, ALockByteHeldAsAnotherEngineHoldsItRefusesOurConflicting
   }
 }
 
+// An append whose memo the memo file's lock (held elsewhere) refuses gives back what it took, its
+// new record's lock too: another process's append, which comes to the same record number, goes
+// through while this process keeps the table open.
+TEST_F(EngineLocksTest, AnAppendRefusedByAHeldMemoLockLeavesAnotherProcesssAppendFree) {
+  makeTables(3);
+  WorkArea& w = workAreas().use(indexed_, sharedUse());
+  Child holder([&](int up, int down) {
+    File f = File::open(dir_.file("zas.fpt"));
+    if (!f.lockRange(0, 1)) return 1;
+    sendLine(up, "held");
+    readLineFrom(down);
+    return 0;
+  });
+  ASSERT_EQ(holder.readLine(), "held");
+  try {
+    w.append({{0, Value::text(idOf(4))}, {2, Value::text(idOf(4) + "/nowy")}});
+    ADD_FAILURE() << "the append went through under a held memo lock";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Lock) << e.what();
+  }
+  EXPECT_EQ(w.table().lockedRecords(), std::vector<uint32_t>{});
+  holder.send("go");
+  EXPECT_EQ(holder.wait(), 0);
+  Child other([&](int, int) {
+    UseOptions options = sharedUse();
+    options.alias = "INNY";
+    WorkArea& mine = workAreas().use(indexed_, options);
+    if (!mine.append({{0, Value::text(idOf(4))}, {2, Value::text(idOf(4) + "/inny")}})) return 1;
+    mine.unlockAll();
+    return 0;
+  });
+  EXPECT_EQ(other.wait(), 0);
+  expectWholeWhenReopened(indexed_);
+}
+
 // A write takes the locks of what it changes: one that changes no index entry goes through while
 // another process holds the index file's lock and the table's header lock, and a key change goes
 // through while the header lock alone is held (the structural index's lock guards its mark).
@@ -267,6 +307,7 @@ TEST_F(EngineLocksTest, AWriteGoesThroughWhileLocksOfWhatItDoesNotChangeAreHeld)
     makeTables(5);
     const std::string table = c.onIndexedTable ? indexed_ : plain_;
     Child holder([&](int up, int down) {
+      readLineFrom(down);
       std::vector<File> files;
       for (const Held& h : c.held) {
         files.push_back(File::open(h.file));
@@ -276,10 +317,11 @@ TEST_F(EngineLocksTest, AWriteGoesThroughWhileLocksOfWhatItDoesNotChangeAreHeld)
       readLineFrom(down);
       return 0;
     });
-    ASSERT_EQ(holder.readLine(), "held");
     WorkArea& w = workAreas().use(table, sharedUse());
     w.goTo(2);
     ASSERT_TRUE(w.lockCurrent());
+    holder.send("hold");
+    ASSERT_EQ(holder.readLine(), "held");
     c.change(w);
     EXPECT_NO_THROW(w.unlockAll());
     holder.send("go");
@@ -290,18 +332,23 @@ TEST_F(EngineLocksTest, AWriteGoesThroughWhileLocksOfWhatItDoesNotChangeAreHeld)
 }
 
 // A process opening the table while another is inside a key change (its mark of a write in
-// progress and the index's witness on, the index lock held) takes it for no interrupted write.
+// progress and the index's witness on, the index lock held) waits for the index lock and takes it
+// for no interrupted write.
 TEST_F(EngineLocksTest, AnOpeningDuringAnotherProcesssKeyChangeFindsTheIndexesSound) {
   makeTables(10);
   Child writer = writerInsideAKeyChange();
   ASSERT_EQ(writer.readLine(), "inside");
   {
+    std::thread goOn([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      writer.send("go");
+    });
     WorkArea& w = workAreas().use(indexed_, sharedUse());
+    goOn.join();
     EXPECT_FALSE(w.indexesStale());
     EXPECT_NO_THROW(w.setOrder(w.orderByName("ID")));
     workAreas().closeAll();
   }
-  writer.send("go");
   EXPECT_EQ(writer.wait(), 0);
   WorkArea& check = workAreas().use(indexed_, {});
   EXPECT_FALSE(check.indexesStale());
@@ -318,9 +365,11 @@ TEST_F(EngineLocksTest, AKeyChangeKilledAfterAnotherEngineTookItsMarkOffIsStillF
   for (const bool openedBefore : {false, true}) {
     SCOPED_TRACE(openedBefore ? "a writer that had the table open" : "the next opening");
     makeTables(10);
-    Child writer = writerInsideAKeyChange();
-    ASSERT_EQ(writer.readLine(), "inside");
+    Child writer = writerInsideAKeyChange(true);
+    ASSERT_EQ(writer.readLine(), "open");
     WorkArea* before = openedBefore ? &workAreas().use(indexed_, sharedUse()) : nullptr;
+    writer.send("start");
+    ASSERT_EQ(writer.readLine(), "inside");
     int other = ::open(indexed_.c_str(), O_RDWR);
     ASSERT_GE(other, 0);
     const uint8_t noMark = 0;

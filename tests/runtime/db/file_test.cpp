@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "runtime/core/context.h"
@@ -105,6 +106,33 @@ TEST(TableLocks, AWriteAndItsReleaseLeaveNoLockBehind) {
   EXPECT_TRUE(probe.lockRange(scheme.file().offset, scheme.file().length));
   probe.unlockRange(scheme.file().offset, scheme.file().length);
   probe.unlockRange(scheme.header().offset, scheme.header().length);
+  areas.closeAll();
+}
+
+// A record lock is the caller's only with its record read again: where the read fails (a header
+// whose count runs past the file's end), RLOCK fails and the lock goes back.
+TEST(TableLocks, ALockWhoseRecordCannotBeReadAgainIsGivenBack) {
+  TempDir dir;
+  const std::string path = dir.file("t.dbf");
+  DbfTable::create(path, {{"NAME", 'C', 10}});
+  WorkAreas& areas = workAreas();
+  WorkArea& w = areas.use(path, sharedUse());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(w.append());
+  w.unlockAll();
+  const LockRange record2 = w.table().locking().record(2, w.table().header().headerLen, w.table().header().recordLen);
+  File other = File::open(path);
+  const uint8_t count[4] = {0xE8, 0x03, 0, 0};  // 1000 records
+  other.writeExact(4, count, 4);
+  const struct {
+    const char* how;
+    std::function<bool()> lock;
+  } cases[] = {{"lockCurrent", [&] { return w.lockCurrent(); }}, {"lockRecord", [&] { return w.lockRecord(2); }}};
+  for (const auto& c : cases) {
+    w.table().goTo(2);
+    EXPECT_THROW(c.lock(), Error) << c.how;
+    EXPECT_TRUE(other.lockRange(record2.offset, record2.length)) << c.how;
+    other.unlockRange(record2.offset, record2.length);
+  }
   areas.closeAll();
 }
 

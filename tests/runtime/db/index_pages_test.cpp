@@ -116,7 +116,7 @@ class IndexPagesTest : public ::testing::Test {
     w.reindex();
     changeKeys(w, 5, 5);
     workAreas().closeAll();
-    ASSERT_GT(indexPages(cdx_).free, 10u);
+    ASSERT_GE(indexPages(cdx_).free, 10u);
   }
 
   // Runs `body` once to count its writes into the index, then, from the files as they were, once

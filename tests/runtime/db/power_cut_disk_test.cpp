@@ -93,7 +93,7 @@ const Case kCases[] = {
      [](const TempDir& d) {
        File::create(d.file("c1"));
        File::create(d.file("c2"));
-       File::unlink(d.file("z"));
+       File::removeQuietly(d.file("z"));
      },
      {"c1", "c2", "z"},
      {"c1- c2- z=z", "c1= c2- z=z", "c1= c2= z=z", "c1= c2= z-"},
@@ -154,7 +154,7 @@ TEST(PowerCutDisk, LostNowKeepsWhatWasSyncedUnderTheNamesOnTheDisk) {
   EXPECT_EQ(disk.kept(dir.file("kept")), "old");
   EXPECT_EQ(disk.kept(dir.file("fresh")), "fresh");  // the sync kept its name too
   put(dir.file("kept"), "new", 0, true);
-  File::unlink(dir.file("fresh"));
+  File::removeQuietly(dir.file("fresh"));
   EXPECT_EQ(disk.kept(dir.file("kept")), "new");
   EXPECT_EQ(disk.kept(dir.file("fresh")), "fresh");
   File::syncDirectory(dir.path());

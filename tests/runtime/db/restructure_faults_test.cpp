@@ -22,7 +22,9 @@
 #include "runtime/db/work_areas.h"
 #include "runtime/db/swap_journal.h"
 #include "tests/runtime/db/helpers/child_process.h"
+#include "tests/runtime/db/helpers/fault_points.h"
 #include "tests/runtime/db/helpers/index_check.h"
+#include "tests/runtime/db/helpers/interrupted_write.h"
 #include "tests/runtime/db/helpers/key_tags.h"
 #include "tests/runtime/db/helpers/shared_use.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
@@ -37,11 +39,18 @@ using testing::sharedUse;
 using testing::readFile;
 using testing::TempDir;
 
-enum class Operation { Pack, Zap, Reindex, SharedReindex };
+// FlaggedReindex: a REINDEX of a table a writer left interrupted.
+enum class Operation { Pack, Zap, Reindex, SharedReindex, FlaggedReindex };
 
 const char* nameOf(Operation op) {
-  return op == Operation::Pack ? "PACK" : op == Operation::Zap ? "ZAP" : op == Operation::Reindex ? "REINDEX"
-                                                                                                 : "shared REINDEX";
+  switch (op) {
+    case Operation::Pack: return "PACK";
+    case Operation::Zap: return "ZAP";
+    case Operation::Reindex: return "REINDEX";
+    case Operation::SharedReindex: return "shared REINDEX";
+    case Operation::FlaggedReindex: break;
+  }
+  return "REINDEX of a flagged table";
 }
 
 WorkArea& openFor(const std::string& path, Operation op) {
@@ -62,6 +71,7 @@ class RestructureFaultsTest : public ::testing::Test {
   }
   void TearDown() override {
     File::setWriteFault({});
+    File::setFault({});
     workAreas().closeAll();
   }
 
@@ -181,6 +191,80 @@ TEST_F(RestructureFaultsTest, AFailureAtAnyWriteLeavesTheTableWholeWithEachLiveR
       const std::string path = dir.file("t.dbf");
       makeTable(path);
       runFailing(path, op, failing);
+      expectWhole(path, liveAfter(path, op));
+      expectOnlyTableFiles(dir.path());
+    }
+  }
+}
+
+// The locks of the table's files that another opening cannot take now: "" when it takes them all.
+std::string locksHeldIn(const std::string& dir) {
+  std::string held;
+  const struct {
+    const char* file;
+    uint64_t off;
+  } bytes[] = {{"t.dbf", 0x7FFFFFFE}, {"t.dbf", 0x7FFFFFFE - 1}, {"t.cdx", 0x7FFFFFFE}, {"t.fpt", 0}};
+  for (const auto& b : bytes) {
+    File f = File::open(dir + "/" + b.file);
+    if (f.lockRange(b.off, 1)) f.unlockRange(b.off, 1);
+    else held += std::string(b.file) + "@" + std::to_string(b.off) + " ";
+  }
+  return held;
+}
+
+// Each call of a PACK, ZAP or REINDEX that changes the disk or takes a lock fails in turn, alone:
+// the operation completes, or fails naming the file of the call and leaves the table whole, no
+// lock held (the table still open) and, once closed, no file of its own.
+TEST_F(RestructureFaultsTest, EachCallFailingInTurnLeavesTheTableWholeAndNoLockHeld) {
+  auto prepare = [this](const std::string& path, Operation op) {
+    makeTable(path);
+    if (op == Operation::FlaggedReindex) {
+      ASSERT_TRUE(testing::killWriterBeforeItsKeys(path, "KEY", Value::text("zz")));
+    }
+  };
+  for (Operation op : {Operation::Pack, Operation::Zap, Operation::Reindex, Operation::SharedReindex,
+                       Operation::FlaggedReindex}) {
+    TempDir probeDir;
+    prepare(probeDir.file("t.dbf"), op);
+    size_t total = 0;
+    {
+      WorkArea& w = openFor(probeDir.file("t.dbf"), op);
+      testing::SeamProbe probe;
+      run(w, op);
+      total = probe.points().size();
+    }
+    workAreas().closeAll();
+    ASSERT_GE(total, 2u) << nameOf(op);
+    for (size_t k = 1; k <= total; ++k) {
+      TempDir dir;
+      const std::string path = dir.file("t.dbf");
+      prepare(path, op);
+      WorkArea& w = openFor(path, op);
+      std::optional<std::string> failed, error;
+      {
+        testing::SeamProbe probe(testing::anyPoint, int(k));
+        try {
+          run(w, op);
+        } catch (const Error& e) {
+          error = std::string(e.what()) + " [" + File::nameOf(e.file()) + "]";
+          // What failed is named: the file of the call, or the lock not granted.
+          if (probe.failed() && probe.failed()->starts_with("lock")) {
+            EXPECT_EQ(e.kind(), ErrorKind::Lock) << *error;
+          } else {
+            EXPECT_TRUE(probe.failed() && probe.failed()->ends_with(" " + File::nameOf(e.file()))) << *error;
+            EXPECT_EQ(e.osCode(), EIO) << *error;
+          }
+        }
+        failed = probe.failed();
+      }
+      SCOPED_TRACE(std::string(nameOf(op)) + ", point " + std::to_string(k) + " of " + std::to_string(total) + ": " +
+                   failed.value_or("(not reached)") + " -> " + error.value_or("completed"));
+      EXPECT_EQ(locksHeldIn(dir.path()), "");
+      try {
+        workAreas().closeAll();
+      } catch (const Error& e) {
+        ADD_FAILURE() << "the close fails: " << e.what();
+      }
       expectWhole(path, liveAfter(path, op));
       expectOnlyTableFiles(dir.path());
     }
@@ -324,33 +408,35 @@ TEST_F(RestructureFaultsTest, AFailedZapKeepsTheAppendsStillWaiting) {
   }
 }
 
-// A PACK, ZAP or REINDEX killed at any of its writes or renames leaves the old files whole, or
-// a journal that finishes the swap, and temporary files as large as the table; whoever opens the
-// table next removes those of dead processes. A running process's temporary file is left alone.
+// A PACK, ZAP or REINDEX killed at any of its calls that change the disk or take a lock (and just
+// after the last) leaves the old files whole, or a journal that finishes the swap, and temporary
+// files as large as the table; whoever opens the table next removes those of dead processes. A
+// running process's temporary file is left alone.
 TEST_F(RestructureFaultsTest, AKilledRestructureLeavesTheTableWholeAndTheNextOpeningRemovesItsTemporaries) {
   for (Operation op : {Operation::Pack, Operation::Zap, Operation::Reindex, Operation::SharedReindex}) {
     TempDir probeDir;
     makeTable(probeDir.file("t.dbf"));
-    const int total = runFailing(probeDir.file("t.dbf"), op, 1 << 30);
+    size_t total = 0;
+    {
+      testing::SeamProbe probe;  // the opening's points too: the child counts from before it
+      run(openFor(probeDir.file("t.dbf"), op), op);
+      workAreas().closeAll();
+      total = probe.points().size();
+    }
     int leftBehind = 0;
-    for (int killedAt = 1; killedAt <= total; ++killedAt) {
-      SCOPED_TRACE(std::string(nameOf(op)) + ", killed at write " + std::to_string(killedAt) + " of " +
+    for (size_t killedAt = 1; killedAt <= total + 1; ++killedAt) {
+      SCOPED_TRACE(std::string(nameOf(op)) + ", killed at point " + std::to_string(killedAt) + " of " +
                    std::to_string(total));
       TempDir dir;
       const std::string path = dir.file("t.dbf");
       makeTable(path);
-      Child worker([&](int, int) {
+      const int code = testing::killedAtPoint(int(killedAt), testing::anyPoint, [&] {
         WorkArea& w = openFor(path, op);
-        int writes = 0;
-        File::setWriteFault([&](const std::string&, uint64_t, size_t) {
-          if (++writes == killedAt) ::raise(SIGKILL);
-          return 0;
-        });
         run(w, op);
         workAreas().closeAll();
         return 0;
       });
-      ASSERT_EQ(worker.wait(), -SIGKILL);
+      ASSERT_EQ(code, -SIGKILL);
       for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         if (entry.path().extension() == ".tmp") ++leftBehind;
       const std::string running = dir.file("t.dbf.1.tmp");  // process 1 runs as long as the system
@@ -473,15 +559,15 @@ TEST_F(RestructureFaultsTest, APackJournalOverFilesThatAreNotWholeRenamesNothing
   std::fill(emptiedHeader.begin(), emptiedHeader.end(), '\0');
   struct Case {
     const char* what;
-    std::string newTable, newMemo;  // empty: that file is not in the journal
+    std::string newTable, newMemo;
   };
   const Case cases[] = {
-      {"junk as the table", junk, ""},
-      {"half a table", halfOf(path), ""},
-      {"a header alone", table.substr(0, 200), ""},
-      {"junk as the memo file", "", junk},
-      {"half a memo file", "", halfOf(dir.file("t.fpt"))},
-      {"a memo header of zeros", "", emptiedHeader},
+      {"junk as the table", junk, memo},
+      {"half a table", halfOf(path), memo},
+      {"a header alone", table.substr(0, 200), memo},
+      {"junk as the memo file", table, junk},
+      {"half a memo file", table, halfOf(dir.file("t.fpt"))},
+      {"a memo header of zeros", table, emptiedHeader},
       {"a whole memo file, junk as the table", junk, memo},
       {"a whole table, half a memo file", table, halfOf(dir.file("t.fpt"))},
   };
@@ -492,11 +578,10 @@ TEST_F(RestructureFaultsTest, APackJournalOverFilesThatAreNotWholeRenamesNothing
     std::ofstream(dir.file("t.fpt"), std::ios::binary | std::ios::trunc) << memo;
     std::string journal = "SWAP\n";
     for (auto [name, bytes] : {std::pair{"t.fpt", &c.newMemo}, std::pair{"t.dbf", &c.newTable}}) {
-      if (bytes->empty()) continue;
       std::ofstream(dir.file(std::string(name) + "." + pid + ".tmp"), std::ios::binary) << *bytes;
       journal += std::string(name) + "." + pid + ".tmp\t" + name + "\n";
     }
-    std::ofstream(SwapJournal::pathFor(path)) << journal << "END\n";
+    std::ofstream(SwapJournal::pathFor(path)) << journal << SwapJournal::endLine(journal);
     try {
       workAreas().use(path, {});
       ADD_FAILURE() << "opened over a journal naming a damaged file";

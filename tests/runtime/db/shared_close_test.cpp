@@ -52,8 +52,10 @@ class SharedCloseTest : public ::testing::Test {
   }
 
   // A process holding the index file's lock as a writer does, until told to go.
+  // Takes the index file's lock when told, answers "held", and holds it until told again.
   Child indexLockHolder() {
     return Child([this](int up, int down) {
+      readLineFrom(down);
       File f = File::open(index_);
       if (!f.lockRange(kIndexFileLock.offset, kIndexFileLock.length)) return 1;
       sendLine(up, "held");
@@ -110,10 +112,11 @@ TEST_F(SharedCloseTest, AChangeWhoseCommitWasRefusedIsWrittenWholeOrDroppedHowev
     std::filesystem::remove(index_);
     makeTable();
     Child holder = indexLockHolder();
-    ASSERT_EQ(holder.readLine(), "held");
     std::fflush(nullptr);  // a child ending through exit() flushes its copy of the buffers
     Child writer([&](int up, int down) {
       WorkArea& w = workAreas().use(table_, sharedUse());
+      sendLine(up, "open");
+      readLineFrom(down);
       w.goTo(2);
       if (!w.lockCurrent()) return 4;
       w.put(1, Value::text("nowy"));
@@ -140,6 +143,10 @@ TEST_F(SharedCloseTest, AChangeWhoseCommitWasRefusedIsWrittenWholeOrDroppedHowev
       }
       return 8;
     });
+    ASSERT_EQ(writer.readLine(), "open");
+    holder.send("hold");
+    ASSERT_EQ(holder.readLine(), "held");
+    writer.send("write");
     ASSERT_EQ(writer.readLine(), "refused");
     if (c.then == Then::ExitAfterRelease) {
       holder.send("go");

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 #include <utility>
@@ -192,16 +193,42 @@ TEST_F(SharedReadersTest, OnANetworkFileSystemEveryIndexReadTakesTheLocks) {
 TEST_F(SharedReadersTest, AReaderFollowsAnotherProcessesReindexAndTagsDroppedAndMadeAgain) {
   Child changer([&](int up, int down) {
     WorkArea& w = workAreas().use(path_, sharedUse());
+    // Tags are made again as another engine makes them beside other openers (ours refuses to while
+    // the table is open elsewhere): straight in the index file, under its write lock.
+    auto changeTags = [&](const std::function<void(CdxBag&)>& change) {
+      auto bag = CdxBag::open(dir_.file("placa.cdx"), File::Access::ReadWrite, {}, true);
+      if (!bag->lockFile(true)) throw Error(ErrorKind::Lock, "index lock", "test", "");
+      bag->refresh();
+      change(*bag);
+      bag->flush();
+      bag->unlockFile();
+    };
+    auto tagOf = [&](const char* name, const char* expr, int len, const std::function<std::string()>& key) {
+      return [=, &w](CdxBag& bag) {
+        TagInfo info;
+        info.name = name;
+        info.keyExpr = expr;
+        info.keyLen = len;
+        KeyBatch keys(len, ' ');
+        for (uint32_t r = 1; r <= kRecords; ++r) {
+          w.goTo(r);
+          keys.add(key(), r);
+        }
+        bag.addTag(info, keys);
+      };
+    };
     for (std::string what = readLineFrom(down); !what.empty(); what = readLineFrom(down)) {
       if (what == "reindex") {
         w.reindex();
       } else if (what == "make again") {
-        w.destroyTag("KOD");
-        w.destroyTag("NR");
-        w.createTag("", "NR", "nr+kod");
-        w.createTag("", "KOD", "kod");
+        changeTags([](CdxBag& bag) {
+          bag.removeTag("KOD");
+          bag.removeTag("NR");
+        });
+        changeTags(tagOf("NR", "nr+kod", 9, [&] { return w.get(0).str() + w.get(1).str(); }));
+        changeTags(tagOf("KOD", "kod", 4, [&] { return w.get(1).str(); }));
       } else if (what == "drop") {
-        w.destroyTag("KOD");
+        changeTags([](CdxBag& bag) { bag.removeTag("KOD"); });
       }
       sendLine(up, "done");
     }

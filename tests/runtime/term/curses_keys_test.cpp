@@ -75,5 +75,20 @@ TEST(CursesKeys, TooSmallMessageNamesBothSizesInPolish) {
   for (const Case& c : cases) EXPECT_EQ(cp852ToUtf8(terminalTooSmallMessage(c.cols, c.rows)), c.text);
 }
 
+// On a narrow terminal the message is broken between words, never inside a number.
+TEST(CursesKeys, TooSmallMessageIsWrappedAtWords) {
+  for (int cols : {10, 20, 39, 79}) {
+    SCOPED_TRACE(cols);
+    const std::string whole = terminalTooSmallMessage(cols, 5);
+    const std::vector<std::string> lines = terminalTooSmallLines(cols, 5);
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(int(line.size()), cols) << line;
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, whole);
+  }
+}
+
 }  // namespace
 }  // namespace rt::term

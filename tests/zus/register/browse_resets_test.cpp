@@ -1,6 +1,6 @@
 // The yearly resets: care counters zeroed, start dates of the control year set per employee from
 // the benefits running over New Year, the days outside zeroed, and an employee table that cannot
-// be had exclusively.
+// be had exclusively, or a benefit table another user holds alone.
 #include "tests/zus/register/browse_fixture.h"
 #include "zus/register/resets_entries.h"
 
@@ -70,6 +70,22 @@ TEST_F(Resets, NothingChangesWhenTheEmployeeTableIsInUseElsewhere) {
   EXPECT_EQ(employeeField("    1", "dni_op").numOr(-1), 10);
   EXPECT_EQ(employeeField("    1", "dni_poza").numOr(-1), 3);
   EXPECT_EQ(employeeField("    6", "data_zus").date(), day(2024, 1, 1).date());
+}
+
+TEST_F(Resets, StartDatesSayWhichTableAnotherUserHoldsAlone) {
+  // Another user has the benefit table open alone.
+  rt::db::UseOptions alone;
+  alone.alias = "other";
+  rt::db::workAreas().use((dir / "NIEOBEC.dbf").string(), alone);
+  answers = {true, true};
+  h.keys({K_ENTER});
+  zus::ZER_DAT();
+  call("DBSELECTAREA", {txt("other")});
+  call("DBCLOSEAREA");
+  EXPECT_TRUE(said("Nie moge` otworzyc` zbioru NIEOBEC.dbf - jest ux`ywany na innym stanowisku."))
+      << (messages.empty() ? "" : messages[0]);
+  EXPECT_FALSE(said("Ustalanie dat zostal`o zakon`czone"));
+  EXPECT_EQ(employeeField("    6", "data_zus").date(), day(2023, 1, 1).date());
 }
 
 TEST_F(Resets, StartDatesFollowTheBenefitsRunningOverNewYear) {

@@ -241,6 +241,57 @@ TEST_F(EditForm, SaveIsRefusedOnlyWhereTheRulesSay) {
   });
 }
 
+// The day count of a benefit from the 1st to the 3rd: more than 3 days is refused with a message
+// naming the period's length and keeps the clerk in the entry; 3 or fewer are saved. A record
+// stored with more days than its period is not saved as it stands: the clerk is back in the form.
+TEST_F(EditForm, ADayCountAboveItsPeriodIsRefusedWithThePeriodsLength) {
+  struct Case {
+    const char* typed;
+    int saved;  // days saved; 0: refused
+  } cases[] = {{"30", 0}, {"4", 0}, {"3", 3}, {"2", 2}};
+  const std::string refusal = "Liczba dni nie moz`e przekraczac` dl`ugos`ci okresu od ";
+  inRegister([&] {
+    const int32_t first = rt::context().memvars.get("lum_data").date();
+    const std::vector<int> payout = dateKeys(rt::Value::date(first + 9));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.typed);
+      messages.clear();
+      // Kind, start, end (the entry is left once its date is typed), the days.
+      std::vector<int> keys = join({text("CHOR_ZUS"), {K_ENTER, K_ENTER}, dateKeys(rt::Value::date(first + 2)),
+                                    text(c.typed), {K_ENTER}});
+      keys = c.saved ? join({keys, {K_ENTER}, text("80"), {K_ENTER}, payout, {K_CTRL_W}})
+                     : join({keys, {K_ESC}, text("N")});
+      EXPECT_EQ(edit(true, keys).logicalOr(false), c.saved != 0);
+      EXPECT_EQ(said(refusal + rt::dtoc(first) + " do " + rt::dtoc(first + 2) + ": 3 dni."), c.saved == 0)
+          << ::testing::PrintToString(messages);
+      select("nieobec");
+      area().goBottom();
+      EXPECT_EQ(area().eof() ? 0 : int(field("l_dni").num()), c.saved);
+      if (!area().eof()) {
+        area().lockCurrent();
+        area().deleteRecord();
+        area().unlockAll();
+      }
+    }
+
+    messages.clear();
+    const int counted = calls["AKT_DNI"];
+    const uint32_t recno = calculatedSickness();  // five days
+    area().goTo(recno);
+    area().lockCurrent();
+    rt::context().fields->writeAliasField("nieobec", "l_dni", num(30));
+    call("DBCOMMIT");
+    area().unlockAll();
+    EXPECT_FALSE(edit(false, join({{K_CTRL_W, K_ESC}, text("N")})).logicalOr(true));
+    EXPECT_TRUE(said(refusal + rt::dtoc(first) + " do " + rt::dtoc(first + 4) + ": 5 dni."))
+        << ::testing::PrintToString(messages);
+    EXPECT_TRUE(asked("Czy zapisac` dane ?")) << "back in the form";
+    EXPECT_EQ(calls["AKT_DNI"], counted);
+    area().goTo(recno);
+    EXPECT_EQ(field("status").num(), 4);
+  });
+}
+
 TEST_F(EditForm, NewRecordWithoutPayoutDateIsRefused) {
   inRegister([&] {
     rt::Value result = edit(true, join({text("CHOR_ZUS"), {K_ENTER, K_CTRL_W}}));

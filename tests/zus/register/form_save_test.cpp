@@ -1,8 +1,8 @@
 // The edit form's save against another workstation and a kill, with the register's own rules: a
 // save whose write another workstation's index change refuses writes nothing to either table, then
-// or when the tables close, and leaves the clerk in the form to try again; a save killed at any of
-// its writes leaves the employee's sick-pay counter equal to the days of his records once the
-// register opens for him again.
+// or when the tables close, and leaves the clerk in the form to try again; a save killed at any
+// point, or failing at any call, leaves the employee's sick-pay counter equal to the days of his
+// records once the register opens for him again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,15 +10,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <utility>
 
+#include "console/error_text.h"
 #include "runtime/db/file.h"
 #include "runtime/db/lock_scheme.h"
 #include "tests/runtime/db/helpers/child_process.h"
+#include "tests/runtime/db/helpers/fault_points.h"
 #include "tests/runtime/db/helpers/index_check.h"
-#include "tests/runtime/db/helpers/killed_at_write.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
 #include "tests/support/scoped_functions.h"
+#include "tests/zus/moment_locks.h"
 #include "tests/zus/register/form_fixture.h"
 #include "zus/register/browse_delete.h"
 #include "zus/register/form_save.h"
@@ -53,7 +56,7 @@ class SaveAgainstOthers : public BenefitForm {
   }
 
   // A counted sickness benefit of 17 days with sick note "ABC1", and the employee's counter at 17
-  // on the disk; the record is made current. Call in the register.
+  // on the disk, never reset; the record is made current. Call in the register.
   uint32_t sicknessOf17Days() {
     rt::context().memvars.declarePrivate("_kod_fun", txt(""));
     first = rt::context().memvars.get("lum_data").date();
@@ -67,6 +70,7 @@ class SaveAgainstOthers : public BenefitForm {
                                        {"nr_l_4", txt("ABC1")}});
     setMain("dni_ch", num(17));
     setMain("data_zus", rt::Value::date(first));
+    setMain("data_do", rt::Value::date(0));  // no counter reset yet
     area("main").commit();
     rt::context().memvars.assign("suma_dni1", num(17));
     area().goTo(recno);
@@ -119,34 +123,35 @@ class SaveAgainstOthers : public BenefitForm {
     return r;
   }
 
-  // `change`, made in the register, killed at each of its writes in turn (the writes it makes
-  // while it holds `armed` true); after each kill the register is opened again for the employee:
-  // his counter must go with his records (`counterFor` their days; the days themselves unless the
-  // change resets the counter) and no journal be left, and `check` looks further. Gives the
+  // `change`, made in the register, killed at each point of the failure seam in turn (every call
+  // that changes the disk or takes a lock while it holds `armed` true, and the moment after its
+  // last one); after each kill the register is opened again for the employee:
+  // his counter must go with his records (`counterFor` what was found; the days themselves unless
+  // the change resets the counter) and no journal be left, and `check` looks further. Gives the
   // number of kills and of those that fell between the record's write and the counter's.
   std::pair<int, int> killedAtEachWrite(
       const std::string& what, const std::function<void(bool& armed)>& change,
       const std::function<void(const Reopened&)>& check,
-      const std::function<int(int days)>& counterFor = [](int days) { return days; }) {
+      const std::function<int(const Reopened&)>& counterFor = [](const Reopened& r) { return r.days; }) {
     int kills = 0, halfDone = 0;
-    for (int k = 1; k < 200; ++k) {
-      SCOPED_TRACE(what + ", killed at write " + std::to_string(k));
+    for (int k = 1; k < 300; ++k) {
+      SCOPED_TRACE(what + ", killed at point " + std::to_string(k));
       bool armed = false;
-      const int code = rt::db::testing::killedAtWrite(
-          k, [&](const std::string&) { return armed; },
+      const int code = rt::db::testing::killedAtPoint(
+          k, [&](const rt::db::File::Point&) { return armed; },
           [&] {
             inRegister([&] { change(armed); });
             return 0;
           });
-      if (code == 0) break;  // the change ended before its k-th write
+      if (code == 0) break;  // the change ended before its (k - 1)-th point
       if (code != -SIGKILL) {
         ADD_FAILURE() << "the child ended with " << code << ", not killed";
         break;
       }
       ++kills;
       const Reopened r = reopened();
-      if (r.counterLeft != counterFor(r.days)) ++halfDone;
-      EXPECT_EQ(r.counter, counterFor(r.days));
+      if (r.counterLeft != counterFor(r)) ++halfDone;
+      EXPECT_EQ(r.counter, counterFor(r));
       check(r);
       EXPECT_FALSE(std::filesystem::exists(journal()));
       EXPECT_FALSE(std::filesystem::exists(zus::SaveJournal::temporaryOf(journal())));
@@ -329,52 +334,64 @@ TEST_F(SaveAgainstOthers, ASaveRefusedForTheIndexLockWritesNothingThenOrAtTheClo
   }
 }
 
-// A save killed at each of its writes in turn, for a longer end date of a benefit (17 days to 18),
-// for a new benefit of 5 days (none before), and for the longer end date after the form reset the
-// counter (not written yet; the save takes the 17 days off the reset counter and adds 18): once
-// the register has opened for the employee again, his counter goes with his records (the save
-// whole, or none of it), the reset's end of the sickness with it, and no journal is left.
-TEST_F(SaveAgainstOthers, ASaveKilledAtAnyWriteLeavesTheCounterEqualToTheRecordsAfterTheNextOpening) {
+// A save killed at each point of the failure seam in turn, for a longer end date of a benefit (17
+// days to 18), for a new benefit of 5 days (none before), for the longer end date after the form
+// reset the counter (not written yet; the save takes the 17 days off the reset counter and adds
+// 18), and for a new sick-note number after that reset (the record as the counters see it stays):
+// once the register has opened for the employee again, his counter goes with his records (the
+// save whole, or none of it), the reset's end of the sickness with it, and no journal is left.
+TEST_F(SaveAgainstOthers, ASaveKilledAtAnyPointLeavesTheCounterEqualToTheRecordsAfterTheNextOpening) {
+  enum class Change { EndDate, NewBenefit, SickNote };
   struct Case {
     const char* what;
-    bool isNew;
+    Change change;
     int without, with;  // the records' days without the save and with it
     int counterWith;    // the counter that goes with the save
     bool reset = false;
   } cases[] = {
-      {"end date of a benefit", false, 17, 18, 18},
-      {"new benefit", true, 0, 5, 5},
-      {"a counter reset by the form, not committed", false, 17, 18, 1, true},
+      {"end date of a benefit", Change::EndDate, 17, 18, 18},
+      {"new benefit", Change::NewBenefit, 0, 5, 5},
+      {"a counter reset by the form, not committed", Change::EndDate, 17, 18, 1, true},
+      {"a new sick note after a counter reset", Change::SickNote, 17, 17, 0, true},
   };
   start([&] { first = rt::context().memvars.get("lum_data").date(); });
   for (const Case& c : cases) {
+    const bool isNew = c.change == Change::NewBenefit;
+    // The save whole: its records, or (where they stay as they were) the reset's end of the sickness.
+    auto saved = [&](const Reopened& r) {
+      return c.change == Change::SickNote ? r.sicknessEnd == resetEnd() : r.days == c.with;
+    };
     const auto [kills, halfDone] = killedAtEachWrite(
         c.what,
         [&](bool& armed) {
           std::vector<int> keys;
-          if (c.isNew) {
+          if (isNew) {
             noBenefit();
             keys = join({newBenefitKeys(), {K_CTRL_W}});
           } else {
             sicknessOf17Days();
-            keys = join({endKeys(first + 17), {K_CTRL_W}});
+            keys = join({c.change == Change::SickNote ? noteKeys() : endKeys(first + 17), {K_CTRL_W}});
           }
           test_support::ScopedFunctions reset;
           if (c.reset) resetInTheForm(reset);
           armed = true;
-          edit(c.isNew, keys);
+          edit(isNew, keys);
           armed = false;
         },
         [&](const Reopened& r) {
           EXPECT_TRUE(r.days == c.without || r.days == c.with) << r.days;
-          EXPECT_EQ(onDisk().counter, r.counter);
+          if (r.counterLeft != r.counter) {
+            EXPECT_EQ(onDisk().counter, r.counter) << "the settled counter is on the disk";
+          }
           if (c.reset) {
-            EXPECT_EQ(r.sicknessEnd == resetEnd(), r.days == c.with);
+            EXPECT_EQ(r.sicknessEnd == resetEnd(), saved(r));
           }
         },
-        [&](int days) { return days == c.with ? c.counterWith : days; });
+        [&](const Reopened& r) { return saved(r) ? c.counterWith : r.days; });
     EXPECT_GE(kills, 3) << c.what;
-    EXPECT_GE(halfDone, 1) << c.what << ": no kill fell between the record's write and the counter's";
+    if (c.change != Change::SickNote) {
+      EXPECT_GE(halfDone, 1) << c.what << ": no kill fell between the record's write and the counter's";
+    }
   }
 }
 
@@ -382,7 +399,7 @@ TEST_F(SaveAgainstOthers, ASaveKilledAtAnyWriteLeavesTheCounterEqualToTheRecords
 // sick-pay count started with: after the next opening the counter (17, or 0 once deleted) and
 // the start of the count (emptied by the deletion) go with what NIEOBEC holds, and no journal
 // is left.
-TEST_F(SaveAgainstOthers, ADeletionKilledAtAnyWriteLeavesTheCounterEqualToTheRecordsAfterTheNextOpening) {
+TEST_F(SaveAgainstOthers, ADeletionKilledAtAnyPointLeavesTheCounterEqualToTheRecordsAfterTheNextOpening) {
   start([&] { first = rt::context().memvars.get("lum_data").date(); });
   const auto [kills, halfDone] = killedAtEachWrite(
       "deletion",
@@ -399,6 +416,66 @@ TEST_F(SaveAgainstOthers, ADeletionKilledAtAnyWriteLeavesTheCounterEqualToTheRec
       });
   EXPECT_GE(kills, 3);
   EXPECT_GE(halfDone, 1) << "no kill fell between the record's write and the counter's";
+}
+
+// A save of a longer end date, of a new benefit, and a deletion, with their k-th call of the
+// failure seam failing (a write, a rename, a removal or a sync failing, a lock held elsewhere) for
+// each k in turn: the change is made whole or the clerk is told what failed (the option's error,
+// or the save's refusal), no moment lock of NIEOBEC or MAIN is left taken, and once the register
+// opens again the counter goes with the records and no journal is left.
+TEST_F(SaveAgainstOthers, AChangeFailingAtAnyCallSaysSoAndLeavesTheCounterWithTheRecords) {
+  enum class Change { EndDate, NewBenefit, Deletion };
+  struct Case {
+    const char* what;
+    Change change;
+    int with;  // the employee's days once the change is made
+  } cases[] = {{"end date", Change::EndDate, 18}, {"new benefit", Change::NewBenefit, 5},
+               {"deletion", Change::Deletion, 0}};
+  start([&] { first = rt::context().memvars.get("lum_data").date(); });
+  const std::vector<std::string> tables{file("NIEOBEC"), file("MAIN")};
+  for (const Case& c : cases) {
+    int failures = 0;
+    for (int k = 1; k < 300; ++k) {
+      SCOPED_TRACE(std::string(c.what) + ", call " + std::to_string(k) + " failing");
+      messages.clear();
+      std::optional<std::string> failed;
+      std::string said;
+      inRegister([&] {
+        if (c.change == Change::NewBenefit) noBenefit();
+        else sicknessOf17Days();
+        {
+          rt::db::testing::SeamProbe probe(rt::db::testing::anyPoint, k);
+          try {
+            if (c.change == Change::Deletion) {
+              select("nieobec");
+              zus::KAS_ZASILEK();
+            } else {
+              const std::vector<int> keys = c.change == Change::NewBenefit ? newBenefitKeys() : endKeys(first + 17);
+              edit(c.change == Change::NewBenefit, join({keys, {K_CTRL_W, K_ESC}, text("N")}));
+            }
+          } catch (const rt::Error& e) {
+            for (const std::string& line : con::errorLines(e)) said += line + "\n";
+          }
+          failed = probe.failed();
+        }
+        while (h.keysLeft() > 0) rt::term::keyboard().inkey();  // the keys a failure left unread
+        for (const std::string& m : messages)
+          if (m.find("nie nasta`pi") != std::string::npos) said += m + "\n";
+        if (failed) {
+          EXPECT_EQ(company_test::momentLocksTaken(tables), "") << *failed;
+        }
+      });
+      if (!failed) break;
+      ++failures;
+      const Reopened r = reopened();
+      if (r.days != c.with) {
+        EXPECT_NE(said, "") << "the clerk is told of " << *failed;
+      }
+      EXPECT_EQ(r.counter, r.days) << *failed;
+      EXPECT_FALSE(std::filesystem::exists(journal())) << *failed;
+    }
+    EXPECT_GE(failures, 5) << c.what;
+  }
 }
 
 // A damaged journal the opening named (and kept) is there when the clerk saves a longer end date

@@ -1,5 +1,6 @@
-// The register option on a copy of the demo company whose benefit table or memo file is missing:
-// the option stops with a message naming the file, nothing is written, and the menu goes on.
+// The register option on a copy of the demo company whose benefit table or memo file is missing,
+// or whose benefit table another process holds alone: the option stops with a message naming the
+// file, nothing is written, and the menu goes on.
 // Whose benefit index was left behind by a workstation killed in the middle of a write: rebuilt
 // on opening when nobody else works on the table, left alone (and the user told) when another
 // workstation has it open.
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,14 +54,28 @@ class RegisterOpen : public ::testing::Test {
   fs::path previous, dir;
 };
 
-TEST_F(RegisterOpen, AMissingBenefitTableOrMemoIsNamedAndTheMenuGoesOn) {
-  // A missing table is named in the option's message; a missing memo in the menu's error window,
+TEST_F(RegisterOpen, AMissingOrHeldBenefitTableOrMemoIsNamedAndTheMenuGoesOn) {
+  // A missing table, or one another process holds alone (an update, a PACK, another workstation's
+  // exclusive use), is named in the option's message; a missing memo in the menu's error window,
   // whose path (longer than a message line) must still show its end, the file's name.
-  struct Case { const char* file; const char* shown; };
-  const Case cases[] = {{"NIEOBEC.dbf", "brak zbioru NIEOBEC.dbf"}, {"NIEOBEC.fpt", "NIEOBEC.fpt"}};
+  struct Case { const char* file; bool held; const char* shown; };
+  const Case cases[] = {{"NIEOBEC.dbf", false, "brak zbioru NIEOBEC.dbf"},
+                        {"NIEOBEC.fpt", false, "NIEOBEC.fpt"},
+                        {"NIEOBEC.dbf", true, "zbioru NIEOBEC.dbf - jest ux`ywany na innym stanowisku"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    fs::rename(fs::path(dir) / c.file, fs::path(dir) / "aside");
+    SCOPED_TRACE(c.shown);
+    std::optional<rt::db::testing::Child> holder;
+    if (c.held) {
+      holder.emplace([&](int up, int down) {
+        rt::db::workAreas().use((dir / c.file).string(), {});
+        rt::db::testing::sendLine(up, "held");
+        rt::db::testing::readLineFrom(down);
+        return 0;
+      });
+      ASSERT_EQ(holder->readLine(), "held");
+    } else {
+      fs::rename(fs::path(dir) / c.file, fs::path(dir) / "aside");
+    }
     const auto mainSize = fs::file_size(fs::path(dir) / "MAIN.dbf");
     int nextCalls = 0;
     test_support::ScopedFunctions stand_test_next("TEST_NEXT", [&](rt::Args&) {
@@ -90,9 +106,14 @@ TEST_F(RegisterOpen, AMissingBenefitTableOrMemoIsNamedAndTheMenuGoesOn) {
     });
     EXPECT_NE(shown.find(suite::displayText(c.shown)), std::string::npos) << shown;
     EXPECT_EQ(nextCalls, 1);
-    EXPECT_FALSE(fs::exists(fs::path(dir) / c.file));
     EXPECT_EQ(fs::file_size(fs::path(dir) / "MAIN.dbf"), mainSize);
-    fs::rename(fs::path(dir) / "aside", fs::path(dir) / c.file);
+    if (holder) {
+      holder->send("done");
+      EXPECT_EQ(holder->wait(), 0);
+    } else {
+      EXPECT_FALSE(fs::exists(fs::path(dir) / c.file));
+      fs::rename(fs::path(dir) / "aside", fs::path(dir) / c.file);
+    }
     replaced.restore();
     rt::functions().call("DBCLOSEALL");
   }

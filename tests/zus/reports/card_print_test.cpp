@@ -529,6 +529,22 @@ TEST_F(CardPrint, FailedOpeningIsRetriedUntilEsc) {
   EXPECT_TRUE(suite::openSets().empty());
 }
 
+// The personnel table held alone by another user: the print says which table and ends, with
+// nothing printed and no table left open.
+TEST_F(CardPrint, APersonnelTableHeldElsewhereIsNamedAndNothingPrinted) {
+  standardBenefits();
+  const std::string main2 = suite::tablePath(*suite::findTable("MAIN_2")) + ".dbf";
+  rt::db::UseOptions alone;
+  alone.alias = "other";
+  rt::db::workAreas().use(main2, alone);
+  run(1);
+  rt::db::workAreas().close(rt::db::workAreas().numberOf("other"));
+  EXPECT_FALSE(printedAnything());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "Nie moge` otworzyc` zbioru MAIN_2.dbf - jest ux`ywany na innym stanowisku.");
+  EXPECT_TRUE(suite::openSets().empty());
+}
+
 TEST_F(CardPrint, RangeChosenBeforeThePrint) {
   standardBenefits();
   rt::functions().add("ZAKRES", [](rt::Args& a) {

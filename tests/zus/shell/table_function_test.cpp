@@ -6,6 +6,9 @@
 #include <optional>
 
 #include "suite/company/memory_store.h"
+#include "suite/tables/table_defs.h"
+#include "suite/tables/table_ops.h"
+#include "tests/runtime/db/helpers/child_process.h"
 #include "zus/shell/table_function.h"
 
 namespace settings_test {
@@ -112,6 +115,29 @@ TEST_F(TableFunction, AttachedEvaluatedAndDetached) {
     messages.clear();
     entry("ODLACZ_FUN", {}, {});
     EXPECT_TRUE(said("Nie wskazano funkcji tablicowej - odl`a`czenie nie nasta`pi !"));
+  });
+}
+
+// With the function table held alone by another process the detaching says so and ends, the
+// attachment left as it was.
+TEST_F(TableFunction, DetachingWithTheTableHeldElsewhereNamesItAndEnds) {
+  start([&] {
+    entry("WSKAZ_FUN", {}, {'T', K_ENTER});
+    const std::string path = suite::tablePath(*suite::findTable("FUNCTION")) + ".dbf";
+    rt::db::testing::Child holder([&](int up, int down) {
+      rt::db::workAreas().use(path, {});
+      rt::db::testing::sendLine(up, "held");
+      rt::db::testing::readLineFrom(down);
+      return 0;
+    });
+    ASSERT_EQ(holder.readLine(), "held");
+    messages.clear();
+    entry("ODLACZ_FUN", {}, {});
+    EXPECT_TRUE(said("Nie moge` otworzyc` zbioru FUNCTION.dbf - jest ux`ywany na innym stanowisku."))
+        << (messages.empty() ? "" : messages[0]);
+    holder.send("done");
+    EXPECT_EQ(holder.wait(), 0);
+    EXPECT_EQ(storedCode(), "F001");
   });
 }
 

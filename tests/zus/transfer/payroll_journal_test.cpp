@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "runtime/core/error.h"
 #include "runtime/db/file.h"
+#include "tests/runtime/db/helpers/fault_points.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
 
 namespace {
@@ -83,33 +87,60 @@ TEST(PayrollJournal, ARewriteCutOffOverASettledJournalIsACallThatNeverStarted) {
   }
 }
 
+// For a call of the transfer and for a take-back of Ctrl+F3, whose journals differ in their first line.
 TEST(PayrollJournal, EveryOneByteDamageIsReportedAndEveryTrueBeginningIsACallNeverStarted) {
+  for (const bool forResend : {false, true}) {
+    SCOPED_TRACE(forResend ? "take-back of Ctrl+F3" : "call of the transfer");
+    TempDir dir;
+    const std::string path = zus::PayrollJournal::pathFor(dir.path(), "   17");
+    zus::PayrollIntent noted = intent(3, "P001", 0, 50000);
+    noted.forResend = forResend;
+    zus::PayrollJournal::write(path, noted);
+    const std::string whole = readFile(path);
+
+    std::optional<zus::PayrollIntent> back = zus::PayrollJournal::read(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->forResend, forResend);
+    EXPECT_EQ(back->nr, "   17");
+    EXPECT_EQ(back->item, "P001");
+    EXPECT_EQ(back->after, 50000);
+    EXPECT_EQ(back->marks.arrearsMark, "D005  03");
+    EXPECT_EQ(back->previous.kind, "   ");
+    EXPECT_EQ(back->benefit.paid, "20260210");
+
+    for (size_t at = 0; at < (forResend ? 6 : whole.size()); ++at) {  // its first line, for a take-back
+      for (char to : {' ', '\n', '\t', '\0', '0', 'X', char(whole[at] ^ 0x20)}) {
+        if (whole[at] == to) continue;
+        std::string damaged = whole;
+        damaged[at] = to;
+        put(path, damaged);
+        EXPECT_EQ(readBack(path), "damaged") << "byte " << at << " turned into " << int(to);
+      }
+    }
+    for (size_t k = 0; k < whole.size(); ++k) {
+      put(path, whole.substr(0, k));
+      EXPECT_EQ(readBack(path), "none") << "the first " << k << " bytes";
+    }
+  }
+}
+
+// Cut inside its last line, a journal whose checksum digits there are not the beginning of its
+// checksum was damaged, not cut off.
+TEST(PayrollJournal, AJournalCutInsideItsEndLineWithOtherDigitsIsDamaged) {
   TempDir dir;
   const std::string path = zus::PayrollJournal::pathFor(dir.path(), "   17");
   zus::PayrollJournal::write(path, intent(3, "P001", 0, 50000));
   const std::string whole = readFile(path);
-
-  std::optional<zus::PayrollIntent> back = zus::PayrollJournal::read(path);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->nr, "   17");
-  EXPECT_EQ(back->item, "P001");
-  EXPECT_EQ(back->after, 50000);
-  EXPECT_EQ(back->marks.arrearsMark, "D005  03");
-  EXPECT_EQ(back->previous.kind, "   ");
-  EXPECT_EQ(back->benefit.paid, "20260210");
-
-  for (size_t at = 0; at < whole.size(); ++at) {
-    for (char to : {' ', '\n', '\t', '\0', '0', 'X', char(whole[at] ^ 0x20)}) {
-      if (whole[at] == to) continue;
-      std::string damaged = whole;
-      damaged[at] = to;
-      put(path, damaged);
-      EXPECT_EQ(readBack(path), "damaged") << "byte " << at << " turned into " << int(to);
-    }
-  }
-  for (size_t k = 0; k < whole.size(); ++k) {
-    put(path, whole.substr(0, k));
-    EXPECT_EQ(readBack(path), "none") << "the first " << k << " bytes";
+  const size_t digits = whole.rfind(' ') + 1;  // "KONIEC " then eight digits and the line end
+  const struct {
+    size_t kept;   // digits kept after the cut
+    size_t wrong;  // which of them is changed
+  } cuts[] = {{1, 0}, {4, 3}, {7, 0}, {7, 6}};
+  for (const auto& c : cuts) {
+    std::string cut = whole.substr(0, digits + c.kept);
+    cut[digits + c.wrong] = cut[digits + c.wrong] == 'A' ? 'B' : 'A';
+    put(path, cut);
+    EXPECT_EQ(readBack(path), "damaged") << c.kept << " digits, digit " << c.wrong << " changed";
   }
 }
 
@@ -132,6 +163,36 @@ TEST(PayrollJournal, SettledAndCutOffJournalsGoWhileAPendingOrDamagedOneStays) {
   EXPECT_FALSE(rt::db::File::exists(path));
   EXPECT_EQ(zus::PayrollJournal::employeeOf(rt::db::File::nameOf(path)), "   17");
   EXPECT_EQ(zus::PayrollJournal::employeeOf("PRZEKAZ_2G.JRN"), std::nullopt);
+}
+
+// Each call of the journal's passes the failure seam, and one failed there leaves the journal as
+// it was.
+TEST(PayrollJournal, ItsRemovalAndItsWritesAreFailurePointsThatLeaveTheJournalAsItWas) {
+  TempDir dir;
+  const std::string path = zus::PayrollJournal::pathFor(dir.path(), "   17");
+  const std::string name = rt::db::File::nameOf(path);
+  zus::PayrollJournal::write(path, intent(3, "P001", 0, 50000));
+  const std::string whole = readFile(path);
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    std::vector<std::string> points;
+  } cases[] = {
+      {"write", [&] { zus::PayrollJournal::write(path, intent(4, "P002", 0, 100)); },
+       {"unlink " + name, "create " + name, "write " + name}},
+      {"clear", [&] { zus::PayrollJournal::clear(path); }, {"unlink " + name}},
+  };
+  for (const Case& c : cases) {
+    {
+      rt::db::testing::SeamProbe probe;
+      c.call();
+      EXPECT_EQ(probe.points(), c.points) << c.what;
+    }
+    put(path, whole);
+    rt::db::testing::SeamProbe failing(rt::db::testing::anyPoint, 1);
+    EXPECT_THROW(c.call(), rt::Error) << c.what;
+    EXPECT_EQ(readFile(path), whole) << c.what;
+  }
 }
 
 }  // namespace

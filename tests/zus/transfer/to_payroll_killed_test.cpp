@@ -4,13 +4,20 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <fstream>
+#include <optional>
 
+#include "console/error_text.h"
 #include "runtime/db/file.h"
+#include "runtime/term/terminal.h"
 #include "tests/runtime/db/helpers/child_process.h"
+#include "tests/runtime/db/helpers/fault_points.h"
 #include "tests/support/scoped_functions.h"
 #include "zus/register/browse_entry.h"
+#include "suite/tables/option_tables.h"
+#include "tests/zus/moment_locks.h"
 #include "tests/zus/transfer/transfer_fixture.h"
 #include "zus/transfer/payroll_journal.h"
 #include "zus/transfer/to_payroll.h"
@@ -62,6 +69,32 @@ class KilledPayrollTransfer : public TransferCompany {
     messages.clear();
     zus::WPROW_NB();
   }
+  // Employee 1 with one benefit of 500.00 for 10 days, 3 of them arrears, as `what` ("a send",
+  // "a change", "a Ctrl+F3") finds it: not sent yet, sent and then changed to 620.00 for 12 days,
+  // or sent. Made once for `what`, then its files are put back (the tables closed).
+  void benefitBefore(const std::string& what) {
+    call("DBCLOSEALL");
+    fs::remove(journalOf("    1"));
+    const fs::path kept = dir / "kept";
+    if (what == madeFor) {
+      for (const auto& e : fs::directory_iterator(kept))
+        fs::copy_file(e.path(), companyDir() / e.path().filename(), fs::copy_options::overwrite_existing);
+      return;
+    }
+    createEmptyTables({"NIEOBEC", "DANE_WE", "MAIN"});
+    add("MAIN", {{"nr_prac", text("    1")}, {"nazwisko", text("Kowalski")}, {"status", num(1)}});
+    add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
+    if (what != "a send") run("TO_WRITE");
+    if (what == "a change") change("NIEOBEC", 1, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
+    call("DBCLOSEALL");
+    fs::remove_all(kept);
+    fs::create_directories(kept);
+    for (const auto& e : fs::directory_iterator(companyDir()))
+      for (const char* table : {"NIEOBEC.", "DANE_WE.", "MAIN."})
+        if (e.path().filename().string().rfind(table, 0) == 0) fs::copy_file(e.path(), kept / e.path().filename());
+    madeFor = what;
+  }
+  std::string madeFor;
   static bool journalLeft() {
     for (const auto& e : fs::directory_iterator(companyDir()))
       if (e.path().filename().string().rfind("PRZEKAZ_", 0) == 0) return true;
@@ -143,39 +176,190 @@ TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyStep) {
       }
 }
 
-TEST_F(KilledPayrollTransfer, TheRegisterOpeningAnEmployeeSettlesACtrlF3KilledBeforeItsMarks) {
+// Ctrl+F3 killed at each step of each of its three take-back calls (amount, current days, arrears
+// days), then the register opened on the employee: the benefit is left as Ctrl+F3 leaves it, not
+// sent and payroll holding nothing of it, without a word; the next transfer sends it whole. When
+// payroll changed the item since, the register says that the take-back is not settled; when
+// payroll's item is held elsewhere, that the Ctrl+F3 is not finished.
+TEST_F(KilledPayrollTransfer, TheRegisterOpeningAnEmployeeFinishesACtrlF3KilledAtAnyStep) {
   struct Case {
-    const char* what;
-    int payrollChangedTo;  // P001 changed by payroll after the kill; -1: left alone
-    bool settled;
-  } cases[] = {{"payroll as the take-back left it", -1, true}, {"the item changed since by payroll", 12300, false}};
+    const char* step;
+    int nth;
+    int payrollChangedTo = -1;  // P001 changed by payroll after the kill; -1: left alone
+    bool itemHeld = false;      // P001 locked by another workstation when the register opens
+  };
+  std::vector<Case> cases;
+  for (const char* step : {"intent", "payroll", "marks"})
+    for (int nth = 1; nth <= 3; ++nth) cases.push_back({step, nth});
+  cases.push_back({"payroll", 1, 12300});
+  cases.push_back({"intent", 1, -1, true});
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(std::string("killed at ") + c.step + " of call " + std::to_string(c.nth) +
+                 (c.payrollChangedTo >= 0 ? ", the item changed since by payroll" : "") +
+                 (c.itemHeld ? ", the item held elsewhere" : ""));
     call("DBCLOSEALL");
     createEmptyTables({"NIEOBEC", "DANE_WE", "MAIN_2"});
     fs::remove(journalOf("    1"));
     add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
     run("TO_WRITE");
-    // Killed once payroll gave the amount back, before the record's marks said so.
-    ASSERT_TRUE(killedAt("payroll", 1, [&] { ctrlF3(true); }));
-    ASSERT_EQ(inputItem("    1", "P001"), 0);
-    ASSERT_EQ(record(1)["OLD_WART"].num(), 500);
+    ASSERT_TRUE(killedAt(c.step, c.nth, [&] { ctrlF3(true); }));
     if (c.payrollChangedTo >= 0) change("DANE_WE", 1, {{"wartosc", text(suite::encodeInputValue(c.payrollChangedTo))}});
 
+    if (c.itemHeld) {
+      openOwn("DANE_WE", "otherinput");
+      ASSERT_TRUE(call("DBRLOCK", {num(1)}).logicalOr(false));
+    }
     openRegister("    1");
+    if (c.itemHeld) {
+      call("DBSELECTAREA", {text("otherinput")});
+      call("DBCLOSEAREA");
+      EXPECT_TRUE(said("nie dokon`czono oznaczenia zasil`ku do ponownego przepisania (Ctrl_F3)"))
+          << ::testing::PrintToString(messages);
+      EXPECT_TRUE(record(1)["PLACE"].logical()) << "still sent, as payroll holds it";
+      EXPECT_EQ(inputItem("    1", "P001"), 50000);
+      continue;
+    }
     auto r = record(1);
-    if (c.settled) {
-      EXPECT_FALSE(said("przerwane"));
-      EXPECT_EQ(r["OLD_WART"].num(), 0) << "the amount is no longer in payroll";
-      EXPECT_EQ(r["OLD_DNI"].num(), 10) << "the days still are";
-      EXPECT_FALSE(journalLeft());
-    } else {
+    if (c.payrollChangedTo >= 0) {
       EXPECT_TRUE(said("Przekazanie zasil`ko`w pracownika nr 1 do pl`ac zostal`o przerwane"));
       EXPECT_TRUE(said("dziennik PRZEKAZ_2020202031.JRN"));
       EXPECT_TRUE(said("\"Przekazanie do pl`ac\" dla tego pracownika"));
       EXPECT_EQ(r["OLD_WART"].num(), 500);
       EXPECT_TRUE(journalLeft());
+      continue;
     }
+    EXPECT_FALSE(said("przerwane")) << ::testing::PrintToString(messages);
+    EXPECT_FALSE(said("Ctrl_F3")) << ::testing::PrintToString(messages);
+    EXPECT_FALSE(r["PLACE"].logical()) << "not sent";
+    EXPECT_EQ(r["OLD_WART"].num(), 0);
+    EXPECT_EQ(r["OLD_DNI"].num(), 0);
+    for (const char* item : {"P001", "D001", "D005"}) EXPECT_EQ(inputItem("    1", item), 0) << item;
+    EXPECT_FALSE(journalLeft());
+
+    run("TO_WRITE");
+    EXPECT_EQ(inputItem("    1", "P001"), 50000);
+    EXPECT_EQ(inputItem("    1", "D001"), 700);
+    EXPECT_EQ(inputItem("    1", "D005"), 300);
+    EXPECT_TRUE(record(1)["PLACE"].logical());
+  }
+}
+
+// A send, a change sent again and a Ctrl+F3, killed at each point of the failure seam in turn
+// (every call that changes the disk or takes a lock, and the moment after the last one): after the
+// register's opening and another transfer payroll holds every value exactly once, the marks say
+// so and no journal is left.
+TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyCall) {
+  struct Case {
+    const char* what;
+    int amount, current;  // what payroll holds in the end (hundredths; 300 arrears)
+  } cases[] = {{"a send", 50000, 700}, {"a change", 62000, 900}, {"a Ctrl+F3", 50000, 700}};
+  for (const Case& c : cases) {
+    const std::string what = c.what;
+    int kills = 0;
+    for (int k = 1; k < 300; ++k) {
+      SCOPED_TRACE(what + ", killed at point " + std::to_string(k));
+      benefitBefore(what);
+      call("DBCLOSEALL");
+      const int code = rt::db::testing::killedAtPoint(k, rt::db::testing::anyPoint, [&] {
+        if (what == "a Ctrl+F3") ctrlF3(true);
+        else run("TO_WRITE");
+        return 0;
+      });
+      if (code == 0) break;  // the operation ended before its (k - 1)-th point
+      ASSERT_EQ(code, -SIGKILL);
+      ++kills;
+      openRegister("    1");
+      run("TO_WRITE");
+      EXPECT_EQ(inputItem("    1", "P001"), c.amount);
+      EXPECT_EQ(inputItem("    1", "D001"), c.current);
+      EXPECT_EQ(inputItem("    1", "D005"), 300);
+      EXPECT_EQ(summaryLine(3), "Nie stwierdzono bl`e`do`w krytycznych!");
+      auto r = record(1);
+      EXPECT_TRUE(r["PLACE"].logical());
+      EXPECT_EQ(r["OLD_WART"].num() * 100, c.amount);
+      EXPECT_FALSE(journalLeft());
+    }
+    EXPECT_GE(kills, 10) << what;
+  }
+}
+
+// A send, a change sent again and a Ctrl+F3, with their k-th call of the failure seam failing (a
+// write, a removal or a sync failing, a lock held elsewhere) for each k in turn: unless it was made
+// whole the clerk is told what failed, no moment lock of NIEOBEC, DANE_WE or MAIN stays taken, and
+// after the register's opening and another transfer payroll agrees with the marks; where no lock
+// was refused, payroll then holds every value exactly once.
+TEST_F(KilledPayrollTransfer, AnOperationFailingAtAnyCallEndsWithPayrollAgreeingWithTheMarks) {
+  struct Case {
+    const char* what;
+    int amount, current;  // what payroll holds once the operation is made (hundredths; 300 arrears)
+  } cases[] = {{"a send", 50000, 700}, {"a change", 62000, 900}, {"a Ctrl+F3", 0, 0}};
+  const std::vector<std::string> tables{(companyDir() / "NIEOBEC").string(), (companyDir() / "DANE_WE").string(),
+                                        (companyDir() / "MAIN").string()};
+  for (const Case& c : cases) {
+    const std::string what = c.what;
+    int failures = 0;
+    for (int k = 1; k < 300; ++k) {
+      SCOPED_TRACE(what + ", call " + std::to_string(k) + " failing");
+      benefitBefore(what);
+
+      std::optional<std::string> failed;
+      std::string said;
+      {
+        suite::OptionTables option;  // as the menu runs it: what it left open goes when it ends
+        {
+          // Ctrl+F3 comes from the register, which opened its tables and holds the employee already.
+          if (what == "a Ctrl+F3") openAsTheRegister(true);
+          rt::db::testing::SeamProbe probe(rt::db::testing::anyPoint, k);
+          try {
+            if (what == "a Ctrl+F3") pressCtrlF3();
+            else run("TO_WRITE", {rt::term::K_ENTER, rt::term::K_ENTER});  // the second for a table in use
+          } catch (const rt::Error& e) {
+            for (const std::string& line : con::errorLines(e)) said += line + "\n";
+          }
+          failed = probe.failed();
+        }
+        if (failed) {
+          EXPECT_EQ(company_test::momentLocksTaken(tables), "") << *failed;
+        }
+      }
+      while (h.keysLeft() > 0) rt::term::keyboard().inkey();  // the keys a failure left unread
+      if (!failed) break;
+      ++failures;
+      for (const std::string& m : messages) said += m + "\n";
+      // The run's summary tells of a benefit not sent, an employee held elsewhere, a critical or
+      // a network error.
+      if (summaryLine(1).ends_with(" 0") || !summaryLine(2).ends_with(" 0") ||
+          summaryLine(3).find("krytyczne w") != std::string::npos || summaryLine(4).rfind("Nie", 0) != 0)
+        for (const std::string& line : summary) said += line + "\n";
+      call("DBCLOSEALL");
+      const bool made = inputItem("    1", "P001") == c.amount && inputItem("    1", "D001") == c.current &&
+                        record(1)["PLACE"].logical() == (c.amount != 0);
+      if (!made) {
+        EXPECT_NE(said, "") << "the clerk is told of " << *failed;
+      }
+
+      openRegister("    1");
+      run("TO_WRITE");
+      if (failed->rfind("lock", 0) == 0) {
+        // A payroll item refused for its lock is a network error of the run: the record waits
+        // for the next calculation (its status says so), and its marks say what payroll holds.
+        auto r = record(1);
+        const bool sent = r["PLACE"].logical();
+        EXPECT_EQ(inputItem("    1", "P001"), sent ? std::lround(r["OLD_WART"].num() * 100) : 0) << *failed;
+        const int days = inputItem("    1", "D001") + inputItem("    1", "D005");
+        EXPECT_EQ(days, sent ? std::lround(r["OLD_DNI"].num() * 100) : 0) << *failed;
+        EXPECT_FALSE(journalLeft()) << *failed;
+        continue;
+      }
+      const bool resent = what == "a Ctrl+F3";
+      EXPECT_EQ(inputItem("    1", "P001"), resent ? 50000 : c.amount) << *failed;
+      EXPECT_EQ(inputItem("    1", "D001"), resent ? 700 : c.current) << *failed;
+      EXPECT_EQ(inputItem("    1", "D005"), 300) << *failed;
+      EXPECT_EQ(summaryLine(3), "Nie stwierdzono bl`e`do`w krytycznych!") << *failed;
+      EXPECT_TRUE(record(1)["PLACE"].logical()) << *failed;
+      EXPECT_FALSE(journalLeft()) << *failed;
+    }
+    EXPECT_GE(failures, 10) << what;
   }
 }
 

@@ -236,6 +236,12 @@ class TransferCompany : public ::testing::Test {
   // Ctrl+F3 in the register's form on record 1, the question answered by Enter ("Tak"); with
   // `holdEmployee` the employee (MAIN record 1) is locked first, as the register holds it.
   void ctrlF3(bool holdEmployee = false) {
+    openAsTheRegister(holdEmployee);
+    pressCtrlF3();
+  }
+
+  // The register's tables open, and with `holdEmployee` the employee (MAIN record 1) locked.
+  void openAsTheRegister(bool holdEmployee) {
     ASSERT_TRUE(call("_OPEN_SET", {text("MAIN | SLOWNIK | DANE_WE | NIEOBEC"), text("SSSS")}).logicalOr(false));
     if (holdEmployee) {
       call("DBSELECTAREA", {text("main")});
@@ -243,6 +249,10 @@ class TransferCompany : public ::testing::Test {
       ASSERT_TRUE(call("_REC_LOCK").logicalOr(false));
       call("DBSELECTAREA", {text("nieobec")});
     }
+  }
+
+  // Ctrl+F3 on record 1 of the register opened by openAsTheRegister, the question answered "Tak".
+  void pressCtrlF3() {
     rt::PrivateFrame frame(rt::context().memvars);
     rt::context().memvars.declarePrivate("czy_new", yes(false));
     call("DBGOTO", {num(1)});

@@ -18,14 +18,14 @@ inline std::string compareOrdersWithScan(WorkArea& area) {
     const TagInfo& info = *area.orderInfo(n);
     uint32_t keep = area.recno();
     for (uint32_t r = 1; r <= area.table().recCount(); ++r) {
-      area.table().goTo(r);
+      area.goTo(r);
       if (!info.forExpr.empty()) {
         Value in = evalText(info.forExpr);
         if (!in.isLogical() || !in.logical()) continue;
       }
       scan.emplace_back(area.currentKey(n), r);
     }
-    area.table().goTo(keep);
+    area.goTo(keep);
     std::sort(scan.begin(), scan.end());
     if (info.unique) {
       std::vector<std::pair<std::string, uint32_t>> firsts;

@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# Two workstations on one company directory served over NFS, emulated by two FUSE mounts of one
+# directory (nfs_mount: the NFS client's locks), each program taking its mount for NFS
+# (network_statfs preloaded):
+#   1. the lock probes on the two mounts, and on the served directory itself for comparison;
+#   2. two of our table writers at once, one per mount (record locks, key changes, appends,
+#      memos): every tag equal to a scan, no update lost; with HBMK2=path/to/hbmk2 (a Harbour
+#      built with HB_USE_BSDLOCKS_OFF) a Harbour writer on each mount beside them;
+#   3. an exclusive opening refused while the other mount has the table open (both ways),
+#      granted once it is closed;
+#   4. two `zasilki` in tmux, one per mount: each saves a benefit of another employee (the
+#      counters of both stay right), then a calculation and a transfer to payroll of every
+#      employee on one while the other is in the register on an employee, who alone is left out.
+# Argument 1: the build directory. Exits 77 (skipped) where FUSE cannot be mounted.
+# OPS=n sets each writer's operations (1000).
+set -euo pipefail
+build=$(cd "${1:?usage: two_mounts.sh BUILD_DIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+tools=$build/tests/nfs
+shim=$tools/libnetwork_statfs.so
+ops=${OPS:-1000}
+
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+[ -x "$tools/nfs_mount" ] || skip "nfs_mount not built (libfuse3-dev missing)"
+[ -e /dev/fuse ] || skip "no /dev/fuse"
+[ "$(id -u)" = 0 ] || command -v fusermount3 >/dev/null || skip "no fusermount3"
+
+name=nfs_mounts
+source "$here/../e2e/zasilki_session.inc"
+sessions="A B"
+source "$here/../e2e/zasilki_two_sessions.inc"
+
+served=$work/serwer
+mkdir -p "$served" "$work/a" "$work/b"
+daemons=()
+unmount_all() {
+  # A mount whose daemon died answers no stat: it is unmounted all the same.
+  for m in "$work/a" "$work/b"; do
+    fusermount3 -uz "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
+  done
+  # One may wait inside a lock; the shell says nothing of their end.
+  for p in "${daemons[@]}"; do kill -9 "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+}
+# The mounts go before the scratch directory does: removing it through them would empty the
+# served directory twice over.
+trap 'tm kill-server 2>/dev/null || true; unmount_all; rm -rf "$work"' EXIT
+
+for side in a b; do
+  "$tools/nfs_mount" "$served" "$work/$side" -f -o fsname=nfs_emulated 2>"$work/mount_$side.err" &
+  daemons+=($!)
+done
+for _ in $(seq 1 100); do
+  mountpoint -q "$work/a" && mountpoint -q "$work/b" && break
+  sleep 0.05
+done
+mountpoint -q "$work/a" && mountpoint -q "$work/b" || skip "FUSE cannot be mounted here: $(cat "$work"/mount_*.err)"
+
+on_nfs=(env LD_PRELOAD="$shim")
+
+echo "== 1. lock probes"
+echo "-- two mounts of one directory"
+: >"$served/probe.dat"
+"$tools/nfs_probe" locks "$work/a/probe.dat" "$work/b/probe.dat" nfs || fail "the mounts do not lock as NFS does"
+echo "-- the served directory, two openings on its own disk"
+"$tools/nfs_probe" locks "$served/probe.dat" "$served/probe.dat" local || fail "the local disk does not lock as expected"
+
+echo "== 2. two writers, one per mount"
+"$tools/nfs_xcheck" create "$served/shared.dbf" 500 1 >/dev/null
+writers=(A1 B1)
+if [ -n "${HBMK2:-}" ]; then
+  writers+=(H1 H2)
+  for prg in hwrite hcheck; do
+    (cd "$work" && "$HBMK2" -gtcgi -q -w3 "$here/../interop/harbour/$prg.prg" -o"$work/$prg" >/dev/null)
+  done
+fi
+pids=()
+for w in "${writers[@]}"; do
+  case $w in
+    A1) cmd=("${on_nfs[@]}" "$tools/nfs_xcheck" write "$work/a/shared.dbf" A1 "$ops" 11) ;;
+    B1) cmd=("${on_nfs[@]}" "$tools/nfs_xcheck" write "$work/b/shared.dbf" B1 "$ops" 12) ;;
+    H1) cmd=(env -C "$work/a" "$work/hwrite" "$work/a/shared.dbf" H1 "$ops" 13) ;;
+    H2) cmd=(env -C "$work/b" "$work/hwrite" "$work/b/shared.dbf" H2 "$ops" 14) ;;
+  esac
+  timeout -k 5 120 "${cmd[@]}" >"$work/$w.out" 2>"$work/$w.err" &
+  pids+=($!)
+done
+updates=0 appended=(RR=500) writerFailures=0
+for i in "${!pids[@]}"; do
+  w=${writers[$i]}
+  wait "${pids[$i]}" || { writerFailures=$((writerFailures + 1)); echo "writer $w failed: $(head -c 400 "$work/$w.err")"; }
+  read -r _ u _ a _ e _ r < <(tail -n 1 "$work/$w.out" || true) || true
+  echo "writer $w: updates ${u:-0}, appends ${a:-0}, errors ${e:-0}, record locks refused ${r:-0}"
+  updates=$((updates + ${u:-0}))
+  appended+=("$w=${a:-0}")
+done
+check=$("$tools/nfs_xcheck" check "$served/shared.dbf" "$updates" "${appended[@]}" 2>&1) && checked=0 || checked=$?
+lost=$(sed -n 's/.*sum of versions \([0-9]*\), expected \([0-9]*\).*/\2 - \1/p' <<<"$check")
+echo "lost updates: $((${lost:-0}))"
+sed 's/^/    /' <<<"$check"
+if [ -n "${HBMK2:-}" ]; then
+  theirs=$(cd "$served" && timeout -k 5 120 "$work/hcheck" "$served/shared.dbf" 2>&1) || checked=1
+  sed 's/^/    /' <<<"$theirs"
+fi
+[ "$writerFailures" = 0 ] && [ "$checked" = 0 ] || fail "the writers did not share the table"
+
+echo "== 3. exclusive opening beside the other mount's shared one"
+for holder in a b; do
+  other=$([ $holder = a ] && echo b || echo a)
+  coproc HOLD { "${on_nfs[@]}" "$tools/nfs_probe" hold "$work/$holder/shared.dbf"; }
+  read -r -t 15 said <&"${HOLD[0]}" || said=""
+  [ "$said" = open ] || fail "mount $holder could not open the table shared: $said"
+  got=$("${on_nfs[@]}" "$tools/nfs_probe" exclusive "$work/$other/shared.dbf")
+  echo "exclusive on mount $other while mount $holder has it open: $got"
+  [ "$got" = refused ] || fail "an exclusive opening was granted beside a shared one"
+  echo >&"${HOLD[1]}"
+  wait "$HOLD_PID"
+  got=$("${on_nfs[@]}" "$tools/nfs_probe" exclusive "$work/$other/shared.dbf")
+  echo "exclusive on mount $other once it is closed: $got"
+  [ "$got" = granted ] || fail "the exclusive opening stayed refused"
+done
+
+echo "== 4. zasilki on both mounts"
+python=/usr/bin/python3
+[ -x "$python" ] || python=$(command -v python3)
+# The day counters of the employees given, as MAIN holds them: "nr:dni_ch/dni_op/dni_rdz ...".
+counters() {
+  "$python" - "$served/demo/MAIN.dbf" "$@" <<'PY'
+import struct, sys
+b = open(sys.argv[1], 'rb').read()
+n, hlen, rlen = struct.unpack('<IHH', b[4:12])
+fields, off, p = {}, 1, 32
+while b[p] != 0x0D:
+    fields[b[p:p+11].split(b'\0')[0].decode().lower()] = (off, b[p+16])
+    off += b[p+16]
+    p += 32
+def f(r, name):
+    o, l = fields[name]
+    return r[o:o+l].decode('cp852').strip()
+out = []
+for i in range(n):
+    r = b[hlen + i * rlen:hlen + (i + 1) * rlen]
+    if f(r, 'nr_prac') in sys.argv[2:]:
+        out.append('%s:%s/%s/%s' % (f(r, 'nr_prac'), f(r, 'dni_ch'), f(r, 'dni_op'), f(r, 'dni_rdz')))
+print(' '.join(sorted(out)))
+PY
+}
+start_on() {
+  tm -u new-session -d -s "$1" -x 80 -y 25 \
+    "cd '$work' && TERM=xterm-256color LANG=C.UTF-8 LD_PRELOAD='$shim' '$bin' --demo '$2/demo'; echo \"EXIT=\$?\"; sleep 60"
+}
+# The register of employee N (the Nth of the chooser) on session S, with its first benefit (sick
+# pay) open in the form.
+open_benefit() {
+  keys_to "$1" Home Enter
+  wait_on "$1" "Wybierz pracownika"
+  local downs=()
+  for _ in $(seq 2 "$2"); do downs+=(Down); done
+  keys_to "$1" "${downs[@]}" Enter
+  wait_on "$1" "Nr:     $2"
+  wait_on "$1" "WYN_CHOR"
+  keys_to "$1" Enter
+  wait_on "$1" "Rodzaj zasiłku: WYN_CHOR"
+}
+# Session S gives its benefit the payout date DAY of the payroll month and saves it.
+save_payout() {
+  local s=$1 day=$2 month
+  month=$(date +%m%Y)
+  for _ in $(seq 1 40); do
+    [ "$(cursor_of "$s")" = "11,30" ] && break
+    if screen_of "$s" | grep -qF "Czy wczytać poprzednią podstawę"; then keys_to "$s" Right Enter; else keys_to "$s" Enter; fi
+    sleep 0.1
+  done
+  [ "$(cursor_of "$s")" = "11,30" ] || fail "$s's form did not reach the payout date"
+  keys_to "$s" "$day$month"
+  sleep 0.1
+  keys_to "$s" C-w
+  wait_on "$s" "F1-Pomoc, Enter-Edycja"
+  wait_on "$s" "$day.${month:0:2}.${month:2:4} │"
+}
+
+start_on A "$work/a"
+wait_on A "Rejestr zasiłków"
+start_on B "$work/b"
+wait_on B "Rejestr zasiłków"
+before=$(counters 3 8)
+# Both in the form at once, each on its own employee; then both save.
+open_benefit A 8
+open_benefit B 3
+save_payout A 11
+save_payout B 12
+after=$(counters 3 8)
+echo "counters before the saves: $before; after: $after"
+[ "$before" = "$after" ] || fail "the saves changed the day counters"
+ls "$served/demo" | grep -qi '^ZAPIS_' && fail "a save left its note"
+echo "saves: both stored"
+
+# B stays in the register on employee 3; A leaves it, calculates the payroll month's benefits and
+# sends them to payroll: every employee but B's is reached each time (the calculation may not
+# need B's).
+keys_to A Escape
+wait_on A "Wybierz pracownika"
+keys_to A Escape
+wait_on A "Rejestr zasiłków"
+keys_to A Down Enter
+for _ in $(seq 1 100); do
+  screen_of A | grep -qF "Zakres pracowników" && break
+  if screen_of A | grep -qF "Uwaga"; then keys_to A Enter; sleep 0.1; else sleep 0.05; fi
+done
+wait_on A "Zakres pracowników"
+keys_to A Enter                    # all employees
+wait_on A "Data kończąca zasiłek"
+keys_to A Enter                    # by end date
+wait_on A "Miesiąc"
+keys_to A Enter                    # the payroll month
+wait_on A "Czy powtórzyć obliczenia"
+keys_to A Enter                    # no
+for _ in $(seq 1 300); do
+  screen_of A | grep -qF "Operacja została zakończona." && break
+  if screen_of A | grep -qF "Czy zatwierdzasz stawkę dzienną"; then keys_to A Enter; sleep 0.1; else sleep 0.05; fi
+done
+wait_on A "Operacja została zakończona."
+calculation=$(screen_of A)
+grep -E "Liczba|błęd" <<<"$calculation" | sed 's/[░║]//g; s/^ */    /; s/ *$//'
+grep -qE "niedostępnych danych: *[01] " <<<"$calculation" || fail "the calculation left out more than B's employee"
+grep -qF "Nie stwierdzono błędów krytycznych!" <<<"$calculation" || fail "critical errors in the calculation"
+keys_to A Enter
+wait_on A "Rejestr zasiłków"
+keys_to A Right
+wait_on A "Przekazanie do płac"
+keys_to A Enter
+wait_on A "Czy chcesz dokonać tego?"
+keys_to A Enter
+wait_on A "Zakres pracowników"
+keys_to A Enter                    # all employees
+wait_on A "Miesiąc"
+keys_to A Enter                    # the payroll month
+for _ in $(seq 1 300); do
+  screen_of A | grep -qF "Operacja została zakończona." && break
+  screen_of A | grep -qF "Nie mogę otworzyć" && fail "the transfer could not open its tables"
+  sleep 0.05
+done
+wait_on A "Operacja została zakończona."
+summary=$(screen_of A)
+grep -E "Liczba|błęd" <<<"$summary" | sed 's/[░║]//g; s/^ */    /; s/ *$//'
+grep -qE "niedostępnych danych: *1 " <<<"$summary" || fail "not only the employee in B's register left out"
+grep -qF "Nie stwierdzono błędów krytycznych!" <<<"$summary" || fail "critical errors in the transfer"
+grep -qE "przepisanych zasiłków: *[1-9]" <<<"$summary" || fail "no benefit sent"
+echo "transfer: complete"
+echo "ok"
