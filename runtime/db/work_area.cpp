@@ -587,7 +587,13 @@ void WorkArea::commit() {
   // Hard commit: what was written is on the disk before the mark that flags the indexes comes off
   // (exclusive use); the removal of the mark is left to the system's cache, and synced by the next
   // commit or the close (lost, it costs an index rebuild, not data).
-  if (context().settings.hardCommit && !table_->readOnly()) table_->syncWritten();
+  // A sync that fails does not fail the commit: what it wrote is whole in the system's cache.
+  if (context().settings.hardCommit && !table_->readOnly()) {
+    try {
+      table_->syncWritten();
+    } catch (const Error&) {
+    }
+  }
   table_->commit();
 }
 

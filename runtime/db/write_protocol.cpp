@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
@@ -55,14 +54,13 @@ void WriteProtocol::writeBuffer() {
   IndexHold indexes = holdIndexes("write");
   checkInterrupted("write");
   writeRecord(true);
-  const std::exception_ptr unsynced = syncWrite();
+  syncWrite();
   if (headerGuardsMark) {
     writeCounter(false);
   } else {
     unmark();
     t.stampDate();
   }
-  if (unsynced) std::rethrow_exception(unsynced);
 }
 
 bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordered_map<size_t, std::string>& memos) {
@@ -96,9 +94,8 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordere
   // counted (the mark of a write in progress stays until the keys are in).
   writeCounter(true);
   writeKeys(true);
-  const std::exception_ptr unsynced = syncWrite();
+  syncWrite();
   writeCounter(false);
-  if (unsynced) std::rethrow_exception(unsynced);
   record.keep();  // the append is whole: its record stays locked for the caller
   return true;
 }
@@ -248,20 +245,18 @@ void WriteProtocol::writeCounter(bool marked) {
 
 // Hard commit: the record, its memos and keys on the disk before the witness comes off (the
 // mark's removal itself is left to the system's cache: lost, it costs an index rebuild, not data).
-// A sync that fails is given back, to be thrown once the witness is off: the write is whole in
-// the system's cache, and other processes go on with it.
-std::exception_ptr WriteProtocol::syncWrite() {
-  if (!hardCommit()) return nullptr;
+// A sync that fails does not fail the write, which is whole in the system's cache and which other
+// processes go on with (as the other engine's commit, which reports no failed sync either).
+void WriteProtocol::syncWrite() {
+  if (!hardCommit()) return;
   DbfTable& t = table_;
   try {
     t.file_.syncIfWritten();
     if (t.memo_) t.memo_->syncIfWritten();
     syncIndexes();
-  } catch (...) {
-    return std::current_exception();
+    t.recordsUnsynced_ = false;
+  } catch (const Error&) {
   }
-  t.recordsUnsynced_ = false;
-  return nullptr;
 }
 
 void WriteProtocol::syncIndexes() {

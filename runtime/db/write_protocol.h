@@ -62,7 +62,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -173,7 +172,7 @@ class WriteProtocol {
   }
   bool headerHeld() const;
   static bool hardCommit();
-  std::exception_ptr syncWrite();
+  void syncWrite();
   bool indexLocksGuardMark();
   bool guardHeld();
   // A shared record write: with `indexed` under the index locks and the mark, otherwise one that
