@@ -157,9 +157,10 @@ std::string writeJournal(const SaveIntent& intent, const BeforeTheSave& before) 
 }
 
 // The record's change (`write`; false: its lock was refused), then MAIN's counters, then the
-// journal removed. A write refused for a lock reached nothing: the change is dropped (where
-// `dropChange`), the counters put back and the journal removed. Any other failure may have written
-// the record; the journal stays and tells the next opening which counters go with what is there.
+// journal removed; each table's commit puts it on the disk before the journal goes. A write refused
+// for a lock reached nothing: the change is dropped (where `dropChange`), the counters put back and
+// the journal removed. Any other failure may have written the record; the journal stays and tells
+// the next opening which counters go with what is there.
 SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea& employeeArea,
                                const std::string& journal, const BeforeTheSave& before, bool dropChange,
                                const std::function<bool()>& write) {
@@ -177,6 +178,7 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
     SaveJournal::remove(journal);
     return SaveOutcome::Refused;
   }
+  registerArea.commit();  // an appended record reaches the disk with a commit too
   employeeArea.commit();
   SaveJournal::remove(journal);
   return SaveOutcome::Saved;

@@ -86,7 +86,11 @@ void SaveJournal::write(const std::string& path, const SaveIntent& i) {
   rt::db::File f = rt::db::File::create(fresh);
   try {
     f.writeExact(0, text.data(), text.size());
+    // On the disk, name and all, before either table is written: a power cut after the record's
+    // write then finds the journal whole.
+    f.sync();
     f.renameTo(path);
+    rt::db::File::syncDirectoryOf(path);
   } catch (...) {
     ::unlink(fresh.c_str());
     throw;

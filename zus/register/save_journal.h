@@ -21,11 +21,10 @@
 // Dates as DTOS, "-" for a start of the sick-pay count the employee table does not keep and for
 // an end of the counted sickness the save leaves as it was; the counters before (as MAIN's file
 // holds them, whatever the form changed in its buffer), then after the save. A journal of the
-// former version has no <data_do>. The text is written beside and renamed over the name, so
-// a kill never leaves part of it; it is removed once both tables hold the save (or neither does).
-// It is not synced: a sync per save costs more than the register's writes themselves, and the
-// tables beside it are not synced either, so after a power cut (not a kill) the counters may
-// still need the counter editor.
+// former version has no <data_do>. The text is written beside, synced, renamed over the name and
+// the directory synced, so neither a kill nor a power cut leaves part of it, and no table is
+// written before it is on the disk; it is removed once both tables hold the save on the disk
+// (each commit syncs its table), or neither does.
 #pragma once
 
 #include <cstdint>
