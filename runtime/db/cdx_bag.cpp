@@ -275,7 +275,7 @@ void CdxBag::reindex(const KeySource& source, bool replaceFile) {
     pager_->file().replace(path);
   } catch (...) {
     pager_->swapFile(std::move(old));
-    ::unlink(tmp.c_str());
+    File::unlink(tmp);
     directory_->rebind(0);
     for (size_t i = 0; i < tags_.size(); ++i) tags_[i]->rebind(offsets[i]);
     throw;

@@ -37,7 +37,7 @@ void DbfTable::pack() {
   auto dropNewFiles = [&]() noexcept {
     dropReplacement(fresh);
     freshMemo.reset();
-    if (!memoTmp.empty()) ::unlink(memoTmp.c_str());
+    if (!memoTmp.empty()) File::unlink(memoTmp);
   };
   uint32_t out = 0;
   try {
@@ -124,7 +124,7 @@ void DbfTable::zap() {
       File::open(tmp).replace(mp);
       File::syncDirectoryOf(mp);
     } catch (...) {
-      ::unlink(tmp.c_str());
+      File::unlink(tmp);
       throw;
     }
     memo_.reset();

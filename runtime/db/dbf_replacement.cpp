@@ -32,7 +32,7 @@ File DbfTable::createReplacement() {
 void DbfTable::dropReplacement(File& fresh) noexcept {
   std::string tmp = fresh.path();
   fresh.close();
-  ::unlink(tmp.c_str());
+  File::unlink(tmp);
 }
 
 void DbfTable::finishReplacement(File& fresh, uint32_t records) {

@@ -62,6 +62,15 @@ static File::SyncObserver& syncObserver() {
   return observer;
 }
 
+static File::ChangeObserver& changeObserver() {
+  static File::ChangeObserver observer;
+  return observer;
+}
+
+static void changing(const std::string& path) {
+  if (auto& observer = changeObserver()) observer(path);
+}
+
 static File::FlockFault& flockFault() {
   static File::FlockFault fault;
   return fault;
@@ -76,6 +85,7 @@ void File::setWriteFault(WriteFault fault) { writeFault() = std::move(fault); }
 void File::setFlockFault(FlockFault fault) { flockFault() = std::move(fault); }
 void File::setRangeLockFault(RangeLockFault fault) { rangeLockFault() = std::move(fault); }
 void File::setSyncObserver(SyncObserver observer) { syncObserver() = std::move(observer); }
+void File::setChangeObserver(ChangeObserver observer) { changeObserver() = std::move(observer); }
 
 void File::setTreatAsNetwork(bool on) { treatAsNetwork() = on; }
 
@@ -128,6 +138,7 @@ File File::open(const std::string& path, Access access) {
 }
 
 File File::create(const std::string& path) {
+  changing(path);
   int fd;
   do fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
@@ -145,6 +156,7 @@ File File::openOrCreate(const std::string& path, mode_t newMode) {
     int err = errno;
     if (err == ENOENT) {
       // Made here only when no other process made it meanwhile: theirs is not emptied.
+      changing(path);
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
         // Where the mode cannot be set the umask's stays: this process's own use needs no more.
@@ -187,6 +199,7 @@ void File::checkWriteFault(uint64_t off, size_t n) const {
   if (readOnly_)
     throw Error(ErrorKind::Write, "Write error: file is open read-only", "write", path_, EBADF)
         .because(ErrorCause::ReadOnly);
+  changing(path_);
   if (auto& fault = writeFault()) {
     if (int err = fault(path_, off, n))
       throw Error(ErrorKind::Write, "Write error: " + osText(err), "write", path_, err, true);
@@ -277,6 +290,7 @@ uint64_t File::size() const {
 
 void File::truncate(uint64_t length) {
   unmapHead();  // the next use maps what is left
+  changing(path_);
   int r;
   do r = ::ftruncate(fd_, off_t(length));
   while (r != 0 && errno == EINTR);
@@ -292,6 +306,8 @@ void File::renameTo(const std::string& newPath) {
 }
 
 void File::rename(const std::string& from, const std::string& to) {
+  changing(from);
+  changing(to);
   int err = 0;
   if (auto& fault = writeFault()) err = fault(to, 0, 0);
   if (err == 0 && ::rename(from.c_str(), to.c_str()) != 0) err = errno;
@@ -301,6 +317,11 @@ void File::rename(const std::string& from, const std::string& to) {
 bool File::exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
+}
+
+int File::unlink(const std::string& path) {
+  changing(path);
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
 std::string File::directoryOf(const std::string& path) {

@@ -77,6 +77,8 @@ class File {
   void renameTo(const std::string& newPath);
   static void rename(const std::string& from, const std::string& to);
   static bool exists(const std::string& path);
+  // Removes the name `path`; 0, or the errno of the failure (ENOENT when there was none).
+  static int unlink(const std::string& path);
   // The directory part of `path` ("." when it has none).
   static std::string directoryOf(const std::string& path);
   // The last part of `path`, past its directory.
@@ -126,6 +128,11 @@ class File {
   // path, so that a test can tell which writes a power loss would keep.
   using SyncObserver = std::function<void(const std::string& path)>;
   static void setSyncObserver(SyncObserver observer);
+  // Test seam: called before every call that changes a file or a directory (a write, a creation,
+  // a truncation, a rename with each of its names, a removal) with the path it changes, so that a
+  // test can follow what reaches the disk and when.
+  using ChangeObserver = std::function<void(const std::string& path)>;
+  static void setChangeObserver(ChangeObserver observer);
   // Test seam: called before every whole-file flock with the file and whether the lock is
   // exclusive; a nonzero return is taken as the errno of a refused flock (a network file system
   // refuses an exclusive flock on a descriptor opened for reading, and any flock on a directory).

@@ -53,7 +53,7 @@ void removeLeftovers(const std::string& tablePath) {
     }
     ::closedir(d);
     // A file that cannot be removed (a directory we may not write) only takes space.
-    for (const std::string& name : dead) ::unlink((dir + "/" + name).c_str());
+    for (const std::string& name : dead) File::unlink(dir + "/" + name);
   }
 }
 

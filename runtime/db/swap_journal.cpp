@@ -103,7 +103,7 @@ SwapJournal SwapJournal::begin(const std::string& tablePath, std::vector<Move> m
     tmp.sync();
     tmp.renameTo(journal);
   } catch (...) {
-    ::unlink(tmp.path().c_str());
+    File::unlink(tmp.path());
     throw;
   }
   File::syncDirectoryOf(journal);
@@ -113,7 +113,7 @@ SwapJournal SwapJournal::begin(const std::string& tablePath, std::vector<Move> m
 void SwapJournal::end() {
   // The renames must be on disk before the journal that would finish them is gone.
   File::syncDirectoryOf(path_);
-  ::unlink(path_.c_str());  // a journal left behind names files no longer there: finishing it only removes it
+  File::unlink(path_);  // a journal left behind names files no longer there: finishing it only removes it
 }
 
 bool SwapJournal::finishInterrupted(const std::string& tablePath) {

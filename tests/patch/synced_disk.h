@@ -1,94 +1,62 @@
-// What a power cut would leave of a directory tree, followed through the file layer's syncs: each
-// file as it was at its last sync, each directory with the names it had at its last sync. What is
-// there when it starts counts as on the disk.
+// What a power cut would leave of a directory tree if it came now and every unsynced change were
+// lost: the power-cut model's disk of that moment (tests/support/power_cut_disk.h), with the
+// questions the installer's tests ask of it. Stricter than ext4: a name is on the disk only once its
+// directory was synced, as on file systems whose file syncs keep no directory operation.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <filesystem>
-#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "patch_fixture.h"
-#include "runtime/db/file.h"
+#include "tests/support/power_cut_disk.h"
 
 namespace patchtest {
 
 class SyncedDisk {
  public:
-  explicit SyncedDisk(const fs::path& root) : root_(fs::canonical(root)) {
-    keepNames(root_);
-    for (const auto& e : fs::recursive_directory_iterator(root_)) {
-      if (e.is_directory()) keepNames(e.path());
-      else if (e.is_regular_file()) kept_[identity(e.path())] = readFile(e.path());
-    }
-    rt::db::File::setSyncObserver([this](const std::string& path) { synced(path); });
-  }
-  ~SyncedDisk() { rt::db::File::setSyncObserver({}); }
-  SyncedDisk(const SyncedDisk&) = delete;
-  SyncedDisk& operator=(const SyncedDisk&) = delete;
+  explicit SyncedDisk(const fs::path& root) : root_(fs::canonical(root)), disk_(root_.string(), strict()) {}
 
   // The files whose bytes, and the directories whose names, differ from what the disk keeps.
   std::vector<std::string> unsynced() const {
+    const test_support::PowerCutState kept = disk_.lostNow();
     std::vector<std::string> out;
-    auto check = [&](const fs::path& dir) {
-      auto kept = names_.find(dir.string());
-      if (kept == names_.end() || kept->second != namesOf(dir)) out.push_back(dir.string() + "/");
+    auto namesIn = [](const std::set<std::string>& all, const std::string& dir) {
+      std::set<std::string> in;
+      for (const std::string& rel : all)
+        if (fs::path(rel).parent_path() == fs::path(dir)) in.insert(rel);
+      return in;
     };
-    check(root_);
+    std::set<std::string> now, keptNames;
+    for (const auto& [rel, bytes] : kept.names) keptNames.insert(rel);
     for (const auto& e : fs::recursive_directory_iterator(root_)) {
-      if (e.is_directory()) {
-        check(e.path());
-      } else if (e.is_regular_file()) {
-        // A file never synced keeps nothing: only an empty one is whole.
-        auto kept = kept_.find(identity(e.path()));
-        if ((kept == kept_.end() ? std::string() : kept->second) != readFile(e.path())) out.push_back(e.path().string());
-      }
+      if (!e.is_symlink()) now.insert(e.path().lexically_relative(root_).string());
+    }
+    auto check = [&](const std::string& dir, const fs::path& path) {
+      if (namesIn(now, dir) != namesIn(keptNames, dir)) out.push_back(path.string() + "/");
+    };
+    check("", root_);
+    for (const std::string& rel : now) {
+      const fs::path p = root_ / rel;
+      if (fs::is_directory(p)) check(rel, p);
+      else if (kept.file(rel).value_or("") != readFile(p)) out.push_back(p.string());  // a name not kept keeps no bytes
     }
     return out;
   }
 
   // The bytes the disk keeps under `path`; none when the name is not on the disk.
-  std::optional<std::string> kept(const fs::path& path) const {
-    auto dir = names_.find(fs::weakly_canonical(path.parent_path()).string());
-    if (dir == names_.end()) return std::nullopt;
-    auto name = dir->second.find(path.filename().string());
-    if (name == dir->second.end()) return std::nullopt;
-    auto bytes = kept_.find(name->second);
-    return bytes == kept_.end() ? std::string() : bytes->second;  // never synced: nothing in it
-  }
+  std::optional<std::string> kept(const fs::path& path) const { return disk_.kept(path.string()); }
 
  private:
-  // A file's identity: its inode number and birth time (a freed number may be given again).
-  using Identity = std::pair<uint64_t, int64_t>;
-  static Identity identity(const fs::path& path) {
-    struct statx st;
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_INO | STATX_BTIME, &st) != 0) return {0, 0};
-    const int64_t born = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec * 1000000000LL + st.stx_btime.tv_nsec : 0;
-    return {st.stx_ino, born};
+  static test_support::PowerCutDisk::Options strict() {
+    test_support::PowerCutDisk::Options o;
+    o.fileSyncKeepsDirectories = false;
+    return o;
   }
-  static std::map<std::string, Identity> namesOf(const fs::path& dir) {
-    std::map<std::string, Identity> names;
-    for (const auto& e : fs::directory_iterator(dir)) names[e.path().filename().string()] = identity(e.path());
-    return names;
-  }
-  void keepNames(const fs::path& dir) { names_[dir.string()] = namesOf(dir); }
-  void synced(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(path, ec);
-    if (fs::is_directory(p, ec)) {
-      keepNames(p);
-      return;
-    }
-    kept_[identity(p)] = readFile(p);
-  }
-
   fs::path root_;
-  std::map<std::string, std::map<std::string, Identity>> names_;
-  std::map<Identity, std::string> kept_;
+  test_support::PowerCutDisk disk_;
 };
 
 }  // namespace patchtest

@@ -1,0 +1,498 @@
+// Test helper: the disks a power cut may leave of a directory tree, as ext4 in its ordered mode
+// leaves them, built from a recording of what the programs did to it.
+//
+// Use:
+//   test_support::PowerCutDisk disk(dir);   // follows `dir` (and its subdirectories) from now on
+//   ... the work: table writes, journals, renames, syncs ...
+//   disk.stop();                            // takes in the last changes; follows no more
+//   disk.forEachState([&](const test_support::PowerCutState& s) {
+//     SCOPED_TRACE(s.what);
+//     TempDir into;
+//     s.writeTo(into.path());               // the disk as the power cut left it
+//     ... open it, run again, check ...
+//   });
+//
+// What it records: every call of rt::db::File that changes the disk announces itself through
+// File's change observer (writes, also those through the mapped header page, creations,
+// truncations, renames, removals by File::unlink) and every file and directory sync through its
+// sync observer. At each announcement the tree is compared with what the disk model last saw, so
+// that changes made by other calls (an ofstream, std::filesystem::copy_file, ::unlink) are
+// taken in too, in the order of the announced calls around them. Syncs made outside File (memory
+// files, ::fsync) are not seen: what they wrote counts as unsynced, which can only lose more.
+// Symbolic links are not followed and not kept; a renamed directory is not followed.
+//
+// The model of the disk (ext4, data=ordered):
+//   - A file's data is kept or lost per 4 KiB page: each change of a page is a piece, and a page
+//     written back carries every earlier change of it, so a page keeps its pieces up to some point.
+//   - A file's size is kept apart from its pages: a page may reach the disk while the size that
+//     an append gave the file does not (the file then ends where it ended). A size that reached
+//     the disk brings the data up to it (ordered mode writes that data before it).
+//   - Directory operations (creations, renames, removals) reach the disk in their order: a state
+//     keeps a prefix of them. A name may thus be kept without any of its file's data.
+//   - A file sync (fdatasync) puts that file's data and size on the disk, and, as ext4 commits its
+//     journal then, every earlier directory operation (Options::fileSyncKeepsDirectories). A
+//     directory sync puts every earlier directory operation on the disk.
+//
+// The moments the power may go (points): before each announced call, after each sync, and at
+// stop(). The states built at a point are bounded, not every combination: all unsynced lost; all
+// kept (what a kill leaves); each piece lost alone; each piece kept alone; each file's pieces kept
+// alone and lost alone; each prefix of the directory operations (with the data kept, and lost);
+// each prefix in the order the changes were made (write-back in order); and a few at random
+// (Options::randomStates, seeded by Options::seed and the point). Equal disks are given once.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/db/file.h"
+
+namespace test_support {
+
+// One disk a power cut may leave.
+struct PowerCutState {
+  // Which moment and which choice of kept and lost changes, for a failure's message.
+  std::string what;
+  // Every name the disk keeps, relative to the followed directory: a file with its bytes, a
+  // directory with none.
+  std::map<std::string, std::optional<std::string>> names;
+
+  // The bytes of the file `rel` (relative to the followed directory); none when it has no name.
+  std::optional<std::string> file(const std::string& rel) const {
+    auto it = names.find(rel);
+    return it == names.end() ? std::nullopt : it->second;
+  }
+
+  // Makes `dir` hold this disk and nothing else.
+  void writeTo(const std::string& dir) const {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir);
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    for (const auto& [rel, bytes] : names) {
+      const fs::path p = fs::path(dir) / rel;
+      if (!bytes) {
+        fs::create_directories(p);
+        continue;
+      }
+      fs::create_directories(p.parent_path());
+      std::ofstream(p, std::ios::binary) << *bytes;
+    }
+  }
+};
+
+class PowerCutDisk {
+ public:
+  struct Options {
+    // ext4: a file's sync commits the file system's journal, with every directory operation
+    // made before it. False: only a directory sync keeps them.
+    bool fileSyncKeepsDirectories = true;
+    // States chosen at random at each point, beside the ones every point gets.
+    int randomStates = 4;
+    uint32_t seed = 1;
+  };
+
+  explicit PowerCutDisk(const std::string& root) : PowerCutDisk(root, Options()) {}
+  PowerCutDisk(const std::string& root, Options options)
+      : root_(std::filesystem::canonical(root)), options_(options) {
+    for (const auto& [rel, entry] : walk()) {
+      const int node = nodeOf(entry);
+      if (!nodes_[size_t(node)].dir) {
+        nodes_[size_t(node)].now = readAll(root_ / rel);
+        nodes_[size_t(node)].synced = {{-1, nodes_[size_t(node)].now}};
+      }
+      initial_[rel] = node;
+    }
+    now_ = initial_;
+    rt::db::File::setChangeObserver([this](const std::string& path) { changing(path); });
+    rt::db::File::setSyncObserver([this](const std::string& path) { synced(path); });
+  }
+  ~PowerCutDisk() {
+    if (!stopped_) unhook();
+  }
+  PowerCutDisk(const PowerCutDisk&) = delete;
+  PowerCutDisk& operator=(const PowerCutDisk&) = delete;
+
+  // The work is over: its last changes are taken in (the last point) and nothing more is followed.
+  void stop() {
+    if (stopped_) return;
+    takeIn("at the end");
+    unhook();
+    stopped_ = true;
+  }
+
+  // The moments the power may go, so far.
+  size_t points() const { return labels_.size(); }
+  const std::string& pointName(size_t point) const { return labels_[point]; }
+
+  // Every state of every point, each distinct disk once.
+  void forEachState(const std::function<void(const PowerCutState&)>& check) const {
+    std::set<size_t> seen;
+    for (size_t p = 0; p < points(); ++p) statesAt(p, seen, check);
+  }
+  // The states of one point, each distinct disk once.
+  void forEachStateAt(size_t point, const std::function<void(const PowerCutState&)>& check) const {
+    std::set<size_t> seen;
+    statesAt(point, seen, check);
+  }
+  // How many distinct disks forEachState gives.
+  size_t countStates() const {
+    size_t n = 0;
+    forEachState([&](const PowerCutState&) { ++n; });
+    return n;
+  }
+
+  // The disk if the power went now and every unsynced change were lost.
+  PowerCutState lostNow() const {
+    const int at = int(points());
+    return build(at, committedOps(at), pending(at), {}, "now, every unsynced change lost");
+  }
+  // What lostNow keeps under `path` (absolute, or relative to the working directory); none when
+  // the name is not kept.
+  std::optional<std::string> kept(const std::string& path) const {
+    std::optional<std::string> rel = relative(path);
+    return rel ? lostNow().file(*rel) : std::nullopt;
+  }
+
+ private:
+  using Identity = std::pair<uint64_t, int64_t>;
+  struct Entry {
+    Identity id;
+    bool dir;
+    std::string stamp;  // size and times: a change not announced shows in them
+  };
+  struct Node {
+    bool dir = false;
+    std::string now;                                // the bytes as last seen
+    std::string stamp;                              // Entry::stamp as last seen
+    std::vector<std::pair<int, std::string>> synced{{-1, std::string()}};  // (point, bytes)
+  };
+  // A change of one page of a file (bytes: the page as it then was, up to the file's end), or of
+  // its size (`size`).
+  struct Piece {
+    int point;
+    int node;
+    bool isSize;
+    uint64_t at;  // page offset, or the new size
+    std::string bytes;
+  };
+  // A directory operation: from empty, a creation; to empty, a removal; both, a rename.
+  struct Op {
+    int point;
+    std::string from, to;
+    int node;
+  };
+  static constexpr uint64_t kPage = 4096;
+
+  void unhook() {
+    rt::db::File::setChangeObserver({});
+    rt::db::File::setSyncObserver({});
+  }
+
+  static Identity identityOf(const std::filesystem::path& p, bool* dir = nullptr, std::string* stamp = nullptr) {
+    struct statx st;
+    if (::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW,
+                STATX_INO | STATX_BTIME | STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME, &st) != 0)
+      return {0, 0};
+    if (dir) *dir = S_ISDIR(st.stx_mode);
+    if (stamp)
+      *stamp = std::to_string(st.stx_size) + "/" + std::to_string(st.stx_mtime.tv_sec) + "." +
+               std::to_string(st.stx_mtime.tv_nsec) + "/" + std::to_string(st.stx_ctime.tv_sec) + "." +
+               std::to_string(st.stx_ctime.tv_nsec);
+    const int64_t born = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec * 1000000000LL + st.stx_btime.tv_nsec : 0;
+    return {st.stx_ino, born};
+  }
+
+  static std::string readAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  // The tree as it is: relative name -> entry (symbolic links left out).
+  std::map<std::string, Entry> walk() const {
+    namespace fs = std::filesystem;
+    std::map<std::string, Entry> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (it->is_symlink(ec)) continue;
+      Entry e;
+      e.id = identityOf(it->path(), &e.dir, &e.stamp);
+      if (e.id.first == 0) continue;  // gone meanwhile
+      out[it->path().lexically_relative(root_).string()] = e;
+    }
+    return out;
+  }
+
+  int nodeOf(const Entry& e) {
+    auto it = byIdentity_.find(e.id);
+    if (it != byIdentity_.end()) return it->second;
+    Node n;
+    n.dir = e.dir;
+    n.stamp = e.stamp;
+    nodes_.push_back(std::move(n));
+    return byIdentity_[e.id] = int(nodes_.size() - 1);
+  }
+
+  std::optional<std::string> relative(const std::string& path) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec) return std::nullopt;
+    const fs::path rel = p.lexically_relative(root_);
+    if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+    return rel.string();
+  }
+
+  void changing(const std::string& path) {
+    takeIn("before a change of " + path.substr(path.find_last_of('/') + 1));
+    named_.clear();
+    if (std::optional<std::string> rel = relative(path)) named_.insert(*rel);
+  }
+
+  void synced(const std::string& path) {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    takeIn("before the sync of " + name + " is done");
+    named_.clear();
+    const int point = int(points()) - 1;
+    bool dir = false;
+    const Identity id = identityOf(path, &dir);
+    auto it = byIdentity_.find(id);
+    if (!dir && it != byIdentity_.end()) {
+      record(point, it->second, readAll(path));  // what was written is what was synced
+      nodes_[size_t(it->second)].synced.emplace_back(point, nodes_[size_t(it->second)].now);
+    }
+    if (dir || options_.fileSyncKeepsDirectories) commits_.emplace_back(point, ops_.size());
+  }
+
+  // A new point: the tree compared with what was last seen, the differences recorded at it.
+  void takeIn(std::string label) {
+    const int point = int(labels_.size());
+    labels_.push_back(std::move(label));
+    const std::map<std::string, Entry> seen = walk();
+    const size_t known = nodes_.size();
+    std::map<std::string, int> after;
+    for (const auto& [rel, e] : seen) after[rel] = nodeOf(e);
+    std::map<int, std::string> before;  // node -> its name as last seen
+    for (const auto& [rel, node] : now_) before[node] = rel;
+    std::map<int, std::string> where;
+    for (const auto& [rel, node] : after) where[node] = rel;
+    auto renamedInto = [&](const std::string& rel, int node) {
+      auto b = before.find(node);
+      return b != before.end() && b->second != rel;
+    };
+    // Names whose file went away altogether (unless a rename replaced it), deepest first; then
+    // names that appeared or moved, shallowest first.
+    for (auto it = now_.rbegin(); it != now_.rend(); ++it) {
+      auto a = after.find(it->first);
+      if (a != after.end() && (a->second == it->second || renamedInto(a->first, a->second))) continue;
+      if (!where.count(it->second)) ops_.push_back({point, it->first, {}, it->second});
+    }
+    for (const auto& [rel, node] : after) {
+      auto was = now_.find(rel);
+      if (was != now_.end() && was->second == node) continue;
+      if (renamedInto(rel, node)) ops_.push_back({point, before[node], rel, node});
+      else ops_.push_back({point, {}, rel, node});
+    }
+    now_ = std::move(after);
+    // The bytes of files announced since, or whose size or times moved.
+    for (const auto& [rel, e] : seen) {
+      const int node = now_[rel];
+      Node& n = nodes_[size_t(node)];
+      if (n.dir || (n.stamp == e.stamp && !named_.count(rel) && size_t(node) < known)) continue;
+      n.stamp = e.stamp;
+      record(point, node, readAll(root_ / rel));
+    }
+  }
+
+  void record(int point, int node, std::string bytes) {
+    Node& n = nodes_[size_t(node)];
+    if (bytes == n.now) return;
+    if (bytes.size() != n.now.size()) pieces_.push_back({point, node, true, bytes.size(), {}});
+    for (uint64_t at = 0; at < bytes.size(); at += kPage) {
+      const std::string page = bytes.substr(at, kPage);
+      if (at >= n.now.size() || n.now.compare(at, kPage, page) != 0) pieces_.push_back({point, node, false, at, page});
+    }
+    n.now = std::move(bytes);
+  }
+
+  // The bytes of `node` on the disk at `point` (its last sync before it) and that sync's point.
+  const std::pair<int, std::string>& durable(int node, int point) const {
+    const auto& s = nodes_[size_t(node)].synced;
+    auto it = std::find_if(s.rbegin(), s.rend(), [&](const auto& v) { return v.first < point; });
+    return it == s.rend() ? s.front() : *it;
+  }
+  size_t committedOps(int point) const {
+    size_t n = 0;
+    for (const auto& [at, count] : commits_)
+      if (at < point) n = count;
+    return n;
+  }
+  size_t visibleOps(int point) const {
+    return size_t(std::count_if(ops_.begin(), ops_.end(), [&](const Op& o) { return o.point <= point; }));
+  }
+  // The pieces made up to `point` and not synced before it, in their order.
+  std::vector<size_t> pending(int point) const {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < pieces_.size(); ++i)
+      if (pieces_[i].point <= point && pieces_[i].point > durable(pieces_[i].node, point).first) out.push_back(i);
+    return out;
+  }
+
+  // The disk at `point` with the first `ops` directory operations and, of the pending pieces,
+  // those whose place in `kept` is true (missing: false).
+  PowerCutState build(int point, size_t ops, const std::vector<size_t>& pend, const std::vector<bool>& kept,
+                      std::string what) const {
+    std::map<std::string, int> names = initial_;
+    for (size_t i = 0; i < ops; ++i) {
+      const Op& o = ops_[i];
+      if (!o.from.empty()) names.erase(o.from);
+      if (!o.to.empty()) names[o.to] = o.node;
+    }
+    PowerCutState s{std::move(what), {}};
+    std::map<int, std::vector<std::pair<size_t, bool>>> byNode;  // node -> (piece, kept)
+    for (size_t i = 0; i < pend.size(); ++i) byNode[pieces_[pend[i]].node].emplace_back(pend[i], i < kept.size() && kept[i]);
+    for (const auto& [rel, node] : names) {
+      if (nodes_[size_t(node)].dir) {
+        s.names[rel] = std::nullopt;
+        continue;
+      }
+      auto it = byNode.find(node);
+      s.names[rel] = contentOf(durable(node, point).second,
+                               it == byNode.end() ? std::vector<std::pair<size_t, bool>>() : it->second);
+    }
+    return s;
+  }
+
+  // A file's bytes: its synced bytes with the pieces kept, as the disk can keep them.
+  std::string contentOf(std::string bytes, const std::vector<std::pair<size_t, bool>>& pieces) const {
+    const uint64_t base = bytes.size();
+    // The size: its changes kept up to the first lost one.
+    uint64_t size = base;
+    int sizeUpTo = -1;
+    for (const auto& [i, kept] : pieces) {
+      if (!pieces_[i].isSize) continue;
+      if (!kept) break;
+      size = pieces_[i].at;
+      sizeUpTo = pieces_[i].point;
+    }
+    // Per page, its changes up to the first lost one, or up to the last one the size needs.
+    std::map<uint64_t, size_t> lead, needed;  // page -> pieces kept
+    std::map<uint64_t, size_t> count;
+    std::set<uint64_t> stopped;
+    for (const auto& [i, kept] : pieces) {
+      const Piece& p = pieces_[i];
+      if (p.isSize) continue;
+      const size_t nth = ++count[p.at];
+      if (kept && !stopped.count(p.at)) lead[p.at] = nth;
+      else stopped.insert(p.at);
+      if (p.point <= sizeUpTo && p.at + p.bytes.size() > base) needed[p.at] = nth;
+    }
+    std::map<uint64_t, size_t> applied;
+    for (const auto& [i, kept] : pieces) {
+      const Piece& p = pieces_[i];
+      if (p.isSize) continue;
+      if (++applied[p.at] > std::max(lead[p.at], needed[p.at])) continue;
+      if (bytes.size() < p.at + p.bytes.size()) bytes.resize(p.at + p.bytes.size(), '\0');
+      bytes.replace(p.at, p.bytes.size(), p.bytes);
+    }
+    bytes.resize(size, '\0');
+    return bytes;
+  }
+
+  void statesAt(size_t at, std::set<size_t>& seen, const std::function<void(const PowerCutState&)>& check) const {
+    const int point = int(at);
+    const size_t done = committedOps(point), made = visibleOps(point);
+    const std::vector<size_t> pend = pending(point);
+    const std::string where = "power cut " + labels_[at] + " (point " + std::to_string(at) + "): ";
+    auto give = [&](size_t ops, const std::vector<bool>& kept, const std::string& what) {
+      PowerCutState s = build(point, ops, pend, kept, where + what);
+      size_t h = 0;
+      for (const auto& [rel, bytes] : s.names) {
+        h = h * 1000003 ^ std::hash<std::string>()(rel);
+        h = h * 1000003 ^ (bytes ? std::hash<std::string>()(*bytes) : 7);
+      }
+      if (seen.insert(h).second) check(s);
+    };
+    auto nameOf = [&](size_t i) {
+      const Piece& p = pieces_[pend[i]];
+      std::string name = "?";
+      for (const auto& [rel, node] : now_)
+        if (node == p.node) name = rel;
+      return name + (p.isSize ? " size " + std::to_string(p.at) : " page " + std::to_string(p.at / kPage));
+    };
+    const std::vector<bool> none(pend.size(), false), all(pend.size(), true);
+    give(done, none, "every unsynced change lost");
+    give(made, all, "every change kept");
+    for (size_t i = 0; i < pend.size(); ++i) {
+      std::vector<bool> k = all;
+      k[i] = false;
+      give(made, k, "lost alone: " + nameOf(i));
+      k = none;
+      k[i] = true;
+      give(made, k, "kept alone: " + nameOf(i));
+    }
+    std::set<int> files;
+    for (size_t i : pend) files.insert(pieces_[i].node);
+    for (int f : files) {
+      std::vector<bool> only(pend.size()), but(pend.size());
+      for (size_t i = 0; i < pend.size(); ++i) only[i] = !(but[i] = pieces_[pend[i]].node != f);
+      give(made, only, "one file's changes kept alone: " + nameOfNode(f));
+      give(made, but, "one file's changes lost alone: " + nameOfNode(f));
+    }
+    for (size_t ops = done; ops < made; ++ops) {
+      give(ops, all, std::to_string(ops) + " directory operations kept, data kept");
+      give(ops, none, std::to_string(ops) + " directory operations kept, data lost");
+    }
+    // Written back in the order made: every change before the j-th pending piece.
+    for (size_t j = 0; j < pend.size(); ++j) {
+      const int upTo = pieces_[pend[j]].point;
+      std::vector<bool> k(pend.size());
+      for (size_t i = 0; i < j; ++i) k[i] = true;
+      size_t ops = done;
+      while (ops < made && ops_[ops].point < upTo) ++ops;
+      give(ops, k, "kept in order up to " + nameOf(j));
+    }
+    std::mt19937 random(options_.seed * 7919u + uint32_t(at));
+    for (int r = 0; r < options_.randomStates && (!pend.empty() || made > done); ++r) {
+      std::vector<bool> k(pend.size());
+      for (size_t i = 0; i < k.size(); ++i) k[i] = random() % 2 == 1;
+      const size_t ops = done + random() % (made - done + 1);
+      give(ops, k, "at random " + std::to_string(r + 1));
+    }
+  }
+
+  std::string nameOfNode(int node) const {
+    for (const auto& [rel, n] : now_)
+      if (n == node) return rel;
+    return "(removed file)";
+  }
+
+  std::filesystem::path root_;
+  Options options_;
+  std::vector<Node> nodes_;
+  std::map<Identity, int> byIdentity_;
+  std::map<std::string, int> initial_, now_;
+  std::vector<Piece> pieces_;
+  std::vector<Op> ops_;
+  std::vector<std::pair<int, size_t>> commits_;  // (point, directory operations on the disk after it)
+  std::vector<std::string> labels_;
+  std::set<std::string> named_;
+  bool stopped_ = false;
+};
+
+}  // namespace test_support
