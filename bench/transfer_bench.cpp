@@ -29,6 +29,8 @@ using namespace bench_company;
 // The program from its menu with `entry` started in place of the menu; the dialogs answered by
 // their defaults, every yes/no question with `yes`, the summary kept.
 void runFromMenu(const char* entry, bool yes, std::vector<std::string>& summary, double& ms) {
+  rt::context().memvars.clearAll();
+  zus::registerProgramFunctions();
   rt::Functions& f = rt::functions();
   f.add("ZAKRES", [](rt::Args& a) {
     a.assign(0, num(1));
@@ -57,8 +59,6 @@ void runFromMenu(const char* entry, bool yes, std::vector<std::string>& summary,
     ms = nowMs() - t0;
     return rt::Value();
   });
-  rt::context().memvars.clearAll();
-  zus::registerProgramFunctions();
   ms = -1;
   zus::MAIN();
   rt::db::workAreas().closeAll();

@@ -13,6 +13,7 @@
 #include "zus/calc/run_context.h"
 #include "zus/calc/run_tables.h"
 #include "zus/shell/memory_files.h"
+#include "zus/shell/table_on_disk.h"
 
 namespace zus::calcrun {
 namespace {
@@ -324,6 +325,9 @@ void OBL_ZAS() {
     } catch (const RunAbandoned&) {
       // a break inside the loop still ends with the summary
     }
+    // What the run wrote goes to the disk once, at its end: results lost to a power cut before
+    // are calculated again by the next run.
+    commitToDisk(n);
     publishCounters(run.counters);
     trace.close();
     showSummary(run);

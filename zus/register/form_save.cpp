@@ -17,6 +17,7 @@
 #include "zus/register/form_keys.h"
 #include "zus/register/form_support.h"
 #include "zus/register/save_journal.h"
+#include "zus/shell/table_on_disk.h"
 
 namespace zus {
 namespace {
@@ -178,8 +179,8 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
     SaveJournal::remove(journal);
     return SaveOutcome::Refused;
   }
-  registerArea.commit();  // an appended record reaches the disk with a commit too
-  employeeArea.commit();
+  commitToDisk(registerArea);
+  commitToDisk(employeeArea);
   SaveJournal::remove(journal);
   return SaveOutcome::Saved;
 }
@@ -304,7 +305,7 @@ void settleInterruptedSave(const std::string& nr) {
   if (reached && intent->sickPayStart && hasSickPayStart() && sickPayStart() != *intent->sickPayStart)
     setSickPayStart(*intent->sickPayStart);
   if (reached && intent->lastSicknessEnd) setLastSicknessEnd(*intent->lastSicknessEnd);
-  areaOf("main")->commit();
+  commitToDisk(*areaOf("main"));
   SaveJournal::remove(journal);
 }
 

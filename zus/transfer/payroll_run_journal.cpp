@@ -13,7 +13,6 @@
 
 namespace zus {
 namespace {
-
 constexpr const char* kPrefix = "PRZEKAZ_R";
 constexpr const char* kSuffix = ".JRN";
 
@@ -21,7 +20,6 @@ PayrollRunJournal*& newest() {
   static PayrollRunJournal* journal = nullptr;
   return journal;
 }
-
 // The run journals in `dir`, other than this process's current one.
 std::vector<std::string> otherRunJournals(const std::string& dir) {
   std::vector<std::string> paths;
@@ -45,23 +43,18 @@ std::optional<PayrollIntent> pendingIn(const std::string& path) {
     return std::nullopt;
   }
 }
-
 }  // namespace
-
 PayrollRunJournal::PayrollRunJournal(std::string dir) : dir_(std::move(dir)), previous_(newest()) {
   newest() = this;
 }
-
 PayrollRunJournal::~PayrollRunJournal() {
   newest() = previous_;
   if (!file_.isOpen()) return;
   // Cleared: nothing in it is needed any more (a removal a power cut loses leaves a journal with
   // nothing pending, which the next holder of an employee removes).
-  if (!pending_) ::unlink(path_.c_str());
+  if (!pending_) rt::db::File::unlink(path_);
 }
-
 PayrollRunJournal* PayrollRunJournal::current() { return newest(); }
-
 void PayrollRunJournal::makeFile() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   char name[64];
@@ -97,19 +90,16 @@ void PayrollRunJournal::clear() {
   file_.writeExact(0, cleared.data(), cleared.size());
   pending_ = false;
 }
-
 void PayrollRunJournal::handOver(const std::string& employeeJournal) {
   if (!pending_) return;
   PayrollJournal::write(employeeJournal, noted_);
   clear();
 }
-
 bool isRunJournalName(const std::string& fileName) {
   const std::string prefix(kPrefix), suffix(kSuffix);
   return fileName.size() > prefix.size() + suffix.size() && fileName.compare(0, prefix.size(), prefix) == 0 &&
          fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
-
 bool runJournalNames(const std::string& dir, const std::string& nr) {
   for (const std::string& path : otherRunJournals(dir)) {
     std::optional<PayrollIntent> intent = pendingIn(path);
@@ -117,7 +107,6 @@ bool runJournalNames(const std::string& dir, const std::string& nr) {
   }
   return false;
 }
-
 void adoptRunJournals(const std::string& dir, const std::string& nr) {
   for (const std::string& path : otherRunJournals(dir)) {
     std::optional<rt::db::File> f;
@@ -134,7 +123,7 @@ void adoptRunJournals(const std::string& dir, const std::string& nr) {
       continue;  // damaged: it stays, as a damaged journal of an employee does
     }
     if (!intent) {
-      ::unlink(path.c_str());
+      rt::db::File::unlink(path);
       continue;
     }
     if (intent->nr != nr) continue;
@@ -149,5 +138,4 @@ void adoptRunJournals(const std::string& dir, const std::string& nr) {
     rt::db::File::rename(path, own);
   }
 }
-
 }  // namespace zus

@@ -7,6 +7,7 @@
 #include "runtime/core/error.h"
 #include "runtime/core/std_dates.h"
 #include "runtime/db/file.h"
+#include "zus/shell/table_on_disk.h"
 #include "zus/transfer/payroll_journal.h"
 #include "zus/transfer/payroll_marks.h"
 #include "zus/transfer/payroll_run_journal.h"
@@ -91,7 +92,8 @@ std::string writeNotedMarks(const PayrollIntent& intent) {
   putTransferMarks(nieobec, intent.marks.place, intent.marks.kind, intent.marks.amount, intent.marks.days,
                    intent.marks.arrearsMark);
   std::string why;
-  commitRecord(nieobec, why);
+  // On the disk before the journal goes.
+  if (commitRecord(nieobec, why)) commitToDisk(nieobec);
   return why;
 }
 

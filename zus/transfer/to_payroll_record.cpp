@@ -23,6 +23,7 @@
 #include "suite/payroll/transfer_units.h"
 #include "suite/screen/services.h"
 #include "zus/shell/kind_predicates.h"
+#include "zus/shell/table_on_disk.h"
 #include "zus/shell/status_codes.h"
 #include "zus/transfer/payroll_journal.h"
 #include "zus/transfer/payroll_marks.h"
@@ -225,12 +226,13 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
     run.clear();
     return result;
   }
+  // Payroll's item, then the marks, on the disk before the intent goes.
+  if (result == 0) commitToDisk(areaOf("dane_we"));
   RecordSend before = r;
   applied(r);
   putHeldMarks(nieobec, r);
-  // The commit puts the marks on the disk, as payroll's own commit did its item: only then may
-  // the intent go.
   if (commitRecord(nieobec, why)) {
+    commitToDisk(nieobec);
     payrollStepReached("marks");
     run.clear();
     return result;
@@ -240,8 +242,10 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
                                            value) == 0;
   // Given back, payroll holds what the marks on disk say; otherwise the call stays pending in the
   // employee's journal, and the next run that takes the employee writes the marks of the call.
-  if (givenBack) run.clear();
-  else {
+  if (givenBack) {
+    if (changed) commitToDisk(areaOf("dane_we"));
+    run.clear();
+  } else {
     try {
       run.handOver(journal);
     } catch (const rt::Error&) {
