@@ -124,18 +124,27 @@ SavedImage imageOfCurrentRecord() {
           reg::fieldFlag("nieobec", "czy_dz")};
 }
 
-// The employee's live records that look like `image`, found by the end-date order.
-int recordsLike(const SavedImage& image) {
+// The employee's live records that look like `image`, found by the end-date order, or (`everyRecord`)
+// by reading every record: after a power cut the index may not hold what the records do.
+int recordsLike(const SavedImage& image, bool everyRecord = false) {
   reg::KeepArea keepArea;
   reg::selectAlias("nieobec");
   reg::KeepOrderAndRecord keep;
   reg::ScopesAside wholeRegister;
-  call("ORDSETFOCUS", {num(reg::kOrderEnd)});
   int like = 0;
+  auto countIfLike = [&] {
+    if (!call("DELETED").logicalOr(false) && imageOfCurrentRecord() == image) ++like;
+  };
+  if (everyRecord) {
+    call("ORDSETFOCUS", {num(0)});
+    for (call("DBGOTOP"); !call("EOF").logicalOr(true); call("DBSKIP", {num(1)})) countIfLike();
+    return like;
+  }
+  call("ORDSETFOCUS", {num(reg::kOrderEnd)});
   const std::string key = image.nr + reg::dtos(image.to);
   for (call("DBSEEK", {txt(key)}); !call("EOF").logicalOr(true); call("DBSKIP", {num(1)})) {
     if (reg::fieldText("nieobec", "nr_prac") != image.nr || reg::fieldDate("nieobec", "do") != image.to) break;
-    if (!call("DELETED").logicalOr(false) && imageOfCurrentRecord() == image) ++like;
+    countIfLike();
   }
   return like;
 }
@@ -295,7 +304,7 @@ void settleInterruptedSave(const std::string& nr) {
     SaveJournal::remove(journal);  // a write of it killed before its rename
     return;
   }
-  const int like = recordsLike(intent->record);
+  const int like = recordsLike(intent->record, true);
   const bool reached = intent->deletion ? like < intent->likeBefore : like > intent->likeBefore;
   const EmployeeCounters now = countersInMain();
   const EmployeeCounters& wanted = reached ? intent->after : intent->before;
