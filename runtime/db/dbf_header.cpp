@@ -120,7 +120,11 @@ DbfLayout DbfLayout::decode(std::span<const uint8_t> region, uint64_t fileSize, 
   }
   if (!stored && next > h.recordLen) damaged(file, "fields are longer than the record");
   uint64_t needed = uint64_t(h.headerLen) + uint64_t(h.recCount) * h.recordLen;
-  if (needed > fileSize)
+  const uint64_t body = fileSize - h.headerLen;
+  if (needed > fileSize && body % h.recordLen <= 1) {
+    layout.recordsMissing = h.recCount - uint32_t(body / h.recordLen);
+    layout.header.recCount = uint32_t(body / h.recordLen);
+  } else if (needed > fileSize)
     damaged(file, "file is truncated: " + std::to_string(h.recCount) + " records need " + std::to_string(needed) +
                       " bytes, the file has " + std::to_string(fileSize));
   return layout;

@@ -65,9 +65,15 @@ struct FieldDescriptor {
 struct DbfLayout {
   DbfHeader header;
   std::vector<FieldDescriptor> fields;
+  // Records the header counted that the file does not hold: whole records missing at its end
+  // (a power cut kept the header's new count, not the records it counts). header.recCount is
+  // then the count the file's size gives.
+  uint32_t recordsMissing = 0;
 
   // Decodes the header region of `file` (its name is used in errors); checks every length
-  // against the file's size and the record length against the fields.
+  // against the file's size and the record length against the fields. A file shorter than its
+  // count by whole records (the end-of-file byte after them or not) is taken at the count its size
+  // gives (recordsMissing); one that ends inside a record is refused.
   static DbfLayout decode(std::span<const uint8_t> region, uint64_t fileSize, const std::string& file);
   // Encodes to exactly header.headerLen bytes (fields, terminator, zero-filled rest).
   std::vector<uint8_t> encode() const;

@@ -131,6 +131,14 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& path, OpenOptions op
   // counts it, so the count read is never ahead of the size read after it.
   uint64_t size = f.size();
   DbfLayout layout = DbfLayout::decode(region, size, path);
+  if (layout.recordsMissing > 0 && (size - layout.header.headerLen) % layout.header.recordLen == 1) {
+    // The byte past the last whole record must be the end-of-file mark, or a record was cut.
+    uint8_t eof = 0;
+    f.readExact(size - 1, &eof, 1);
+    if (eof != 0x1A)
+      throw Error(ErrorKind::Corrupt, "Corruption detected: file is truncated inside a record", "open", path)
+          .because(ErrorCause::Truncated);
+  }
   std::unique_ptr<DbfTable> t(new DbfTable(std::move(f), std::move(layout), options.shared, options.readOnly));
   std::memcpy(t->headBytes_, head, 32);
   t->scheme_ = lockSchemeFor((head[28] & kFlagStructuralCdx) != 0 || File::exists(memoPathFor(path, "cdx")));
@@ -241,12 +249,37 @@ uint32_t DbfTable::countOnDisk() {
 }
 
 void DbfTable::refresh() {
-  if (!shared_) return;
+  if (!shared_ || layout_.recordsMissing > 0) return;  // counted from the size until it is mended
   const uint32_t n = countOnDisk();
   if (n != recCount_ && recordOffset(n + 1) > file_.size())
     throw Error(ErrorKind::Corrupt, "Corruption detected: file is truncated", "read", path())
         .because(ErrorCause::Truncated);
   recCount_ = diskCount_ = n;
+}
+
+bool DbfTable::mendMissingRecords() {
+  if (layout_.recordsMissing == 0 || readOnly_) return false;
+  if (shared_ && !waitForHeaderLock(true)) return false;  // the next opening mends it
+  bool mended = false;
+  try {
+    // Read again under the lock: another opener may have mended it, and appended since.
+    const uint32_t onDisk = countOnDisk();
+    const uint32_t fits = uint32_t((file_.size() - layout_.header.headerLen) / recLen_);
+    if (onDisk > fits) {
+      uint8_t count[4];
+      for (int i = 0; i < 4; ++i) count[i] = uint8_t(fits >> (8 * i));
+      file_.writeHead(4, count, 4);
+      file_.sync();
+      mended = true;
+    }
+    recCount_ = diskCount_ = fileRecs_ = layout_.header.recCount = std::min(onDisk, fits);
+  } catch (...) {
+    if (shared_) file_.unlockRange(scheme_.header().offset, scheme_.header().length);
+    throw;
+  }
+  if (shared_) file_.unlockRange(scheme_.header().offset, scheme_.header().length);
+  layout_.recordsMissing = 0;
+  return mended;
 }
 
 void DbfTable::unmap() noexcept {

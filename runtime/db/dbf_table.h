@@ -81,6 +81,13 @@ class DbfTable {
   const std::vector<FieldDescriptor>& fields() const { return layout_.fields; }
   int fieldIndex(std::string_view name) const;  // -1 when absent; case-insensitive
   bool interruptedWrite() const { return interrupted_; }
+  // Records the header counted that the file lost at its end (see DbfLayout::recordsMissing); the
+  // table is read at the count its size gives until mendMissingRecords.
+  uint32_t recordsMissing() const { return layout_.recordsMissing; }
+  // The header's count made the one the size gives, synced (in shared use under the header lock,
+  // read again there); true when this call wrote it. Whatever indexes the table has must be
+  // flagged first, durably: they may hold keys of the lost records.
+  bool mendMissingRecords();
   // Our mark of a write in progress is on the disk now.
   bool markedInProgress() const { return inProgressOnDisk_; }
   // Exclusive use: the indexes could not take every change (a failed commit), so close leaves the

@@ -150,6 +150,9 @@ class WorkArea final : public RecordListener {
                  const CreateTagOptions& options = {});
   bool destroyTag(std::string_view tagName);
   void reindex();
+  // At opening, a table whose last records were lost (DbfTable::recordsMissing): the structural
+  // index flagged for its rebuild, durably, then the header's count mended, and the user told.
+  void mendMissingRecords();
   uint64_t keysIncluded() const { return keysIncluded_; }
 
   // --- scopes (of the controlling order) ---

@@ -11,6 +11,7 @@
 #include "runtime/core/names.h"
 #include "runtime/db/cdx_keys.h"
 #include "runtime/db/field_codec.h"
+#include "runtime/db/damage_notice.h"
 #include "runtime/db/work_area.h"
 #include "runtime/db/work_areas.h"
 
@@ -605,6 +606,30 @@ void WorkArea::rebuildBags() {
     b->flush();
   }
   rebuildTagList();
+}
+
+void WorkArea::mendMissingRecords() {
+  const uint32_t missing = table_->recordsMissing();
+  if (missing == 0 || table_->readOnly()) return;
+  if (CdxBag* structural = structuralBag()) {
+    // The index may hold keys of the lost records: flagged under its lock, as a writer flags it,
+    // and on the disk before the count that the keys no longer match.
+    File& index = structural->pager().file();
+    const bool shared = table_->shared();
+    if (shared && !index.lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length)) return;
+    try {
+      structural->setWriteWitness(true, true);
+    } catch (...) {
+      if (shared) index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
+      throw;
+    }
+    if (shared) index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
+    stale_ = true;
+    staleBag_ = structural->path();
+  }
+  if (table_->mendMissingRecords())
+    tellDamage("Zbio`r " + File::nameOf(table_->path()) + " utracil` ostatnie rekordy (" + std::to_string(missing) +
+               "): przerwany zapis.");
 }
 
 void WorkArea::reindex() {

@@ -66,6 +66,7 @@ WorkArea& WorkAreas::use(const std::string& path, const UseOptions& options) {
     struct stat st;
     std::string bag = structuralBagPath(path);
     if (::stat(bag.c_str(), &st) == 0) ref.addBag(bag);
+    ref.mendMissingRecords();
     ref.goTop();
   } catch (...) {
     areas_.erase(number);

@@ -2,6 +2,7 @@
 #include "suite/screen/messages.h"
 
 #include "runtime/core/functions.h"
+#include "runtime/db/damage_notice.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
 #include "suite/forms/display_text.h"
@@ -117,6 +118,8 @@ void unwindStatusLine(size_t depth) {
 void redrawStatusLine() { drawStatusLine(); }
 
 void registerMessageFunctions() {
+  // What the table layer mends in a damaged file the user learns from a message window.
+  rt::db::setDamageNotice([](const std::string& text) { showMessage({displayText(text)}, 3, 0, 0); });
   rt::Functions& f = rt::functions();
   f.add("KOM3", [](rt::Args& a) {
     showMessage(messageLines(a[0]), int(a[3].intOr(0)), int(a[1].intOr(0)), int(a[2].intOr(0)));

@@ -379,7 +379,9 @@ TEST(DbfTable, DamagedFilesGiveAClearErrorAndStayUntouched) {
       {"memo width 8", [](std::string b) { b.replace(32 * 5 + 16, 1, 1, char(8)); return b; }, "memo field UW has length 8"},
       {"memo width 3", [](std::string b) { b.replace(32 * 5 + 16, 1, 1, char(3)); return b; }, "memo field UW has length 3"},
       {"truncated", [](std::string b) { return b.substr(0, b.size() - 30); }, "truncated"},
-      {"record count", [](std::string b) { b.at(4) = 100; return b; }, "truncated"},
+      // A count ahead of the records by whole records opens (missing_records_test.cpp); one that
+      // leaves the file ending inside a record does not.
+      {"record count", [](std::string b) { b.at(4) = 100; return b.substr(0, b.size() - 3); }, "truncated"},
       {"empty", [](std::string) { return std::string("\x03\x7c", 2); }, "too short"},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,175 @@
+// A table whose header counts records its file lost at the end (a power cut kept the header's new
+// count and not the appended records): it opens at the count its size gives, its index flagged
+// for the rebuild, its header mended and the user told once. A file that ends inside a record is
+// refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/core/context.h"
+#include "runtime/core/error.h"
+#include "runtime/core/std_functions.h"
+#include "runtime/db/damage_notice.h"
+#include "runtime/db/work_areas.h"
+#include "tests/runtime/db/helpers/index_check.h"
+#include "tests/runtime/db/helpers/key_tags.h"
+#include "tests/runtime/db/helpers/shared_use.h"
+#include "tests/runtime/db/helpers/temp_dir.h"
+#include "tests/support/power_cut_disk.h"
+
+namespace rt::db {
+namespace {
+
+using testing::compareOrdersWithScan;
+using testing::makeSixKeyedRecords;
+using testing::sharedUse;
+using testing::TempDir;
+
+constexpr uint32_t kHeaderLen = 32 + 2 * 32 + 1, kRecordLen = 1 + 6 + 8;
+
+uint32_t countInHeader(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  uint8_t b[8] = {};
+  in.read(reinterpret_cast<char*>(b), 8);
+  return uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+}
+
+// Six records counted; the file cut to `size` bytes (its end-of-file byte `eof`, when given).
+void cutTable(const std::string& path, uint64_t size, int eof = -1) {
+  makeSixKeyedRecords(path, "key");
+  std::filesystem::resize_file(path, size);
+  if (eof >= 0) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(size - 1)).put(char(eof));
+  }
+}
+
+class MissingRecordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerStandardFunctions();
+    setDamageNotice([this](const std::string& text) { told_.push_back(text); });
+  }
+  void TearDown() override {
+    workAreas().closeAll();
+    setDamageNotice({});
+  }
+  std::vector<std::string> told_;
+};
+
+struct Shortfall {
+  const char* name;
+  uint32_t recordsLeft;
+  bool eofByte;
+  bool shared;
+};
+
+TEST_F(MissingRecordsTest, ATableThatLostWholeRecordsOpensFlaggedAndMendedAndTellsOnce) {
+  const Shortfall cases[] = {
+      {"two records lost, end-of-file byte kept, shared", 4, true, true},
+      {"two records lost, no end-of-file byte, shared", 4, false, true},
+      {"one record lost, end-of-file byte kept, exclusive", 5, true, false},
+      {"every record lost, exclusive", 0, false, false},
+  };
+  for (const Shortfall& c : cases) {
+    SCOPED_TRACE(c.name);
+    told_.clear();
+    TempDir dir;
+    const std::string path = dir.file("nieobec.dbf");
+    const uint64_t size = kHeaderLen + uint64_t(c.recordsLeft) * kRecordLen;
+    cutTable(path, size + (c.eofByte ? 1 : 0), c.eofByte ? 0x1A : -1);
+    UseOptions use;
+    use.shared = c.shared;
+    WorkArea& w = workAreas().use(path, use);
+    EXPECT_EQ(w.table().recCount(), c.recordsLeft);
+    EXPECT_TRUE(w.indexesStale());
+    EXPECT_EQ(countInHeader(path), c.recordsLeft);
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_NE(told_[0].find("nieobec.dbf"), std::string::npos) << told_[0];
+    EXPECT_NE(told_[0].find("(" + std::to_string(6 - c.recordsLeft) + ")"), std::string::npos) << told_[0];
+    workAreas().closeAll();
+    // The rebuild the program runs on a flagged index, then openings as any other.
+    WorkArea& alone = workAreas().use(path, {});
+    EXPECT_TRUE(alone.indexesStale());
+    alone.reindex();
+    EXPECT_FALSE(alone.indexesStale());
+    EXPECT_EQ(compareOrdersWithScan(alone), "");
+    alone.append();
+    alone.put(0, Value::text("r7"));
+    workAreas().closeAll();
+    WorkArea& again = workAreas().use(path, sharedUse());
+    EXPECT_FALSE(again.indexesStale());
+    EXPECT_EQ(again.table().recCount(), c.recordsLeft + 1);
+    EXPECT_EQ(told_.size(), 1u);
+    workAreas().closeAll();
+  }
+}
+
+TEST_F(MissingRecordsTest, AReadOnlyOpeningReadsTheRecordsThereAndWritesNothing) {
+  TempDir dir;
+  const std::string path = dir.file("t.dbf");
+  cutTable(path, kHeaderLen + 3 * kRecordLen);
+  const std::string before = testing::readFile(path);
+  UseOptions use;
+  use.shared = true;
+  use.readOnly = true;
+  WorkArea& w = workAreas().use(path, use);
+  EXPECT_EQ(w.table().recCount(), 3u);
+  w.goTo(3);
+  EXPECT_EQ(w.get(0).str(), "r3    ");
+  workAreas().closeAll();
+  EXPECT_EQ(testing::readFile(path), before);
+}
+
+TEST_F(MissingRecordsTest, AFileThatEndsInsideARecordIsRefusedAsBefore) {
+  const struct {
+    const char* name;
+    uint64_t size;
+    int lastByte;
+  } cases[] = {
+      {"three bytes into a record", kHeaderLen + 4 * kRecordLen + 3, -1},
+      {"one byte past a record that is no end-of-file byte", kHeaderLen + 4 * kRecordLen + 1, ' '},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.file("t.dbf");
+    cutTable(path, c.size, c.lastByte);
+    try {
+      workAreas().use(path, sharedUse());
+      ADD_FAILURE() << "opened";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+    }
+    EXPECT_EQ(countInHeader(path), 6u);
+    EXPECT_TRUE(told_.empty());
+    workAreas().closeAll();
+  }
+}
+
+TEST_F(MissingRecordsTest, WhereverThePowerGoesDuringTheMendTheIndexIsFlaggedOrMatches) {
+  TempDir dir;
+  const std::string path = dir.file("t.dbf");
+  cutTable(path, kHeaderLen + 4 * kRecordLen);
+  test_support::PowerCutDisk disk(dir.path());
+  workAreas().use(path, sharedUse());
+  workAreas().closeAll();
+  disk.stop();
+  disk.forEachState([&](const test_support::PowerCutState& state) {
+    SCOPED_TRACE(state.what);
+    TempDir cut;
+    state.writeTo(cut.path());
+    WorkArea& w = workAreas().use(cut.file("t.dbf"), sharedUse());
+    EXPECT_EQ(w.table().recCount(), 4u);
+    if (!w.indexesStale()) {
+      EXPECT_EQ(compareOrdersWithScan(w), "");
+    }
+    workAreas().closeAll();
+  });
+}
+
+}  // namespace
+}  // namespace rt::db
