@@ -132,10 +132,11 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& path, OpenOptions op
   uint64_t size = f.size();
   DbfLayout layout = DbfLayout::decode(region, size, path);
   if (layout.recordsMissing > 0 && (size - layout.header.headerLen) % layout.header.recordLen == 1) {
-    // The byte past the last whole record must be the end-of-file mark, or a record was cut.
+    // The byte past the last whole record must be the end-of-file mark, or the first byte (the
+    // deletion flag) of the lost record written over it, or a record was cut.
     uint8_t eof = 0;
     f.readExact(size - 1, &eof, 1);
-    if (eof != 0x1A)
+    if (eof != 0x1A && eof != ' ' && eof != '*')
       throw Error(ErrorKind::Corrupt, "Corruption detected: file is truncated inside a record", "open", path)
           .because(ErrorCause::Truncated);
   }

@@ -63,16 +63,17 @@ class MissingRecordsTest : public ::testing::Test {
 struct Shortfall {
   const char* name;
   uint32_t recordsLeft;
-  bool eofByte;
+  int lastByte;  // past the whole records; -1: none
   bool shared;
 };
 
 TEST_F(MissingRecordsTest, ATableThatLostWholeRecordsOpensFlaggedAndMendedAndTellsOnce) {
   const Shortfall cases[] = {
-      {"two records lost, end-of-file byte kept, shared", 4, true, true},
-      {"two records lost, no end-of-file byte, shared", 4, false, true},
-      {"one record lost, end-of-file byte kept, exclusive", 5, true, false},
-      {"every record lost, exclusive", 0, false, false},
+      {"two records lost, end-of-file byte kept, shared", 4, 0x1A, true},
+      {"two records lost, no end-of-file byte, shared", 4, -1, true},
+      {"one record lost, end-of-file byte kept, exclusive", 5, 0x1A, false},
+      {"one record lost, its deletion flag over the end-of-file byte, shared", 5, ' ', true},
+      {"every record lost, exclusive", 0, -1, false},
   };
   for (const Shortfall& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,7 +81,7 @@ TEST_F(MissingRecordsTest, ATableThatLostWholeRecordsOpensFlaggedAndMendedAndTel
     TempDir dir;
     const std::string path = dir.file("nieobec.dbf");
     const uint64_t size = kHeaderLen + uint64_t(c.recordsLeft) * kRecordLen;
-    cutTable(path, size + (c.eofByte ? 1 : 0), c.eofByte ? 0x1A : -1);
+    cutTable(path, size + (c.lastByte >= 0 ? 1 : 0), c.lastByte);
     UseOptions use;
     use.shared = c.shared;
     WorkArea& w = workAreas().use(path, use);
@@ -131,7 +132,7 @@ TEST_F(MissingRecordsTest, AFileThatEndsInsideARecordIsRefusedAsBefore) {
     int lastByte;
   } cases[] = {
       {"three bytes into a record", kHeaderLen + 4 * kRecordLen + 3, -1},
-      {"one byte past a record that is no end-of-file byte", kHeaderLen + 4 * kRecordLen + 1, ' '},
+      {"one byte past a record that is no end-of-file byte nor a deletion flag", kHeaderLen + 4 * kRecordLen + 1, 'x'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

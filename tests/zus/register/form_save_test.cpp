@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "runtime/db/damage_notice.h"
 #include "runtime/db/file.h"
 #include "runtime/db/lock_scheme.h"
 #include "tests/runtime/db/helpers/child_process.h"
@@ -104,6 +105,8 @@ class SaveAgainstOthers : public BenefitForm {
   Reopened reopened() {
     Reopened r;
     start([&] {
+      // What the table layer mended after a power cut is told among the messages.
+      rt::db::setDamageNotice([this](const std::string& text) { messages.push_back(text); });
       ASSERT_TRUE(call("_OPEN_SET", {txt("MAIN | SLOWNIK | DANE_WE | NIEOBEC | MAIN_2"), txt("SSSSS")})
                       .logicalOr(false));
       select("main");
@@ -456,6 +459,10 @@ TEST_F(SaveAgainstOthers, APowerCutAtAnyMomentOfASaveOrADeletionLeavesTheCounter
                {"new benefit", Change::NewBenefit, 0, 5},
                {"deletion", Change::Deletion, 17, 0}};
   start([&] { first = rt::context().memvars.get("lum_data").date(); });
+  replace("KOM3", [&](rt::Args& a) {
+    messages.push_back(company_test::messageText(a[0]));
+    return rt::Value();
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::optional<test_support::PowerCutDisk> disk;
