@@ -49,10 +49,17 @@ PayrollRunJournal::PayrollRunJournal(std::string dir) : dir_(std::move(dir)), pr
 }
 PayrollRunJournal::~PayrollRunJournal() {
   newest() = previous_;
-  if (!file_.isOpen()) return;
-  // Cleared: nothing in it is needed any more (a removal a power cut loses leaves a journal with
-  // nothing pending, which the next holder of an employee removes).
-  if (!pending_) rt::db::File::unlink(path_);
+  if (!file_.isOpen() || pending_) return;
+  // The last clearing on the disk before the run's caller changes the marks further (a Ctrl+F3
+  // unmarks the benefit): a power cut could otherwise keep those marks with the last intent, which
+  // then matches no record. The removal may be lost: a journal with nothing pending stays, and the
+  // next holder of an employee removes it.
+  try {
+    if (clearedSinceSync_) file_.sync();
+  } catch (const rt::Error&) {
+    return;  // the journal stays for the next holder of the employee to settle
+  }
+  rt::db::File::unlink(path_);
 }
 PayrollRunJournal* PayrollRunJournal::current() { return newest(); }
 void PayrollRunJournal::makeFile() {
@@ -82,6 +89,7 @@ void PayrollRunJournal::note(const PayrollIntent& intent) {
   file_.sync();
   noted_ = intent;
   pending_ = true;
+  clearedSinceSync_ = false;
 }
 
 void PayrollRunJournal::clear() {
@@ -89,6 +97,7 @@ void PayrollRunJournal::clear() {
   static const std::string cleared(kSlotBytes, '\0');
   file_.writeExact(0, cleared.data(), cleared.size());
   pending_ = false;
+  clearedSinceSync_ = true;
 }
 void PayrollRunJournal::handOver(const std::string& employeeJournal) {
   if (!pending_) return;

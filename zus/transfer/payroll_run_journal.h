@@ -36,7 +36,7 @@ class PayrollRunJournal {
   // The run's journal in the register's directory `dir`; its file is made with the first intent.
   // The newest one alive is current().
   explicit PayrollRunJournal(std::string dir);
-  // Removes the file unless a call is still pending in it.
+  // Removes the file unless a call is still pending in it, its last clearing synced first.
   ~PayrollRunJournal();
   PayrollRunJournal(const PayrollRunJournal&) = delete;
   PayrollRunJournal& operator=(const PayrollRunJournal&) = delete;
@@ -62,6 +62,7 @@ class PayrollRunJournal {
   rt::db::File file_;
   PayrollIntent noted_;
   bool pending_ = false;
+  bool clearedSinceSync_ = false;
   PayrollRunJournal* previous_;
 };
 
