@@ -7,8 +7,14 @@
 
 namespace zus {
 
-// Commits the work area's pending change and syncs the files of its table. rt::Error when the
-// commit or a sync fails.
-void commitToDisk(rt::db::WorkArea& area);
+// What a change wrote besides the record itself.
+enum class Written {
+  Everything,     // keys and memos too (or not known): every file of the table is synced
+  FieldsNoKeyHolds,  // fields that neither an order's key nor a memo holds: the table file alone
+};
+
+// Commits the work area's pending change and syncs the files of its table that `written` names.
+// rt::Error when the commit or a sync fails.
+void commitToDisk(rt::db::WorkArea& area, Written written = Written::Everything);
 
 }  // namespace zus

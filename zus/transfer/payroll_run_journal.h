@@ -54,6 +54,8 @@ class PayrollRunJournal {
   void handOver(const std::string& employeeJournal);
 
   const std::string& path() const { return path_; }
+  // The call noted last.
+  const PayrollIntent& noted() const { return noted_; }
 
  private:
   void makeFile();

@@ -226,13 +226,15 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
     run.clear();
     return result;
   }
-  // Payroll's item, then the marks, on the disk before the intent goes.
-  if (result == 0) commitToDisk(areaOf("dane_we"));
+  // Payroll's item, then the marks, on the disk before the intent goes. An item that was there
+  // changed only its value; a new one has its key too. The marks are fields no key holds.
+  const bool itemWasThere = run.noted().before.has_value();
+  if (result == 0) commitToDisk(areaOf("dane_we"), itemWasThere ? Written::FieldsNoKeyHolds : Written::Everything);
   RecordSend before = r;
   applied(r);
   putHeldMarks(nieobec, r);
   if (commitRecord(nieobec, why)) {
-    commitToDisk(nieobec);
+    commitToDisk(nieobec, Written::FieldsNoKeyHolds);
     payrollStepReached("marks");
     run.clear();
     return result;
@@ -243,7 +245,7 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
   // Given back, payroll holds what the marks on disk say; otherwise the call stays pending in the
   // employee's journal, and the next run that takes the employee writes the marks of the call.
   if (givenBack) {
-    if (changed) commitToDisk(areaOf("dane_we"));
+    if (changed) commitToDisk(areaOf("dane_we"), itemWasThere ? Written::FieldsNoKeyHolds : Written::Everything);
     run.clear();
   } else {
     try {
