@@ -3,6 +3,7 @@
 #include "zus/register/form_save.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -174,6 +175,9 @@ std::string writeJournal(const SaveIntent& intent, const BeforeTheSave& before) 
 SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea& employeeArea,
                                const std::string& journal, const BeforeTheSave& before, bool dropChange,
                                const std::function<bool()>& write) {
+  // A memo written goes to fresh blocks at the end of its file: one that kept its size took none.
+  const std::string memo = registerArea.table().memoPath();
+  const uint64_t memoSize = memo.empty() ? 0 : std::filesystem::file_size(memo);
   try {
     reg::selectAlias("nieobec");
     if (!write()) {
@@ -188,8 +192,10 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
     SaveJournal::remove(journal);
     return SaveOutcome::Refused;
   }
-  commitToDisk(registerArea);
-  commitToDisk(employeeArea);
+  registerArea.commit();
+  const bool memoWritten = !memo.empty() && std::filesystem::file_size(memo) != memoSize;
+  commitToDisk(registerArea, memoWritten ? Written::Everything : Written::RecordAndKeys);
+  commitToDisk(employeeArea, Written::FieldsNoKeyHolds);  // the counters and dates no key holds
   SaveJournal::remove(journal);
   return SaveOutcome::Saved;
 }

@@ -9,7 +9,8 @@ namespace zus {
 
 // What a change wrote besides the record itself.
 enum class Written {
-  Everything,     // keys and memos too (or not known): every file of the table is synced
+  Everything,        // keys and memos too (or not known): every file of the table is synced
+  RecordAndKeys,     // no memo: the table file and its index files
   FieldsNoKeyHolds,  // fields that neither an order's key nor a memo holds: the table file alone
 };
 
