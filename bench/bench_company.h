@@ -144,6 +144,32 @@ inline void buildStaff(const std::string& dir, Month payroll, int count) {
   done();
 }
 
+// The outside dialogs of a run started from the menu, answered without keys: every employee, the
+// payroll month, the menu's first item; the closing summary kept in `summary`; the program's end
+// closes its tables.
+inline void answerRunDialogs(std::vector<std::string>& summary) {
+  rt::Functions& f = rt::functions();
+  f.add("ZAKRES", [](rt::Args& a) {
+    a.assign(0, num(1));
+    return rt::Value();
+  });
+  f.add("MENU", [](rt::Args&) { return num(1); });
+  f.add("WYB_OKRESU", [](rt::Args& a) {
+    a.assign(2, num(0));
+    return flag(true);
+  });
+  f.add("SKONCZYLEM", [&summary](rt::Args& a) {
+    summary.clear();
+    if (a[0].isArray())
+      for (const rt::Value& l : a[0].arr()) summary.push_back(l.strOr(""));
+    return rt::Value();
+  });
+  f.add("MFKONIEC", [](rt::Args&) {
+    suite::call("DBCLOSEALL");
+    return rt::Value();
+  });
+}
+
 // The demo's payroll month, as its memory file in `dir` holds it.
 inline Month payrollMonthOf(const std::string& dir) {
   rt::PrivateFrame frame(rt::context().memvars);

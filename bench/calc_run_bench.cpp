@@ -62,28 +62,10 @@ void say(const char* format, ...) {
 // keys. Returns the milliseconds of `OBL_ZAS` alone, and its processor time in `cpu`.
 double timedRun(std::vector<std::string>& summary, int& messages, double& cpu) {
   rt::Functions& f = rt::functions();
-  f.add("ZAKRES", [](rt::Args& a) {
-    a.assign(0, num(1));
-    return rt::Value();
-  });
-  f.add("MENU", [](rt::Args&) { return num(1); });
-  f.add("WYB_OKRESU", [](rt::Args& a) {
-    a.assign(2, num(0));
-    return flag(true);
-  });
+  answerRunDialogs(summary);
   f.add("DECYZJA", [](rt::Args& a) { return flag(a[0].logicalOr(false)); });
   f.add("KOM3", [&messages](rt::Args&) {
     ++messages;
-    return rt::Value();
-  });
-  f.add("SKONCZYLEM", [&summary](rt::Args& a) {
-    summary.clear();
-    if (a[0].isArray())
-      for (const rt::Value& l : a[0].arr()) summary.push_back(l.strOr(""));
-    return rt::Value();
-  });
-  f.add("MFKONIEC", [](rt::Args&) {
-    suite::call("DBCLOSEALL");
     return rt::Value();
   });
   double ms = -1;

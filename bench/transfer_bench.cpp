@@ -32,27 +32,9 @@ void runFromMenu(const char* entry, bool yes, std::vector<std::string>& summary,
   rt::context().memvars.clearAll();
   zus::registerProgramFunctions();
   rt::Functions& f = rt::functions();
-  f.add("ZAKRES", [](rt::Args& a) {
-    a.assign(0, num(1));
-    return rt::Value();
-  });
-  f.add("MENU", [](rt::Args&) { return num(1); });
-  f.add("WYB_OKRESU", [](rt::Args& a) {
-    a.assign(2, num(0));
-    return flag(true);
-  });
+  answerRunDialogs(summary);
   f.add("DECYZJA", [yes](rt::Args& a) { return flag(yes || a[0].logicalOr(false)); });
   f.add("KOM3", [](rt::Args&) { return rt::Value(); });
-  f.add("SKONCZYLEM", [&summary](rt::Args& a) {
-    summary.clear();
-    if (a[0].isArray())
-      for (const rt::Value& l : a[0].arr()) summary.push_back(l.strOr(""));
-    return rt::Value();
-  });
-  f.add("MFKONIEC", [](rt::Args&) {
-    suite::call("DBCLOSEALL");
-    return rt::Value();
-  });
   f.add("FEKRAN", [&ms, entry](rt::Args&) {
     double t0 = nowMs();
     rt::functions().call(entry);
