@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "runtime/core/error.h"
@@ -177,7 +178,8 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
                                const std::function<bool()>& write) {
   // A memo written goes to fresh blocks at the end of its file: one that kept its size took none.
   const std::string memo = registerArea.table().memoPath();
-  const uint64_t memoSize = memo.empty() ? 0 : std::filesystem::file_size(memo);
+  std::error_code unread;  // a size that cannot be read counts as a memo written
+  const uintmax_t memoBefore = memo.empty() ? 0 : std::filesystem::file_size(memo, unread);
   try {
     reg::selectAlias("nieobec");
     if (!write()) {
@@ -193,7 +195,8 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
     return SaveOutcome::Refused;
   }
   registerArea.commit();
-  const bool memoWritten = !memo.empty() && std::filesystem::file_size(memo) != memoSize;
+  const uintmax_t memoAfter = memo.empty() ? 0 : std::filesystem::file_size(memo, unread);
+  const bool memoWritten = unread || memoAfter != memoBefore;
   commitToDisk(registerArea, memoWritten ? Written::Everything : Written::RecordAndKeys);
   commitToDisk(employeeArea, Written::FieldsNoKeyHolds);  // the counters and dates no key holds
   SaveJournal::remove(journal);
