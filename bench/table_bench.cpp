@@ -1,6 +1,9 @@
 // The table-engine workload: one million records with memos, three tags in the structural index,
 // seeks, an ordered walk, appends with the tags open and locked updates in shared use. Prints
 // each phase's time and the process's peak memory, and checks the workload's expected results.
+// W1-W6 run with hard commit off, as the other engine runs them by default; H1 then commits each
+// change to the disk (hard commit on) on a table of its own, as bench/harbour/hard_commit_bench.prg
+// does with SET HARDCOMMIT ON.
 //
 // Usage: table_bench [directory]   (default /tmp/table_bench; the files are left there)
 #include <sys/resource.h>
@@ -95,6 +98,47 @@ void appendRecords(WorkArea& w, uint32_t first, uint32_t last, Minstd& r) {
   }
 }
 
+// H1: hard commit on; a new table with the three tags, opened shared: 1,000 appends, then 1,000
+// locked updates of KW, each followed by a commit.
+void hardCommitPhase(const std::string& path) {
+  for (const char* ext : {".dbf", ".fpt", ".cdx"}) std::filesystem::remove(std::filesystem::path(path).replace_extension(ext));
+  DbfTable::create(path, {{"NR_PRAC", 'C', 5, 0}, {"OD", 'D', 8, 0}, {"DO", 'D', 8, 0}, {"KW", 'N', 12, 2},
+                          {"NAZW", 'C', 30, 0}, {"UW", 'M', 10, 0}});
+  {
+    WorkArea& w = workAreas().use(path, {});
+    w.createTag("", "TAG1", "NR_PRAC+DTOS(DO)");
+    w.createTag("", "TAG2", "KW");
+    w.createTag("", "TAG3", "NAZW");
+    workAreas().closeAll();
+  }
+  context().settings.hardCommit = true;
+  const double t0 = nowMs();
+  UseOptions shared;
+  shared.shared = true;
+  WorkArea& s = workAreas().use(path, shared);
+  Minstd r(56789);
+  for (uint32_t n = 1; n <= 1000; ++n) {
+    appendRecords(s, n, n, r);
+    s.commit();
+    s.unlockAll();
+  }
+  uint32_t refused = 0;
+  for (int i = 0; i < 1000; ++i) {
+    s.goTo(uint32_t(1 + r.draw(1000)));
+    if (!s.lockCurrent()) {
+      ++refused;
+      continue;
+    }
+    s.put(3, Value::number(double(int64_t(r.draw(5500001)) - 500000) / 100.0, 2));
+    s.commit();
+    s.unlockAll();
+  }
+  workAreas().closeAll();
+  context().settings.hardCommit = false;
+  check(refused == 0, "H1 every lock granted");
+  report("H1", nowMs() - t0, "(hard commit: 1,000 appends and 1,000 updates, each committed)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +152,7 @@ int main(int argc, char** argv) {
   const std::string path = dir + "/bench.dbf";
   for (const char* ext : {".dbf", ".fpt", ".cdx"}) std::filesystem::remove(dir + "/bench" + ext);
   context().settings.deleted = true;
+  context().settings.hardCommit = false;
   WorkAreas& areas = workAreas();
 
   Minstd gen(12345);
@@ -254,6 +299,7 @@ int main(int argc, char** argv) {
     check(c.recno() == 859999 && c.currentKey(c.order()) == "1999920270123", "TAG1 last key (859999)");
     areas.closeAll();
   }
+  hardCommitPhase(dir + "/hc.dbf");
   std::printf(failures ? "%d checks failed\n" : "all checks passed\n", failures);
   return failures ? 1 : 0;
 }

@@ -57,6 +57,7 @@ Ref member(Settings& s, int n) {
     case SetId::Wrap: return {&s.wrap};
     case SetId::Message: return {nullptr, &s.message};
     case SetId::MCenter: return {&s.mcenter};
+    case SetId::HardCommit: return {&s.hardCommit};
   }
   return {};
 }

@@ -45,6 +45,7 @@ enum class SetId : int {
   Wrap = 35,
   Message = 36,
   MCenter = 37,
+  HardCommit = 106,
 };
 
 struct Settings {
@@ -79,6 +80,9 @@ struct Settings {
   bool wrap = false;
   int message = 0;
   bool mcenter = false;
+  // A commit (DBCOMMIT, COMMIT, the close of a changed table) returns only once what it wrote is
+  // on the disk, and an index write keeps its order there (see docs/durability-and-locks.md).
+  bool hardCommit = true;
 
   // SET(n): the current value of setting n (NIL for an unknown number never set).
   Value get(int n) const;

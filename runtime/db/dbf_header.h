@@ -66,8 +66,9 @@ struct DbfLayout {
   DbfHeader header;
   std::vector<FieldDescriptor> fields;
   // Records the header counted that the file does not hold: whole records missing at its end
-  // (a power cut kept the header's new count, not the records it counts). header.recCount is
-  // then the count the file's size gives.
+  // (a power cut kept the header's new count, not the records it counts), the file ending at a
+  // record's end or one byte past it (the end-of-file byte, or the first byte of a record whose
+  // rest was lost). header.recCount is then the count the file's size gives.
   uint32_t recordsMissing = 0;
 
   // Decodes the header region of `file` (its name is used in errors); checks every length

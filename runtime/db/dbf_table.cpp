@@ -12,6 +12,7 @@
 
 #include "runtime/core/names.h"
 #include "runtime/core/error.h"
+#include "runtime/db/damage_notice.h"
 #include "runtime/db/field_codec.h"
 #include "runtime/db/leftovers.h"
 #include "runtime/db/lock_scheme.h"
@@ -131,15 +132,6 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& path, OpenOptions op
   // counts it, so the count read is never ahead of the size read after it.
   uint64_t size = f.size();
   DbfLayout layout = DbfLayout::decode(region, size, path);
-  if (layout.recordsMissing > 0 && (size - layout.header.headerLen) % layout.header.recordLen == 1) {
-    // The byte past the last whole record must be the end-of-file mark, or the first byte (the
-    // deletion flag) of the lost record written over it, or a record was cut.
-    uint8_t eof = 0;
-    f.readExact(size - 1, &eof, 1);
-    if (eof != 0x1A && eof != ' ' && eof != '*')
-      throw Error(ErrorKind::Corrupt, "Corruption detected: file is truncated inside a record", "open", path)
-          .because(ErrorCause::Truncated);
-  }
   std::unique_ptr<DbfTable> t(new DbfTable(std::move(f), std::move(layout), options.shared, options.readOnly));
   std::memcpy(t->headBytes_, head, 32);
   t->scheme_ = lockSchemeFor((head[28] & kFlagStructuralCdx) != 0 || File::exists(memoPathFor(path, "cdx")));
@@ -267,6 +259,9 @@ bool DbfTable::mendMissingRecords() {
     const uint32_t onDisk = countOnDisk();
     const uint32_t fits = uint32_t((file_.size() - layout_.header.headerLen) / recLen_);
     if (onDisk > fits) {
+      // The byte past the last record may be the first of a record whose rest was lost.
+      const uint8_t eof = 0x1A;
+      file_.writeExact(layout_.header.headerLen + uint64_t(fits) * recLen_, &eof, 1);
       uint8_t count[4];
       for (int i = 0; i < 4; ++i) count[i] = uint8_t(fits >> (8 * i));
       file_.writeHead(4, count, 4);
@@ -445,9 +440,19 @@ Value DbfTable::get(size_t i) {
     auto it = pendingMemos_.find(i);
     if (it != pendingMemos_.end()) return Value::text(it->second);
     if (!memo_) return Value::text("");
-    return Value::text(memo_->read(readMemoBlock(f, rec_.data())));
+    const uint32_t block = readMemoBlock(f, rec_.data());
+    if (memo_->pastTheEnd(block)) return lostMemo(i);
+    return Value::text(memo_->read(block));
   }
   return readFieldValue(f, rec_.data());
+}
+
+Value DbfTable::lostMemo(size_t i) {
+  if (lostMemos_.insert({recno_, i}).second)
+    tellDamage("Zbio`r " + File::nameOf(path()) + ", rekord " + std::to_string(recno_) + ", pole " +
+               layout_.fields[i].name + ": uszkodzona notatka.");
+  if (dirty_) pendingMemos_.emplace(i, std::string());
+  return Value::text("");
 }
 
 void DbfTable::requireWritable(const char* op) {
@@ -459,7 +464,12 @@ void DbfTable::prepareChange() {
   requireWritable("write");
   if (shared_ && !appended_ && !fileLocked_ && !recordLocked(recno_))
     throw Error(ErrorKind::Lock, "Lock required", "write", path()).because(ErrorCause::LockNeeded);
-  if (!dirty_) protocol_.beforeChange();
+  if (!dirty_) {
+    protocol_.beforeChange();
+    // A memo whose text was lost is written again (empty, unless given) with the record.
+    for (const auto& [recno, field] : lostMemos_)
+      if (recno == recno_) pendingMemos_.emplace(field, std::string());
+  }
   dirty_ = true;
 }
 
@@ -613,6 +623,12 @@ void DbfTable::markDurably() {
   if (shared_ || readOnly_) return;
   protocol_.mark();
   file_.sync();
+}
+
+void DbfTable::syncWritten() {
+  file_.syncIfWritten();
+  if (memo_) memo_->syncIfWritten();
+  protocol_.syncIndexes();
 }
 
 void DbfTable::commit() {

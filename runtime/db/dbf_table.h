@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -167,6 +168,8 @@ class DbfTable {
   void markDurably();
   // flush + every cached block + header; the write-in-progress mark is cleared.
   void commit();
+  // The table, memo and index files written since their last sync made durable (data sync).
+  void syncWritten();
   // Calls fn for every record in record-number order with its bytes (pending writes included),
   // reading the file in large runs; the record buffer is not moved.
   void scan(const std::function<void(uint32_t recno, const uint8_t* record)>& fn);
@@ -212,6 +215,9 @@ class DbfTable {
     return pending_.data() + size_t(n - pendingFirst_) * recLen_;
   }
   void requireWritable(const char* op);
+  // A memo field of the record that points past the end of the memo file: told once, read as
+  // empty, and written again with the record's next write.
+  Value lostMemo(size_t field);
   // Refuses a value a memo field cannot take, or a memo field without its memo file.
   void checkMemoValue(const FieldDescriptor& f, const Value& v) const;
   // Writes the texts into the memo file and their block numbers into the record image.
@@ -254,6 +260,7 @@ class DbfTable {
   std::vector<uint8_t> rec_, blank_;
   bool dirty_ = false, appended_ = false;
   std::unordered_map<size_t, std::string> pendingMemos_;  // field -> text, written on flush
+  std::set<std::pair<uint32_t, size_t>> lostMemos_;       // (record, field) told of (lostMemo)
   // Names asked for, as asked, and their field (-1: none): a record is read field by field by
   // name many times over, and the fields never change while the table is open.
   mutable std::unordered_map<std::string, int> fieldIndexOf_;

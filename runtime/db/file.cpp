@@ -101,7 +101,8 @@ File::File(File&& other) noexcept
       network_(other.network_),
       head_(std::exchange(other.head_, nullptr)),
       headLen_(std::exchange(other.headLen_, 0)),
-      headTried_(std::exchange(other.headTried_, false)) {}
+      headTried_(std::exchange(other.headTried_, false)),
+      written_(std::exchange(other.written_, false)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -113,6 +114,7 @@ File& File::operator=(File&& other) noexcept {
     head_ = std::exchange(other.head_, nullptr);
     headLen_ = std::exchange(other.headLen_, 0);
     headTried_ = std::exchange(other.headTried_, false);
+    written_ = std::exchange(other.written_, false);
   }
   return *this;
 }
@@ -195,7 +197,7 @@ void File::readExact(uint64_t off, void* buf, size_t n) const {
         .because(ErrorCause::Truncated);
 }
 
-void File::checkWriteFault(uint64_t off, size_t n) const {
+void File::checkWriteFault(uint64_t off, size_t n) {
   if (readOnly_)
     throw Error(ErrorKind::Write, "Write error: file is open read-only", "write", path_, EBADF)
         .because(ErrorCause::ReadOnly);
@@ -204,6 +206,7 @@ void File::checkWriteFault(uint64_t off, size_t n) const {
     if (int err = fault(path_, off, n))
       throw Error(ErrorKind::Write, "Write error: " + osText(err), "write", path_, err, true);
   }
+  written_ = true;
 }
 
 void File::writeExact(uint64_t off, const void* buf, size_t n) {
@@ -291,6 +294,7 @@ uint64_t File::size() const {
 void File::truncate(uint64_t length) {
   unmapHead();  // the next use maps what is left
   changing(path_);
+  written_ = true;
   int r;
   do r = ::ftruncate(fd_, off_t(length));
   while (r != 0 && errno == EINTR);
@@ -413,6 +417,7 @@ void File::sync() {
     int err = errno;
     throw Error(ErrorKind::Write, "Write error: " + osText(err), "sync", path_, err, true);
   }
+  written_ = false;
   if (auto& observer = syncObserver()) observer(path_);
 }
 

@@ -72,6 +72,11 @@ class File {
   uint64_t size() const;
   void truncate(uint64_t length);
   void sync();
+  // Whether this descriptor wrote (or truncated) the file since its last sync; the sync only then.
+  bool writtenSinceSync() const { return written_; }
+  void syncIfWritten() {
+    if (written_) sync();
+  }
   // Renames the file over `newPath` (an existing file there is replaced in one step) and takes
   // that name; rt::Error(Write) naming the file when it fails.
   void renameTo(const std::string& newPath);
@@ -148,7 +153,7 @@ class File {
   // The mapped first page, or null; headLen_ bytes of it lie inside the file.
   uint8_t* head(uint64_t off, size_t n) const;
   void unmapHead() noexcept;
-  void checkWriteFault(uint64_t off, size_t n) const;
+  void checkWriteFault(uint64_t off, size_t n);
   bool flockWhole(bool exclusive);
 
   int fd_ = -1;
@@ -158,6 +163,7 @@ class File {
   mutable uint8_t* head_ = nullptr;
   mutable size_t headLen_ = 0;
   mutable bool headTried_ = false;
+  bool written_ = false;
 };
 
 }  // namespace rt::db

@@ -108,6 +108,17 @@ std::string MemoFile::read(uint32_t block) const {
   return text;
 }
 
+bool MemoFile::pastTheEnd(uint32_t block) const {
+  if (block == 0) return false;
+  const uint64_t size = file_.size();
+  const uint64_t off = uint64_t(block) * blockSize_;
+  if (off >= size) return true;
+  if (kind_ != Kind::Fpt || off < FptHeader::kSize || off + 8 > size) return false;
+  uint8_t hb[8];
+  file_.readExact(off, hb, 8);
+  return off + 8 + MemoBlockHeader::decode(std::span<const uint8_t, 8>(hb, 8)).length > size;
+}
+
 std::string MemoFile::readFpt(uint32_t block, uint32_t* type) const {
   const uint64_t size = file_.size();
   const uint64_t off = uint64_t(block) * blockSize_;

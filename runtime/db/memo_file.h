@@ -54,6 +54,9 @@ class MemoFile {
 
   // The memo at `block`; block 0 is the empty memo.
   std::string read(uint32_t block) const;
+  // Whether the memo at `block` lies past the end of the file, wholly or in part: its text never
+  // reached the disk (a power cut kept the record that points to it, not the memo).
+  bool pastTheEnd(uint32_t block) const;
   // Writes `text` to fresh blocks and returns the first block's number (0 for an empty text).
   // In shared use a memo file lock not granted within about two seconds is rt::Error Lock.
   uint32_t write(std::string_view text);
@@ -62,6 +65,7 @@ class MemoFile {
   uint32_t copyFrom(const MemoFile& source, uint32_t block);
   void setShared(bool shared) { shared_ = shared; }
   void sync() { file_.sync(); }
+  void syncIfWritten() { file_.syncIfWritten(); }
   void replace(const std::string& livePath) { file_.replace(livePath); }
 
  private:

@@ -583,7 +583,12 @@ void WorkArea::commit() {
   if (!table_->shared())
     for (auto& b : bags_)
       if (!b->readOnly()) b->flush();
+  // Hard commit: what was written is on the disk before the mark that flags the indexes comes off
+  // (exclusive use), and the mark's removal too before the commit returns.
+  const bool hard = context().settings.hardCommit && !table_->readOnly();
+  if (hard) table_->syncWritten();
   table_->commit();
+  if (hard) table_->syncWritten();
 }
 
 // PACK and ZAP put in place a new table marked as a write in progress, synced, before its indexes

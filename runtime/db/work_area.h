@@ -207,6 +207,7 @@ class WorkArea final : public RecordListener {
   bool indexesChange(DbfTable& table) override;
   bool indexLocksGuardMark(DbfTable& table) override;
   bool writeWitnessed(DbfTable& table) override;
+  void syncIndexes(DbfTable& table) override;
 
  private:
   struct Relation {

@@ -697,6 +697,11 @@ bool WorkArea::writeWitnessed(DbfTable&) {
   return bag && bag->writeWitnessed();
 }
 
+void WorkArea::syncIndexes(DbfTable&) {
+  for (auto& b : bags_)
+    if (!b->readOnly()) b->pager().file().syncIfWritten();
+}
+
 bool WorkArea::indexLocksGuardMark(DbfTable&) { return structuralBag() != nullptr; }
 
 void WorkArea::afterWrite(DbfTable& table, bool appended) {

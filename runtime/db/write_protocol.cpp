@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/core/context.h"
 #include "runtime/core/error.h"
 #include "runtime/db/dbf_table.h"
 
@@ -14,6 +15,8 @@ void WriteProtocol::violated(const char* rule) {
   std::fflush(stderr);
   std::abort();
 }
+
+bool WriteProtocol::hardCommit() { return context().settings.hardCommit; }
 
 bool WriteProtocol::headerHeld() const { return !table_.shared_ || table_.headerLockDepth_ > 0; }
 
@@ -49,6 +52,7 @@ void WriteProtocol::writeBuffer() {
   IndexHold indexes = holdIndexes("write");
   checkInterrupted("write");
   writeRecord(true);
+  if (hardCommit()) t.syncWritten();
   if (headerGuardsMark) {
     writeCounter(false);
   } else {
@@ -84,6 +88,7 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordere
   // counted (the mark of a write in progress stays until the keys are in).
   writeCounter(true);
   writeKeys(true);
+  if (hardCommit()) t.syncWritten();
   writeCounter(false);
   return true;
 }
@@ -164,6 +169,11 @@ void WriteProtocol::mark() {
     t.file_.writeExact(kInProgressByte, &one, 1);
   }
   t.inProgressOnDisk_ = true;
+  // What flags the indexes reaches the disk before any record whose keys they may then lack.
+  if (hardCommit() && indexes_ && !indexes_->toleratesInterruptedWrite(t)) {
+    if (indexLocksGuardMark()) syncIndexes();
+    else t.file_.sync();
+  }
 }
 
 void WriteProtocol::checkRecordWrite(bool indexed) {
@@ -218,6 +228,10 @@ void WriteProtocol::unmark() {
 void WriteProtocol::writeCounter(bool marked) {
   expect([&] { return headerHeld(); }, "the table header written whole without the header lock");
   table_.writeHeader(marked);
+}
+
+void WriteProtocol::syncIndexes() {
+  if (indexes_) indexes_->syncIndexes(table_);
 }
 
 void WriteProtocol::beforeChange() {

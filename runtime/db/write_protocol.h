@@ -25,6 +25,13 @@
 //   8. keys           -- the old entries out, the new ones in, each bag published.
 //   9. unmark         -- the witness goes off, then the mark (or the header is written whole,
 //                        unmarked, by a writer holding the header lock).
+// With hard commit on (SET HARDCOMMIT, Settings::hardCommit) a write also keeps this order on the
+// disk, which writes back cached pages in any order: the witness (without a structural index, the
+// mark) is synced in step 5 before any record it flags is written, and in shared use the record,
+// memos and keys are synced before step 9, so that a power cut leaves either the old entries or
+// the new ones, or the index flagged. These two syncs are made under the index locks, the only
+// place the order can be kept; a commit syncs what is left (the unmark, records of writes that
+// changed no index entry) after every lock of the write is given back (WorkArea::commit).
 // Exclusive use takes no lock; the mark then stays from the first change until commit or close
 // (and past the close when the indexes could not take the change: DbfTable::keepMarkOfAFailedWrite).
 //
@@ -93,6 +100,8 @@ class RecordListener {
   // Whether the structural index's witness of a write in progress is on (read under the locks
   // that guard the mark, it tells of a writer that died, whatever the mark says).
   virtual bool writeWitnessed(DbfTable&) { return false; }
+  // The index files written since their last sync made durable (hard commit).
+  virtual void syncIndexes(DbfTable&) {}
 };
 
 #ifdef ZEF_CHECK_WRITE_PROTOCOL
@@ -138,6 +147,7 @@ class WriteProtocol {
   void writeCounter(bool marked);
 
   // --- the index side's other moments ---
+  void syncIndexes();
   void beforeChange();
   void restructured();
   // The witness set or cleared (the caller writes the mark around it).
@@ -161,6 +171,7 @@ class WriteProtocol {
     return {this};
   }
   bool headerHeld() const;
+  static bool hardCommit();
   bool indexLocksGuardMark();
   bool guardHeld();
   // A shared record write: with `indexed` under the index locks and the mark, otherwise one that

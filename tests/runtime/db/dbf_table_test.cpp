@@ -4,9 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "runtime/core/error.h"
 #include "runtime/core/std_dates.h"
+#include "runtime/db/damage_notice.h"
 #include "runtime/db/dbf_table.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
 
@@ -401,14 +405,61 @@ TEST(DbfTable, DamagedFilesGiveAClearErrorAndStayUntouched) {
   }
 }
 
-TEST(DbfTable, MemoBlockOutOfRangeNamesTheMemoFile) {
+// A record whose memo lies past the end of the memo file (a power cut kept the record, not its
+// memo) reads as an empty memo, told once, and its next save writes the memo again; a block inside
+// the memo file's header is damage of another kind and names the memo file.
+TEST(DbfTable, MemoPastTheEndOfItsFileReadsEmptyIsToldOnceAndIsWrittenAgain) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& memoPath)> damage;
+  } cases[] = {
+      {"block past the end", [](const std::string& memo) { std::filesystem::resize_file(memo, 512); }},
+      {"text running past the end",
+       [](const std::string& memo) {
+         // The last memo's block (block size 64): its header kept, its text cut after two bytes.
+         std::filesystem::resize_file(memo, (std::filesystem::file_size(memo) - 1) / 64 * 64 + 8 + 2);
+       }},
+  };
+  for (const auto& c : cases) {
+    for (bool shared : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (shared ? ", shared" : ", exclusive"));
+      TempDir dir;
+      std::string path = dir.file("m.dbf");
+      writeSample(path);
+      c.damage(dir.file("m.fpt"));
+      std::vector<std::string> told;
+      setDamageNotice([&](const std::string& text) { told.push_back(text); });
+      auto t = DbfTable::open(path, {.shared = shared});
+      t->goTo(3);
+      EXPECT_EQ(t->get(4).str(), "");
+      EXPECT_EQ(t->get(4).str(), "");
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0], "Zbio`r m.dbf, rekord 3, pole UW: uszkodzona notatka.");
+      if (shared) {
+        ASSERT_TRUE(t->lockRecord(3));
+      }
+      t->put(0, Value::text("  777"));
+      t->flush();
+      t->close();
+      t = DbfTable::open(path, {.shared = shared});
+      t->goTo(3);
+      EXPECT_EQ(t->get(0).str(), "  777");
+      EXPECT_EQ(t->get(4).str(), "");
+      EXPECT_EQ(told.size(), 1u);
+      t->close();
+      setDamageNotice({});
+    }
+  }
+}
+
+TEST(DbfTable, MemoBlockInsideTheMemoHeaderNamesTheMemoFile) {
   TempDir dir;
   std::string path = dir.file("m.dbf");
   writeSample(path);
   std::string bytes = readFile(path);
-  // Record 1's memo field holds block "9999999999".
+  // Record 1's memo field holds block 1, which lies in the memo file's header.
   size_t memoAt = bytes.size() - 1 - 3 * 37 + 1 + 5 + 8 + 12 + 1;
-  bytes.replace(memoAt, 10, "0009999999");
+  bytes.replace(memoAt, 10, "0000000001");
   writeAll(path, bytes);
   std::string memoBefore = readFile(dir.file("m.fpt"));
   auto t = DbfTable::open(path, {});

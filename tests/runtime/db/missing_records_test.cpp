@@ -63,7 +63,7 @@ class MissingRecordsTest : public ::testing::Test {
 struct Shortfall {
   const char* name;
   uint32_t recordsLeft;
-  int lastByte;  // past the whole records; -1: none
+  int byteAfter;  // the byte the file holds past its last whole record; -1: none
   bool shared;
 };
 
@@ -72,7 +72,7 @@ TEST_F(MissingRecordsTest, ATableThatLostWholeRecordsOpensFlaggedAndMendedAndTel
       {"two records lost, end-of-file byte kept, shared", 4, 0x1A, true},
       {"two records lost, no end-of-file byte, shared", 4, -1, true},
       {"one record lost, end-of-file byte kept, exclusive", 5, 0x1A, false},
-      {"one record lost, its deletion flag over the end-of-file byte, shared", 5, ' ', true},
+      {"one record lost but its first byte, shared", 5, ' ', true},
       {"every record lost, exclusive", 0, -1, false},
   };
   for (const Shortfall& c : cases) {
@@ -81,13 +81,14 @@ TEST_F(MissingRecordsTest, ATableThatLostWholeRecordsOpensFlaggedAndMendedAndTel
     TempDir dir;
     const std::string path = dir.file("nieobec.dbf");
     const uint64_t size = kHeaderLen + uint64_t(c.recordsLeft) * kRecordLen;
-    cutTable(path, size + (c.lastByte >= 0 ? 1 : 0), c.lastByte);
+    cutTable(path, size + (c.byteAfter >= 0 ? 1 : 0), c.byteAfter);
     UseOptions use;
     use.shared = c.shared;
     WorkArea& w = workAreas().use(path, use);
     EXPECT_EQ(w.table().recCount(), c.recordsLeft);
     EXPECT_TRUE(w.indexesStale());
     EXPECT_EQ(countInHeader(path), c.recordsLeft);
+    EXPECT_EQ(testing::readFile(path).substr(size), "\x1A");
     ASSERT_EQ(told_.size(), 1u);
     EXPECT_NE(told_[0].find("nieobec.dbf"), std::string::npos) << told_[0];
     EXPECT_NE(told_[0].find("(" + std::to_string(6 - c.recordsLeft) + ")"), std::string::npos) << told_[0];
@@ -132,7 +133,7 @@ TEST_F(MissingRecordsTest, AFileThatEndsInsideARecordIsRefusedAsBefore) {
     int lastByte;
   } cases[] = {
       {"three bytes into a record", kHeaderLen + 4 * kRecordLen + 3, -1},
-      {"one byte past a record that is no end-of-file byte nor a deletion flag", kHeaderLen + 4 * kRecordLen + 1, 'x'},
+      {"two bytes past a record", kHeaderLen + 4 * kRecordLen + 2, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

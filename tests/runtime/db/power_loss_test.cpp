@@ -1,13 +1,8 @@
-// A power loss at any moment of a PACK, ZAP, REINDEX or of ordinary writes: the disk keeps what
-// was synced (each file as it was at its last sync, under the names its directory had at its last
-// sync). Once a sync of the operation is done, and at its end, the disk may also have written back
-// some of one file's later writes and not others (ordinary writes sync nothing: a power loss among
-// them is followed by the first model alone). The table then opens with its own index, or with the
-// index flagged as stale; never with an index that no longer matches it and nothing said, and never
-// flagged when nothing was lost.
+// A power loss at any moment of a PACK, ZAP, REINDEX or of ordinary writes, as the power-cut
+// model of the tests builds the disks it may leave. The table then opens with its own index, or
+// with the index flagged as stale; never with an index that no longer matches it and nothing
+// said, and never flagged when nothing was lost.
 #include <gtest/gtest.h>
-
-#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,22 +13,18 @@
 #include "runtime/core/error.h"
 #include "runtime/core/std_functions.h"
 #include "runtime/db/work_areas.h"
-#include "tests/runtime/db/helpers/child_process.h"
 #include "tests/runtime/db/helpers/index_check.h"
 #include "tests/runtime/db/helpers/key_tags.h"
-#include "tests/runtime/db/helpers/power_loss_disk.h"
 #include "tests/runtime/db/helpers/shared_use.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
+#include "tests/support/power_cut_disk.h"
 
 namespace rt::db {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Child;
 using testing::addKeyIdOddTags;
 using testing::compareOrdersWithScan;
-using testing::PowerLossDisk;
-using testing::sendLine;
 using testing::sharedUse;
 using testing::TempDir;
 
@@ -78,8 +69,6 @@ struct Scenario {
   const char* name;
   const char* id;  // the name in the test's name
   Work work;
-  // Ordinary writes after the work: a power loss among them keeps what was synced.
-  Work ordinaryAfter = {};
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -90,46 +79,7 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
     registerStandardFunctions();
     context().settings.deleted = false;
   }
-  void TearDown() override {
-    File::setWriteFault({});
-    workAreas().closeAll();
-  }
-
-  // Runs a scenario on a new table in a child whose power goes just before its `lossAt`th write or
-  // rename; returns how many writes and renames the run made. With 0 the power stays on, and the
-  // disks a power loss during the work could have left besides what was synced go to `variantsDir`.
-  static int runWithPowerLoss(const TempDir& dir, const Scenario& scenario, int lossAt,
-                              const std::string& variantsDir = {}) {
-    const std::string path = dir.file("t.dbf");
-    makeTable(path);
-    Child child([&](int toParent, int) {
-      PowerLossDisk disk(dir.path(), variantsDir);
-      int writes = 0;
-      File::setWriteFault([&](const std::string& file, uint64_t off, size_t len) {
-        disk.beforeWrite(file, off, len);
-        if (++writes == lossAt) {
-          disk.powerLoss();
-          ::raise(SIGKILL);
-        }
-        return 0;
-      });
-      scenario.work(path);
-      workAreas().closeAll();
-      disk.endVariants();
-      if (scenario.ordinaryAfter) {
-        scenario.ordinaryAfter(path);
-        workAreas().closeAll();
-      }
-      File::setWriteFault({});
-      if (lossAt > 0) disk.powerLoss();
-      sendLine(toParent, std::to_string(writes));
-      return 0;
-    });
-    const std::string count = child.readLine();
-    const int status = child.wait();
-    EXPECT_TRUE(lossAt > 0 ? status == -SIGKILL || status == 0 : status == 0) << status;
-    return count.empty() ? 0 : std::stoi(count);
-  }
+  void TearDown() override { workAreas().closeAll(); }
 
   // Opens the table as a program does and checks it: every memo its record's, and every tag
   // equal to a scan unless flagged as stale.
@@ -182,25 +132,27 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
 
 TEST_P(PowerLossTest, TheTableOpensWithItsOwnIndexOrFlagsItWhereverThePowerGoes) {
   const Scenario& s = GetParam();
-  TempDir probe, variants;
-  const int total = runWithPowerLoss(probe, s, 0, variants.path());
-  ASSERT_GE(total, 2);
-  EXPECT_EQ(expectOwnIndexOrFlagged(probe.file("t.dbf")), Opening::OwnIndex) << "nothing lost";
-  for (const auto& v : fs::directory_iterator(variants.path())) {
-    SCOPED_TRACE("disk " + v.path().filename().string());
-    expectOwnIndexOrFlagged(v.path().string() + "/t.dbf");
-  }
-  for (int lossAt = 1; lossAt <= total + 1; ++lossAt) {
-    SCOPED_TRACE("power lost before write " + std::to_string(lossAt) + " of " + std::to_string(total));
+  TempDir work;
+  makeTable(work.file("t.dbf"));
+  test_support::PowerCutDisk disk(work.path());
+  s.work(work.file("t.dbf"));
+  workAreas().closeAll();
+  disk.stop();
+  EXPECT_EQ(expectOwnIndexOrFlagged(work.file("t.dbf")), Opening::OwnIndex) << "nothing lost";
+  size_t states = 0;
+  disk.forEachState([&](const test_support::PowerCutState& state) {
+    SCOPED_TRACE(state.what);
+    ++states;
     TempDir dir;
-    runWithPowerLoss(dir, s, lossAt);
+    state.writeTo(dir.path());
     if (expectOwnIndexOrFlagged(dir.file("t.dbf")) != Opening::OwnIndex) {
       WorkArea& w = workAreas().use(dir.file("t.dbf"), {});
       w.reindex();
       EXPECT_EQ(compareOrdersWithScan(w), "");
       workAreas().closeAll();
     }
-  }
+  });
+  EXPECT_GE(states, 2u);
 }
 
 const Scenario kScenarios[] = {
@@ -234,8 +186,31 @@ const Scenario kScenarios[] = {
     {"ZAP", "Zap",
      [](const std::string& path) { workAreas().use(path, {}).zap(); }},
     {"PACK, then shared changes", "PackThenSharedChanges",
-     [](const std::string& path) { workAreas().use(path, {}).pack(); },
-     [](const std::string& path) { changeKeys(workAreas().use(path, sharedUse())); }},
+     [](const std::string& path) {
+       workAreas().use(path, {}).pack();
+       workAreas().closeAll();
+       changeKeys(workAreas().use(path, sharedUse()));
+     }},
+    {"one shared append", "SharedAppend",
+     [](const std::string& path) {
+       WorkArea& w = workAreas().use(path, sharedUse());
+       w.append();
+       w.put(0, Value::text("r10041"));
+       w.put(1, Value::text("k3"));
+       w.put(2, Value::text("r10041/notatka"));
+       w.commit();
+       w.unlockAll();
+     }},
+    {"one shared key change", "SharedKeyChange",
+     [](const std::string& path) {
+       WorkArea& w = workAreas().use(path, sharedUse());
+       w.goTo(8);
+       ASSERT_TRUE(w.lockCurrent());
+       w.put(1, Value::text("a0"));
+       w.put(2, Value::text("r10008/notatka"));
+       w.commit();
+       w.unlockAll();
+     }},
 };
 INSTANTIATE_TEST_SUITE_P(Scenarios, PowerLossTest, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.id); });

@@ -1,0 +1,135 @@
+// A commit that returned is on the disk: DBCOMMIT and the close of a changed table sync the table,
+// memo and index files they wrote, so a power cut right after them loses nothing of the change
+// (and leaves no index flagged). SET HARDCOMMIT OFF leaves it to the system's cache.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "runtime/core/context.h"
+#include "runtime/core/std_functions.h"
+#include "runtime/db/work_areas.h"
+#include "tests/runtime/db/helpers/index_check.h"
+#include "tests/runtime/db/helpers/key_tags.h"
+#include "tests/runtime/db/helpers/shared_use.h"
+#include "tests/runtime/db/helpers/temp_dir.h"
+#include "tests/support/power_cut_disk.h"
+
+namespace rt::db {
+namespace {
+
+using testing::compareOrdersWithScan;
+using testing::sharedUse;
+using testing::TempDir;
+
+struct Commit {
+  const char* name;
+  bool shared;
+  // Changes record 2 (or appends record 3) and commits or closes; the area stays open unless closed.
+  std::function<void(WorkArea&)> change;
+};
+
+void PrintTo(const Commit& c, std::ostream* os) { *os << c.name; }
+
+void makeTable(const std::string& path) {
+  DbfTable::create(path, {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}, {"UW", 'M', 10, 0}});
+  WorkArea& w = workAreas().use(path, {});
+  for (const char* id : {"r1", "r2"}) {
+    w.append();
+    w.put(0, Value::text(id));
+    w.put(1, Value::text(std::string("k") + id));
+  }
+  w.createTag("", "KEY", "key");
+  workAreas().closeAll();
+}
+
+void changeSecond(WorkArea& w) {
+  w.goTo(2);
+  if (w.table().shared()) {
+    ASSERT_TRUE(w.lockCurrent());
+  }
+  w.put(1, Value::text("nowy"));
+  w.put(2, Value::text("notatka"));
+}
+
+void appendThird(WorkArea& w) {
+  w.append();
+  w.put(0, Value::text("r3"));
+  w.put(1, Value::text("nowy"));
+  w.put(2, Value::text("notatka"));
+}
+
+class HardCommitTest : public ::testing::TestWithParam<Commit> {
+ protected:
+  void SetUp() override { registerStandardFunctions(); }
+  void TearDown() override {
+    workAreas().closeAll();
+    context().settings.hardCommit = true;
+  }
+
+  // The disk a power cut leaves right after the commit returned, every unsynced change lost.
+  test_support::PowerCutState cutAfterCommit(const TempDir& dir) {
+    makeTable(dir.file("t.dbf"));
+    test_support::PowerCutDisk disk(dir.path());
+    UseOptions use;
+    use.shared = GetParam().shared;
+    GetParam().change(workAreas().use(dir.file("t.dbf"), use));
+    return disk.lostNow();
+  }
+};
+
+TEST_P(HardCommitTest, ACommitThatReturnedIsOnTheDisk) {
+  TempDir dir, cut;
+  cutAfterCommit(dir).writeTo(cut.path());
+  workAreas().closeAll();
+  WorkArea& w = workAreas().use(cut.file("t.dbf"), sharedUse());
+  w.setOrder(1);
+  EXPECT_FALSE(w.indexesStale());
+  EXPECT_EQ(compareOrdersWithScan(w), "");
+  ASSERT_TRUE(w.seek(Value::text("nowy"), false));
+  EXPECT_EQ(w.get(2).str(), "notatka");
+}
+
+TEST_P(HardCommitTest, WithHardCommitOffTheChangeIsLeftToTheSystemsCache) {
+  context().settings.hardCommit = false;
+  TempDir dir, cut;
+  cutAfterCommit(dir).writeTo(cut.path());
+  workAreas().closeAll();
+  WorkArea& w = workAreas().use(cut.file("t.dbf"), sharedUse());
+  if (!w.indexesStale()) w.setOrder(1);
+  EXPECT_FALSE(!w.indexesStale() && w.seek(Value::text("nowy"), false));
+}
+
+const Commit kCommits[] = {
+    {"shared change, DBCOMMIT", true,
+     [](WorkArea& w) {
+       changeSecond(w);
+       w.commit();
+     }},
+    {"shared append, DBCOMMIT", true,
+     [](WorkArea& w) {
+       appendThird(w);
+       w.commit();
+     }},
+    {"shared change, close", true,
+     [](WorkArea& w) {
+       changeSecond(w);
+       workAreas().closeAll();
+     }},
+    {"exclusive change, DBCOMMIT", false,
+     [](WorkArea& w) {
+       changeSecond(w);
+       w.commit();
+     }},
+    {"exclusive append, close", false,
+     [](WorkArea& w) {
+       appendThird(w);
+       workAreas().closeAll();
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Commits, HardCommitTest, ::testing::ValuesIn(kCommits),
+                         [](const ::testing::TestParamInfo<Commit>& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace rt::db
