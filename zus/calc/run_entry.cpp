@@ -320,13 +320,16 @@ void OBL_ZAS() {
   {
     TraceWindow trace{run};
     if (run.range != EmployeeRange::Selection) trace.show(9);
-    try {
-      employeeLoop(run, trace);
-    } catch (const RunAbandoned&) {
-      // a break inside the loop still ends with the summary
+    {
+      // What the run writes goes to the disk once, at its end, not employee by employee: results
+      // lost to a power cut before are calculated again by the next run.
+      HardCommitAside once;
+      try {
+        employeeLoop(run, trace);
+      } catch (const RunAbandoned&) {
+        // a break inside the loop still ends with the summary
+      }
     }
-    // What the run wrote goes to the disk once, at its end: results lost to a power cut before
-    // are calculated again by the next run.
     commitToDisk(n);
     publishCounters(run.counters);
     trace.close();

@@ -3,11 +3,9 @@
 #include "zus/register/form_save.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "runtime/core/error.h"
@@ -176,10 +174,6 @@ std::string writeJournal(const SaveIntent& intent, const BeforeTheSave& before) 
 SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea& employeeArea,
                                const std::string& journal, const BeforeTheSave& before, bool dropChange,
                                const std::function<bool()>& write) {
-  // A memo written goes to fresh blocks at the end of its file: one that kept its size took none.
-  const std::string memo = registerArea.table().memoPath();
-  std::error_code unread;  // a size that cannot be read counts as a memo written
-  const uintmax_t memoBefore = memo.empty() ? 0 : std::filesystem::file_size(memo, unread);
   try {
     reg::selectAlias("nieobec");
     if (!write()) {
@@ -194,11 +188,8 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
     SaveJournal::remove(journal);
     return SaveOutcome::Refused;
   }
-  registerArea.commit();
-  const uintmax_t memoAfter = memo.empty() ? 0 : std::filesystem::file_size(memo, unread);
-  const bool memoWritten = unread || memoAfter != memoBefore;
-  commitToDisk(registerArea, memoWritten ? Written::Everything : Written::RecordAndKeys);
-  commitToDisk(employeeArea, Written::FieldsNoKeyHolds);  // the counters and dates no key holds
+  commitToDisk(registerArea);
+  commitToDisk(employeeArea);
   SaveJournal::remove(journal);
   return SaveOutcome::Saved;
 }

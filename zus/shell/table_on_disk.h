@@ -1,21 +1,26 @@
-// A table's commit carried to the disk: where a program's journal relies on what a table holds,
-// the table, its memo file and its index files are synced after the commit, before the journal
-// moves on.
+// A table's commit carried to the disk whatever the hard-commit setting: where a program's
+// journal relies on what a table holds, the table, memo and index files written since their last
+// sync are synced after the commit, before the journal moves on.
 #pragma once
 
 #include "runtime/db/work_area.h"
 
 namespace zus {
 
-// What a change wrote besides the record itself.
-enum class Written {
-  Everything,        // keys and memos too (or not known): every file of the table is synced
-  RecordAndKeys,     // no memo: the table file and its index files
-  FieldsNoKeyHolds,  // fields that neither an order's key nor a memo holds: the table file alone
-};
+// Commits the work area's pending change and syncs what its table wrote (nothing more when the
+// commit synced it already). rt::Error when the commit or a sync fails.
+void commitToDisk(rt::db::WorkArea& area);
 
-// Commits the work area's pending change and syncs the files of its table that `written` names.
-// rt::Error when the commit or a sync fails.
-void commitToDisk(rt::db::WorkArea& area, Written written = Written::Everything);
+// While it lives, commits do not sync (hard commit off): a run that syncs once at its end.
+class HardCommitAside {
+ public:
+  HardCommitAside();
+  ~HardCommitAside();
+  HardCommitAside(const HardCommitAside&) = delete;
+  HardCommitAside& operator=(const HardCommitAside&) = delete;
+
+ private:
+  bool previous_;
+};
 
 }  // namespace zus

@@ -54,8 +54,6 @@ class PayrollRunJournal {
   void handOver(const std::string& employeeJournal);
 
   const std::string& path() const { return path_; }
-  // The call noted last.
-  const PayrollIntent& noted() const { return noted_; }
 
  private:
   void makeFile();

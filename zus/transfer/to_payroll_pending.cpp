@@ -93,7 +93,7 @@ std::string writeNotedMarks(const PayrollIntent& intent) {
                    intent.marks.arrearsMark);
   std::string why;
   // On the disk before the journal goes.
-  if (commitRecord(nieobec, why)) commitToDisk(nieobec, Written::FieldsNoKeyHolds);
+  if (commitRecord(nieobec, why)) commitToDisk(nieobec);
   return why;
 }
 

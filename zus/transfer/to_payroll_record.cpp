@@ -226,15 +226,13 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
     run.clear();
     return result;
   }
-  // Payroll's item, then the marks, on the disk before the intent goes. An item that was there
-  // changed only its value; a new one has its key too. The marks are fields no key holds.
-  const bool itemWasThere = run.noted().before.has_value();
-  if (result == 0) commitToDisk(areaOf("dane_we"), itemWasThere ? Written::FieldsNoKeyHolds : Written::Everything);
+  // Payroll's item, then the marks, on the disk before the intent goes.
+  if (result == 0) commitToDisk(areaOf("dane_we"));
   RecordSend before = r;
   applied(r);
   putHeldMarks(nieobec, r);
   if (commitRecord(nieobec, why)) {
-    commitToDisk(nieobec, Written::FieldsNoKeyHolds);
+    commitToDisk(nieobec);
     payrollStepReached("marks");
     run.clear();
     return result;
@@ -245,7 +243,7 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
   // Given back, payroll holds what the marks on disk say; otherwise the call stays pending in the
   // employee's journal, and the next run that takes the employee writes the marks of the call.
   if (givenBack) {
-    if (changed) commitToDisk(areaOf("dane_we"), itemWasThere ? Written::FieldsNoKeyHolds : Written::Everything);
+    if (changed) commitToDisk(areaOf("dane_we"));
     run.clear();
   } else {
     try {
