@@ -321,8 +321,8 @@ void OBL_ZAS() {
     TraceWindow trace{run};
     if (run.range != EmployeeRange::Selection) trace.show(9);
     {
-      // What the run writes goes to the disk once, at its end, not employee by employee: results
-      // lost to a power cut before are calculated again by the next run.
+      // What the run writes goes to the disk once, when its tables close, not employee by
+      // employee: results lost to a power cut before are calculated again by the next run.
       HardCommitAside once;
       try {
         employeeLoop(run, trace);
@@ -330,7 +330,6 @@ void OBL_ZAS() {
         // a break inside the loop still ends with the summary
       }
     }
-    commitToDisk(n);
     publishCounters(run.counters);
     trace.close();
     showSummary(run);

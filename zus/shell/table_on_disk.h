@@ -11,7 +11,8 @@ namespace zus {
 // commit synced it already). rt::Error when the commit or a sync fails.
 void commitToDisk(rt::db::WorkArea& area);
 
-// While it lives, commits do not sync (hard commit off): a run that syncs once at its end.
+// While it lives, commits do not sync (hard commit off): a run whose tables sync once, when they
+// close.
 class HardCommitAside {
  public:
   HardCommitAside();

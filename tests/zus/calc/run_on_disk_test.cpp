@@ -1,5 +1,5 @@
-// A calculation run that returned is on the disk: the register it wrote is synced once, at the
-// end of the run, not record by record.
+// A calculation run that returned is on the disk: the register it wrote is synced once, when the
+// run closes its tables, not employee by employee.
 #include <algorithm>
 #include <filesystem>
 #include <optional>
