@@ -71,6 +71,7 @@ TEST_F(PowerCutTransfer, AfterARerunEveryAmountIsInPayrollOnceOrTheRunNamesTheEm
       }
       EXPECT_EQ(inputItem("    1", "P001"), 50000);
       EXPECT_EQ(inputItem("    1", "D001"), 1000);
+      EXPECT_EQ(rows("DANE_WE").size(), 2u) << "one item of each";
       auto r = record(1);
       EXPECT_TRUE(r["PLACE"].logical());
       EXPECT_EQ(r["OLD_WART"].num(), 500);
