@@ -13,6 +13,7 @@
 #include "zus/calc/run_context.h"
 #include "zus/calc/run_tables.h"
 #include "zus/shell/memory_files.h"
+#include "zus/shell/table_on_disk.h"
 
 namespace zus::calcrun {
 namespace {
@@ -319,10 +320,15 @@ void OBL_ZAS() {
   {
     TraceWindow trace{run};
     if (run.range != EmployeeRange::Selection) trace.show(9);
-    try {
-      employeeLoop(run, trace);
-    } catch (const RunAbandoned&) {
-      // a break inside the loop still ends with the summary
+    {
+      // What the run writes goes to the disk once, when its tables close, not employee by
+      // employee: results lost to a power cut before are calculated again by the next run.
+      HardCommitAside once;
+      try {
+        employeeLoop(run, trace);
+      } catch (const RunAbandoned&) {
+        // a break inside the loop still ends with the summary
+      }
     }
     publishCounters(run.counters);
     trace.close();

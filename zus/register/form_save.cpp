@@ -17,6 +17,7 @@
 #include "zus/register/form_keys.h"
 #include "zus/register/form_support.h"
 #include "zus/register/save_journal.h"
+#include "zus/shell/table_on_disk.h"
 
 namespace zus {
 namespace {
@@ -123,18 +124,27 @@ SavedImage imageOfCurrentRecord() {
           reg::fieldFlag("nieobec", "czy_dz")};
 }
 
-// The employee's live records that look like `image`, found by the end-date order.
-int recordsLike(const SavedImage& image) {
+// The employee's live records that look like `image`, found by the end-date order, or (`everyRecord`)
+// by reading every record: after a power cut the index may not hold what the records do.
+int recordsLike(const SavedImage& image, bool everyRecord = false) {
   reg::KeepArea keepArea;
   reg::selectAlias("nieobec");
   reg::KeepOrderAndRecord keep;
   reg::ScopesAside wholeRegister;
-  call("ORDSETFOCUS", {num(reg::kOrderEnd)});
   int like = 0;
+  auto countIfLike = [&] {
+    if (!call("DELETED").logicalOr(false) && imageOfCurrentRecord() == image) ++like;
+  };
+  if (everyRecord) {
+    call("ORDSETFOCUS", {num(0)});
+    for (call("DBGOTOP"); !call("EOF").logicalOr(true); call("DBSKIP", {num(1)})) countIfLike();
+    return like;
+  }
+  call("ORDSETFOCUS", {num(reg::kOrderEnd)});
   const std::string key = image.nr + reg::dtos(image.to);
   for (call("DBSEEK", {txt(key)}); !call("EOF").logicalOr(true); call("DBSKIP", {num(1)})) {
     if (reg::fieldText("nieobec", "nr_prac") != image.nr || reg::fieldDate("nieobec", "do") != image.to) break;
-    if (!call("DELETED").logicalOr(false) && imageOfCurrentRecord() == image) ++like;
+    countIfLike();
   }
   return like;
 }
@@ -157,9 +167,10 @@ std::string writeJournal(const SaveIntent& intent, const BeforeTheSave& before) 
 }
 
 // The record's change (`write`; false: its lock was refused), then MAIN's counters, then the
-// journal removed. A write refused for a lock reached nothing: the change is dropped (where
-// `dropChange`), the counters put back and the journal removed. Any other failure may have written
-// the record; the journal stays and tells the next opening which counters go with what is there.
+// journal removed; each table's commit puts it on the disk before the journal goes. A write refused
+// for a lock reached nothing: the change is dropped (where `dropChange`), the counters put back and
+// the journal removed. Any other failure may have written the record; the journal stays and tells
+// the next opening which counters go with what is there.
 SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea& employeeArea,
                                const std::string& journal, const BeforeTheSave& before, bool dropChange,
                                const std::function<bool()>& write) {
@@ -177,7 +188,8 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
     SaveJournal::remove(journal);
     return SaveOutcome::Refused;
   }
-  employeeArea.commit();
+  commitToDisk(registerArea);
+  commitToDisk(employeeArea);
   SaveJournal::remove(journal);
   return SaveOutcome::Saved;
 }
@@ -292,7 +304,7 @@ void settleInterruptedSave(const std::string& nr) {
     SaveJournal::remove(journal);  // a write of it killed before its rename
     return;
   }
-  const int like = recordsLike(intent->record);
+  const int like = recordsLike(intent->record, true);
   const EmployeeCounters now = countersInMain();
   // MAIN is written after the record: its counters as the save left them, and not as it found
   // them, show that both reached the disk, also for an edit that leaves the record's image as it
@@ -307,7 +319,7 @@ void settleInterruptedSave(const std::string& nr) {
   if (reached && intent->sickPayStart && hasSickPayStart() && sickPayStart() != *intent->sickPayStart)
     setSickPayStart(*intent->sickPayStart);
   if (reached && intent->lastSicknessEnd) setLastSicknessEnd(*intent->lastSicknessEnd);
-  areaOf("main")->commit();
+  commitToDisk(*areaOf("main"));
   SaveJournal::remove(journal);
 }
 

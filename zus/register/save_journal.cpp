@@ -87,6 +87,11 @@ void SaveJournal::write(const std::string& path, const SaveIntent& i) {
   try {
     f.writeExact(0, text.data(), text.size());
     f.renameTo(path);
+    // On the disk, name and all, before either table is written: a power cut after the record's
+    // write then finds the journal whole. The file's sync commits the file system's journal, and
+    // with it the rename before it (ext4, XFS, btrfs; a network file system renames on the
+    // server at once).
+    f.sync();
   } catch (...) {
     rt::db::File::removeQuietly(fresh);
     throw;
@@ -98,6 +103,9 @@ std::optional<SaveIntent> SaveJournal::read(const std::string& path) {
   rt::db::File f = rt::db::File::open(path, rt::db::File::Access::ReadOnly);
   std::string text(kMaxJournalBytes, '\0');
   text.resize(f.readSome(0, text.data(), text.size()));
+  // Its name reached the disk before its text, which is synced before either table is written:
+  // the change never began.
+  if (text.find_first_not_of('\0') == std::string::npos) return std::nullopt;
   std::vector<std::string> lines = splitJournalText(text, '\n');
   if (lines.size() != 5 || !lines[4].empty() || (lines[0] != kIntent && lines[0] != kDeletion)) damaged(path);
   const size_t body = lines[0].size() + lines[1].size() + lines[2].size() + 3;

@@ -25,11 +25,10 @@
 // Dates as DTOS, "-" for a start of the sick-pay count the employee table does not keep and for
 // an end of the counted sickness the save leaves as it was; the counters before (as MAIN's file
 // holds them, whatever the form changed in its buffer), then after the save. A journal of the
-// former version has no <data_do>. The text is written beside and renamed over the name, so
-// a kill never leaves part of it; it is removed once both tables hold the save (or neither does).
-// It is not synced: a sync per save costs more than the register's writes themselves, and the
-// tables beside it are not synced either, so after a power cut (not a kill) the counters may
-// still need the counter editor.
+// former version has no <data_do>. The text is written beside, renamed over the name and synced
+// (which puts the rename on the disk too), so neither a kill nor a power cut leaves part of it,
+// and no table is written before it is on the disk; it is removed once both tables hold the save
+// on the disk (each is synced after its commit), or neither does.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +68,8 @@ class SaveJournal {
   static std::string pathFor(const std::string& dir, const std::string& nr);
   // Writes the intent (beside, then renamed over the name). rt::Error when it cannot.
   static void write(const std::string& path, const SaveIntent& intent);
-  // The intent noted; none when there is no journal. A damaged journal is rt::Error Corrupt.
+  // The intent noted; none when there is no journal, or one without its text (a power cut kept its
+  // name only). A damaged journal is rt::Error Corrupt.
   static std::optional<SaveIntent> read(const std::string& path);
   // Removes the journal and what a write of it killed before its rename left beside it.
   static void remove(const std::string& path);

@@ -170,7 +170,7 @@ std::optional<std::string> PayrollJournal::employeeOf(const std::string& fileNam
   return nr;
 }
 
-void PayrollJournal::write(const std::string& path, const PayrollIntent& i) {
+std::string PayrollJournal::textOf(const std::string& path, const PayrollIntent& i) {
   for (const std::string* s : {&i.nr, &i.routine, &i.item, &i.marks.kind, &i.marks.arrearsMark, &i.previous.kind,
                                &i.previous.arrearsMark, &i.benefit.kind})
     if (!plainJournalField(*s))
@@ -186,12 +186,19 @@ void PayrollJournal::write(const std::string& path, const PayrollIntent& i) {
   for (size_t pos = 0, nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1)
     if (!lineForm(n++, text.substr(pos, nl - pos), true))
       throw rt::Error(rt::ErrorKind::Argument, "a value of the payroll call does not fit its journal", "write", path);
+  return text;
+}
+
+void PayrollJournal::write(const std::string& path, const PayrollIntent& i) {
+  const std::string text = textOf(path, i);
   // A new file, never the old one written over: a write cut off by a power cut leaves a true
   // beginning of this text, not a mixture with the journal of an earlier call. (Emptying the old
   // file instead would make the file system write it out at once, a disk sync per call.)
   rt::db::File::remove(path);
   rt::db::File f = rt::db::File::create(path);
   f.writeExact(0, text.data(), text.size());
+  f.sync();
+  rt::db::File::syncDirectoryOf(path);
 }
 
 void PayrollJournal::clear(const std::string& path) { rt::db::File::remove(path); }
@@ -219,6 +226,10 @@ std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
   f.readExact(0, text.data(), text.size());
   // Made and not written yet: its call never started.
   if (text.find_first_not_of('\0') == std::string::npos) return std::nullopt;
+  // A run's journal fills its slot up with zero bytes after a whole text, written at once.
+  const size_t end = text.find_last_not_of('\0') + 1;
+  const bool padded = end < text.size();
+  text.erase(end);
 
   // The whole lines, and what follows the last line end.
   std::vector<std::string> lines = splitJournalText(text, '\n');
@@ -232,7 +243,7 @@ std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
     // A true beginning of a journal: the write was cut off, so the call never started. Cut inside
     // its last line, the digits there begin the checksum of the lines before.
     const bool endCut = lines.size() == kLines - 1 && rest.size() > std::strlen(kEnd);
-    if (lineForm(lines.size(), rest, false) &&
+    if (!padded && lineForm(lines.size(), rest, false) &&
         (!endCut || journalChecksum(text.substr(0, text.size() - rest.size())).starts_with(rest.substr(std::strlen(kEnd)))))
       return std::nullopt;
     damaged(path);

@@ -27,17 +27,15 @@
 //   KONIEC <checksum of the lines above>
 // Values of the item in hundredths, "-" for an item payroll does not hold; amounts and days with
 // two decimals. Every line ends in a field of a fixed form, so a damaged line end cannot pass for
-// a line still to come. The file is made anew for each call (a settled one is removed first, never
-// written over) with one write, before the call: a text that is a true beginning of such a
-// journal was cut off while written, so its call never started; any other text that is not a
-// whole journal is damaged.
+// a line still to come. The text is written in one write, and on the disk before the call: a text
+// that is a true beginning of such a journal was cut off while written, so its call never started;
+// any other text that is not a whole journal is damaged. Zero bytes after a whole text are no part
+// of it (a run's journal fills its slot up with them, in the same write); after a part of one they
+// are damage.
 //
-// The journal is not synced. A sync per payroll call would order it before the call even across
-// a power cut, but it costs 26 to 36 seconds on a transfer of 2,000 benefits where the whole run
-// takes 0.3 seconds without it; the program is built to survive a killed process, for which the
-// system's cache keeps every write in the order it was made. After a power cut (not a kill) the
-// journal may be missing or short while payroll already holds the call's value: that value may
-// then be sent a second time.
+// A transfer notes its calls in one journal of the run (payroll_run_journal.h); the employee's own
+// journal holds a call that stays pending (made anew, never written over, and synced with its
+// directory) and a run's journal adopted after the run was gone.
 #pragma once
 
 #include <cstdint>
@@ -81,8 +79,10 @@ class PayrollJournal {
   // The employee number a journal's file name stands for; none for another name.
   static std::optional<std::string> employeeOf(const std::string& fileName);
 
-  // Writes the intent in a file of its own (a journal with nothing pending goes first); the
-  // payroll call may follow. rt::Error when it cannot.
+  // The journal's text of the intent; rt::Error naming `path` when a value does not fit it.
+  static std::string textOf(const std::string& path, const PayrollIntent& intent);
+  // Writes the intent in a file of its own (a journal with nothing pending goes first), on the
+  // disk with its name before it returns; the payroll call may follow. rt::Error when it cannot.
   static void write(const std::string& path, const PayrollIntent& intent);
   // The call's marks are on disk: nothing is pending, the journal goes.
   static void clear(const std::string& path);

@@ -2,10 +2,12 @@
 #include "zus/transfer/to_payroll.h"
 
 #include "runtime/core/context.h"
+#include "runtime/db/file.h"
 #include "runtime/db/work_areas.h"
 #include "suite/payroll/transfer_units.h"
 #include "suite/screen/services.h"
 #include "zus/shell/startup.h"
+#include "zus/transfer/payroll_run_journal.h"
 #include "zus/transfer/to_payroll_loop.h"
 #include "zus/transfer/to_payroll_pending.h"
 
@@ -164,6 +166,7 @@ void TO_WRITE() {
   nieobec.setOrder(3);
   for (const char* counter : kCounters) setRunVar(counter, rt::Value::integer(0));
   HandledEmployees handled;
+  PayrollRunJournal journal(rt::db::File::directoryOf(nieobec.table().path()));
   try {
     visitEmployeeRange("WRITE_FACETA", "Przepisywanie zasil`ko`w do modul`u PL`ACE");
   } catch (const TransferAbandoned&) {

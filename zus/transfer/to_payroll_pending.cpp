@@ -8,9 +8,11 @@
 #include "runtime/core/error.h"
 #include "runtime/core/std_dates.h"
 #include "runtime/db/file.h"
+#include "zus/shell/table_on_disk.h"
 #include "zus/transfer/payroll_journal.h"
 #include "zus/transfer/payroll_marks.h"
 #include "zus/transfer/to_payroll.h"
+#include "zus/transfer/payroll_run_journal.h"
 #include "zus/transfer/to_payroll_loop.h"
 
 namespace zus {
@@ -103,7 +105,8 @@ std::string writeNotedMarks(const PayrollIntent& intent) {
                          putTransferMarks(nieobec, intent.marks.place, intent.marks.kind, intent.marks.amount,
                                           intent.marks.days, intent.marks.arrearsMark);
                          std::string why;
-                         commitRecord(nieobec, why);
+                         // On the disk before the journal goes.
+                         if (commitRecord(nieobec, why)) commitToDisk(nieobec);
                          return why;
                        });
 }
@@ -155,10 +158,16 @@ std::optional<int64_t> payrollItemValue(const std::string& nr, const std::string
   return int64_t(std::llround(value.numOr(0) * 100));
 }
 
+bool payrollCallPending(const std::string& nr) {
+  const std::string path = payrollJournalPath(nr);
+  return rt::db::File::exists(path) || runJournalNames(rt::db::File::directoryOf(path), nr);
+}
+
 std::string settlePendingPayrollCall(const std::string& nr) {
   const std::string path = payrollJournalPath(nr);
   std::optional<PayrollIntent> intent;
   try {
+    adoptRunJournals(rt::db::File::directoryOf(path), nr);
     intent = PayrollJournal::read(path);
   } catch (const rt::Error& e) {
     if (e.kind() != rt::ErrorKind::Corrupt) return failureText(e);
@@ -186,7 +195,7 @@ std::string settlePendingPayrollCall(const std::string& nr) {
 std::string settleForRegister() {
   const std::string nr = textOf(areaOf("main"), "nr_prac");
   const std::string journal = payrollJournalPath(nr);
-  if (!rt::db::File::exists(journal)) return "";
+  if (!payrollCallPending(nr)) return "";
   const int previous = selectedArea();
   rt::db::WorkArea& nieobec = areaOf("nieobec");
   std::string why;

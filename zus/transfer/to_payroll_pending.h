@@ -23,7 +23,11 @@ std::string payrollJournalPath(const std::string& nr);
 // DANE_WE open; the selected area is kept.
 std::optional<int64_t> payrollItemValue(const std::string& nr, const std::string& item);
 
-// Brings the marks and payroll to agree after a pending call: the item as before the call means
+// Whether a call is pending for the employee, in his journal or in a journal of another run.
+bool payrollCallPending(const std::string& nr);
+
+// Brings the marks and payroll to agree after a pending call (a run's journal of a run that is
+// gone holding the call first becomes the employee's): the item as before the call means
 // it never happened (the marks on disk stand), the item as after it means it did (the noted marks
 // are written to the record that still carries the noted benefit and marks, which is locked for
 // it and keeps that lock; under its noted number, or the one record of the employee that does

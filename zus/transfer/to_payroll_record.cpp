@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
@@ -22,9 +23,11 @@
 #include "suite/payroll/transfer_units.h"
 #include "suite/screen/services.h"
 #include "zus/shell/kind_predicates.h"
+#include "zus/shell/table_on_disk.h"
 #include "zus/shell/status_codes.h"
 #include "zus/transfer/payroll_journal.h"
 #include "zus/transfer/payroll_marks.h"
+#include "zus/transfer/payroll_run_journal.h"
 #include "zus/transfer/to_payroll.h"
 #include "zus/transfer/to_payroll_loop.h"
 #include "zus/transfer/to_payroll_pending.h"
@@ -165,7 +168,7 @@ void message(const std::vector<std::string>& texts) {
 // written (nothing may be sent then).
 bool noteIntent(rt::db::WorkArea& nieobec, const RecordSend& r, const char* routine, const std::string& item,
                 double value, const std::function<void(RecordSend&)>& applied, const std::string& journal,
-                std::string& why) {
+                PayrollRunJournal& run, std::string& why) {
   PayrollIntent intent;
   intent.nr = r.nr;
   intent.recno = nieobec.recno();
@@ -191,7 +194,7 @@ bool noteIntent(rt::db::WorkArea& nieobec, const RecordSend& r, const char* rout
       why = "poprzednie przesl`anie pracownika nie jest rozliczone";
       return false;
     }
-    PayrollJournal::write(journal, intent);
+    run.note(intent);
     return true;
   } catch (const rt::Error& e) {
     why = failureText(e);
@@ -209,8 +212,12 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
                 double value, const std::function<void(RecordSend&)>& applied) {
   if (r.stopped) return 3;
   const std::string journal = payrollJournalPath(r.nr);
+  // Outside a run (called by name) the step keeps a journal of its own.
+  std::optional<PayrollRunJournal> own;
+  PayrollRunJournal& run = PayrollRunJournal::current() ? *PayrollRunJournal::current()
+                                                         : own.emplace(rt::db::File::directoryOf(journal));
   std::string why;
-  if (!noteIntent(nieobec, r, routine, item, value, applied, journal, why)) {
+  if (!noteIntent(nieobec, r, routine, item, value, applied, journal, run, why)) {
     r.stopped = true;
     message({benefitName(r) + ": nie zapisano dziennika przesl`ania do PL`AC (" + why + ").",
              "Nic nie przesl`ano; zasil`ek zostanie przesl`any ponownie."});
@@ -220,23 +227,35 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
   int result = payrollCall(routine, item, r.nr, value);
   payrollStepReached("payroll");
   if (!doneOrNothing(result)) {
-    PayrollJournal::clear(journal);
+    run.clear();
     return result;
   }
+  // Payroll's item, then the marks, on the disk before the intent goes.
+  if (result == 0) commitToDisk(areaOf("dane_we"));
   RecordSend before = r;
   applied(r);
   putHeldMarks(nieobec, r);
   if (commitRecord(nieobec, why)) {
+    commitToDisk(nieobec);
     payrollStepReached("marks");
-    PayrollJournal::clear(journal);
+    run.clear();
     return result;
   }
   bool changed = result == 0;
   bool givenBack = !changed || payrollCall(std::string(routine) == "SAV_SKL" ? "DEL_SKL" : "SAV_SKL", item, r.nr,
                                            value) == 0;
-  // Given back, payroll holds what the marks on disk say; otherwise the journal stays, and the
-  // next run that takes the employee writes the marks of the call.
-  if (givenBack) PayrollJournal::clear(journal);
+  // Given back, payroll holds what the marks on disk say; otherwise the call stays pending in the
+  // employee's journal, and the next run that takes the employee writes the marks of the call.
+  if (givenBack) {
+    if (changed) commitToDisk(areaOf("dane_we"));
+    run.clear();
+  } else {
+    try {
+      run.handOver(journal);
+    } catch (const rt::Error&) {
+      // It stays pending in the run's journal, which then takes no other call of this run.
+    }
+  }
   r.heldAmount = before.heldAmount;
   r.heldDays = before.heldDays;
   r.heldKind = before.heldKind;
@@ -521,6 +540,7 @@ std::string takeBackForResend() {
     return "nie mox`na otworzyc` danych pl`acowych (DANE_WE)";
   }
   const std::string nr = textOf(nieobec, "nr_prac");
+  PayrollRunJournal run(rt::db::File::directoryOf(payrollJournalPath(nr)));
   RecordSend r;
   std::string why;
   try {
@@ -569,8 +589,7 @@ void WRITE_FACETA() {
   bool removedSent = hasRemovedSent(nieobec, key, nr, monthEnd);
   bool live = nieobec.seek(rt::Value::text(key), false);
   const std::string journal = payrollJournalPath(nr);
-  const bool pending = rt::db::File::exists(journal);
-  if (!live && !removedSent && !pending) {
+  if (!live && !removedSent && !payrollCallPending(nr)) {
     selectAlias("main");
     return;
   }
@@ -581,7 +600,8 @@ void WRITE_FACETA() {
   }
   noteEmployeeHandled(nr);
   selectAlias("nieobec");
-  if (pending) {
+  // Looked at again under the lock: a run that held the employee until now may have left a call.
+  if (payrollCallPending(nr)) {
     // A call of a killed run: payroll and the marks are brought to agree before anything else of
     // the employee goes to payroll, or the employee waits.
     std::string why = settlePendingPayrollCall(nr);

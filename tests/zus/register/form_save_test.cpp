@@ -14,12 +14,14 @@
 #include <utility>
 
 #include "console/error_text.h"
+#include "runtime/db/damage_notice.h"
 #include "runtime/db/file.h"
 #include "runtime/db/lock_scheme.h"
 #include "tests/runtime/db/helpers/child_process.h"
 #include "tests/runtime/db/helpers/fault_points.h"
 #include "tests/runtime/db/helpers/index_check.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
+#include "tests/support/power_cut_disk.h"
 #include "tests/support/scoped_functions.h"
 #include "tests/zus/moment_locks.h"
 #include "tests/zus/register/form_fixture.h"
@@ -106,6 +108,8 @@ class SaveAgainstOthers : public BenefitForm {
   Reopened reopened() {
     Reopened r;
     start([&] {
+      // What the table layer mended after a power cut is told among the messages.
+      rt::db::setDamageNotice([this](const std::string& text) { messages.push_back(text); });
       ASSERT_TRUE(call("_OPEN_SET", {txt("MAIN | SLOWNIK | DANE_WE | NIEOBEC | MAIN_2"), txt("SSSSS")})
                       .logicalOr(false));
       select("main");
@@ -508,6 +512,67 @@ TEST_F(SaveAgainstOthers, ASaveOrADeletionBesideADamagedJournalIsRefusedAndKeeps
     EXPECT_EQ(d.days, 17);
     EXPECT_EQ(d.to, first + 16);
     std::filesystem::remove(journal());
+  }
+}
+
+}  // namespace
+}  // namespace form_test
+
+namespace form_test {
+namespace {
+
+// A save (a longer end date, a new benefit) or a deletion cut by a power cut at any moment, as
+// ext4 may leave the disk then: once the register has opened for the employee again, his counter
+// goes with the days of his records (the change whole, or none of it), or the opening names the
+// journal it could not settle.
+TEST_F(SaveAgainstOthers, APowerCutAtAnyMomentOfASaveOrADeletionLeavesTheCounterWithTheRecordsOrNamesTheJournal) {
+  enum class Change { EndDate, NewBenefit, Deletion };
+  struct Case {
+    const char* what;
+    Change change;
+    int without, with;  // the records' days without the change and with it
+  } cases[] = {{"end date of a benefit", Change::EndDate, 17, 18},
+               {"new benefit", Change::NewBenefit, 0, 5},
+               {"deletion", Change::Deletion, 17, 0}};
+  start([&] { first = rt::context().memvars.get("lum_data").date(); });
+  replace("KOM3", [&](rt::Args& a) {
+    messages.push_back(company_test::messageText(a[0]));
+    return rt::Value();
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<test_support::PowerCutDisk> disk;
+    inRegister([&] {
+      if (c.change == Change::NewBenefit) noBenefit();
+      else sicknessOf17Days();
+      disk.emplace(dir);
+      if (c.change == Change::Deletion) {
+        select("nieobec");
+        zus::KAS_ZASILEK();
+      } else if (c.change == Change::NewBenefit) {
+        edit(true, join({newBenefitKeys(), {K_CTRL_W}}));
+      } else {
+        edit(false, join({endKeys(first + 17), {K_CTRL_W}}));
+      }
+    });
+    disk->stop();
+    int states = 0, named = 0;
+    disk->forEachState([&](const test_support::PowerCutState& s) {
+      SCOPED_TRACE(s.what);
+      ++states;
+      s.writeTo(dir);
+      messages.clear();
+      const Reopened r = reopened();
+      if (company_test::anyContains(messages, journal())) {
+        ++named;
+        return;
+      }
+      EXPECT_TRUE(r.days == c.without || r.days == c.with) << r.days;
+      EXPECT_EQ(r.counter, r.days);
+      EXPECT_FALSE(std::filesystem::exists(journal()));
+    });
+    EXPECT_GT(states, 5);
+    EXPECT_EQ(named, 0) << "a power cut leaves no journal the opening cannot settle";
   }
 }
 

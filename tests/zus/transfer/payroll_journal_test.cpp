@@ -14,6 +14,7 @@
 #include "runtime/db/file.h"
 #include "tests/runtime/db/helpers/fault_points.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
+#include "zus/transfer/payroll_run_journal.h"
 
 namespace {
 
@@ -196,3 +197,43 @@ TEST(PayrollJournal, ItsRemovalAndItsWritesAreFailurePointsThatLeaveTheJournalAs
 }
 
 }  // namespace
+
+// A run's journal found by the holder of employee "   17": one of a run still alive (its byte 0
+// locked) is left alone; one of a run that is gone becomes his journal when it holds his call,
+// stays when it holds another employee's (or his own journal still holds a call), and goes when
+// it holds none.
+TEST(PayrollRunJournal, OnlyARunThatIsGoneLeavesItsJournalToTheHolderOfTheEmployee) {
+  struct Case {
+    const char* what;
+    std::string nr;    // the employee of the call noted; "" for none pending
+    bool runAlive;
+    bool ownPending;   // his own journal holds a call already
+    bool runJournalStays, ownHoldsTheCall;
+  } cases[] = {
+      {"his call, the run gone", "   17", false, false, false, true},
+      {"his call, the run alive", "   17", true, false, true, false},
+      {"another employee's call, the run gone", "   18", false, false, true, false},
+      {"nothing pending, the run gone", "", false, false, false, false},
+      {"his call while his own journal holds one", "   17", false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string run = dir.path() + "/PRZEKAZ_R1_1.JRN", own = zus::PayrollJournal::pathFor(dir.path(), "   17");
+    zus::PayrollIntent noted = intent(3, "P001", 0, 50000);
+    noted.nr = c.nr;
+    std::string slot = c.nr.empty() ? "" : zus::PayrollJournal::textOf(run, noted);
+    slot.resize(zus::PayrollRunJournal::kSlotBytes, '\0');
+    put(run, slot);
+    if (c.ownPending) zus::PayrollJournal::write(own, intent(9, "P002", 0, 100));
+    rt::db::File alive = rt::db::File::open(run);
+    if (c.runAlive) {
+      ASSERT_TRUE(alive.lockRange(0, 1));
+    }
+
+    zus::adoptRunJournals(dir.path(), "   17");
+    EXPECT_EQ(rt::db::File::exists(run), c.runJournalStays);
+    if (c.ownHoldsTheCall) EXPECT_EQ(readBack(own), "record 3");
+    else EXPECT_NE(readBack(own), "record 3");
+  }
+}

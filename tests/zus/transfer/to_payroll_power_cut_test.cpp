@@ -1,0 +1,85 @@
+// A power cut at any moment of a transfer to payroll or of the register's Ctrl+F3, as ext4 may
+// leave the disk then: once the transfer has run again, payroll holds each amount and each day
+// count exactly once and the benefit's marks say so, or the run names the employee and the
+// journal it could not settle.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "runtime/core/error.h"
+#include "runtime/db/damage_notice.h"
+#include "tests/support/power_cut_disk.h"
+#include "tests/zus/transfer/transfer_fixture.h"
+
+namespace transfer_test {
+namespace {
+
+class PowerCutTransfer : public TransferCompany {
+ protected:
+  // DBREINDEX of the tables, each opened alone.
+  static void reindex(std::initializer_list<const char*> tables) {
+    for (const char* t : tables) {
+      const suite::TableDef* def = suite::findTable(t);
+      call("DBUSEAREA", {yes(), rt::Value(), text(suite::tablePath(*def) + ".dbf"), text("rebuilt"), yes(false),
+                         yes(false)});
+      call("DBREINDEX");
+      call("DBCLOSEAREA");
+    }
+  }
+};
+
+TEST_F(PowerCutTransfer, AfterARerunEveryAmountIsInPayrollOnceOrTheRunNamesTheEmployeeAndTheJournal) {
+  struct Case {
+    const char* what;
+    bool ctrlF3;  // the benefit sent before, then taken back for a new transfer; else a first send
+  } cases[] = {{"a transfer of a new benefit", false}, {"a Ctrl+F3", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    call("DBCLOSEALL");
+    createEmptyTables({"NIEOBEC", "DANE_WE"});
+    add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10)));
+    if (c.ctrlF3) run("TO_WRITE");
+
+    test_support::PowerCutDisk disk(dir.string());
+    if (c.ctrlF3) ctrlF3(true);
+    else run("TO_WRITE");
+    disk.stop();
+    int states = 0, named = 0;
+    disk.forEachState([&](const test_support::PowerCutState& s) {
+      SCOPED_TRACE(s.what);
+      ++states;
+      call("DBCLOSEALL");
+      s.writeTo(dir.string());
+      // What the table layer mended after the cut is told among the messages.
+      rt::db::setDamageNotice([this](const std::string& text) { messages.push_back(text); });
+      try {
+        run("TO_WRITE");
+      } catch (const rt::Error& e) {
+        // An index that lost what its table kept (or the other way) stops the run, named; the
+        // rebuild the message asks for, then the run again.
+        ASSERT_EQ(e.kind(), rt::ErrorKind::Corrupt) << e.what();
+        call("DBCLOSEALL");
+        reindex({"NIEOBEC", "DANE_WE"});
+        run("TO_WRITE");
+      }
+      rt::db::setDamageNotice({});
+      if (said("PRZEKAZ_2020202031.JRN")) {
+        EXPECT_TRUE(said("Pracownik nr 1")) << ::testing::PrintToString(messages);
+        ++named;
+        return;
+      }
+      EXPECT_EQ(inputItem("    1", "P001"), 50000);
+      EXPECT_EQ(inputItem("    1", "D001"), 1000);
+      EXPECT_EQ(rows("DANE_WE").size(), 2u) << "one item of each";
+      auto r = record(1);
+      EXPECT_TRUE(r["PLACE"].logical());
+      EXPECT_EQ(r["OLD_WART"].num(), 500);
+    });
+    EXPECT_GT(states, 10);
+    EXPECT_EQ(named, 0) << "a power cut leaves no journal the next run cannot settle";
+  }
+}
+
+}  // namespace
+}  // namespace transfer_test

@@ -1,0 +1,81 @@
+// The file in which a transfer notes its payroll calls one after another: one file for the whole
+// run, written over in place for each call, so that putting a call's intent on the disk costs one
+// data sync instead of a new file and a directory sync per call.
+//
+// Order on the disk for each call (see payroll_journal.h for what the intent says):
+//   1. the intent, written over the slot and synced;
+//   2. the payroll call, whose commit puts payroll's item on the disk;
+//   3. the record's marks, committed (on the disk);
+//   4. the slot cleared (not synced: what it clears is on the disk already, and the next intent's
+//      sync carries the clearing with it).
+// A power cut therefore leaves either no intent (its call never began) or an intent whose call
+// may have reached payroll: settled as ever by comparing the item with the values noted.
+//
+// File "PRZEKAZ_R<pid>_<time in hex>.JRN" beside the register, a slot of kSlotBytes at its start:
+// the intent's text (as a per-employee journal holds it) filled up with zero bytes, or zero bytes
+// alone when nothing is pending. The run holds a lock on its first byte while it lives, so a
+// journal whose byte can be locked was left by a run that is gone. An intent is pending here only
+// while the run holds the employee's record lock: a call that must stay pending (its marks could not
+// be written and payroll could not be given back) is handed over to the employee's own journal
+// before the run goes on, so the holder of an employee's lock finds what concerns him either in
+// the employee's journal or in a journal of a run that is gone; adoptRunJournals() turns the latter
+// into the former.
+#pragma once
+
+#include <string>
+
+#include "runtime/db/file.h"
+#include "zus/transfer/payroll_journal.h"
+
+namespace zus {
+
+class PayrollRunJournal {
+ public:
+  static constexpr size_t kSlotBytes = 1024;
+
+  // The run's journal in the register's directory `dir`; its file is made with the first intent.
+  // The newest one alive is current().
+  explicit PayrollRunJournal(std::string dir);
+  // Removes the file unless a call is still pending in it, its last clearing synced first.
+  ~PayrollRunJournal();
+  PayrollRunJournal(const PayrollRunJournal&) = delete;
+  PayrollRunJournal& operator=(const PayrollRunJournal&) = delete;
+
+  static PayrollRunJournal* current();
+
+  // Notes the intent, on the disk before it returns. rt::Error when it cannot, or while a call
+  // noted before is still pending here.
+  void note(const PayrollIntent& intent);
+  // The noted call's item and marks are on the disk, or the call changed nothing.
+  void clear();
+  // The noted call stays pending: it goes to the employee's own journal `employeeJournal`, on the
+  // disk with its name, before it is cleared here. rt::Error (the call stays pending here) when
+  // that cannot be written.
+  void handOver(const std::string& employeeJournal);
+
+  const std::string& path() const { return path_; }
+
+ private:
+  void makeFile();
+
+  std::string dir_, path_;
+  rt::db::File file_;
+  PayrollIntent noted_;
+  bool pending_ = false;
+  bool clearedSinceSync_ = false;
+  PayrollRunJournal* previous_;
+};
+
+// Whether `fileName` is the name of a run's journal.
+bool isRunJournalName(const std::string& fileName);
+
+// Whether a journal of another run in `dir` holds a call pending for employee `nr`; read without
+// any lock, as a hint whether the employee is to be taken at all.
+bool runJournalNames(const std::string& dir, const std::string& nr);
+
+// The caller holds employee `nr`'s record lock: a journal of a run that is gone holding a call
+// pending for him becomes his own journal (renamed; unless his own journal still holds a call,
+// which is settled first), and one that holds nothing pending is removed.
+void adoptRunJournals(const std::string& dir, const std::string& nr);
+
+}  // namespace zus
