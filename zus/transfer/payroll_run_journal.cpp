@@ -49,6 +49,12 @@ PayrollRunJournal::PayrollRunJournal(std::string dir) : dir_(std::move(dir)), pr
 }
 PayrollRunJournal::~PayrollRunJournal() {
   newest() = previous_;
+  // Journals of runs that are gone and left no call pending go with the run that finds them: no
+  // employee number is empty, so none is adopted here.
+  try {
+    adoptRunJournals(dir_, "");
+  } catch (const rt::Error&) {
+  }
   if (!file_.isOpen() || pending_) return;
   // The last clearing on the disk before the run's caller changes the marks further (a Ctrl+F3
   // unmarks the benefit): a power cut could otherwise keep those marks with the last intent, which
@@ -59,7 +65,7 @@ PayrollRunJournal::~PayrollRunJournal() {
   } catch (const rt::Error&) {
     return;  // the journal stays for the next holder of the employee to settle
   }
-  rt::db::File::unlink(path_);
+  rt::db::File::removeQuietly(path_);
 }
 PayrollRunJournal* PayrollRunJournal::current() { return newest(); }
 void PayrollRunJournal::makeFile() {
@@ -132,7 +138,7 @@ void adoptRunJournals(const std::string& dir, const std::string& nr) {
       continue;  // damaged: it stays, as a damaged journal of an employee does
     }
     if (!intent) {
-      rt::db::File::unlink(path);
+      rt::db::File::removeQuietly(path);
       continue;
     }
     if (intent->nr != nr) continue;

@@ -204,6 +204,7 @@ std::string settleForRegister() {
     // of the benefit goes back and the marks are cleared, so that the next transfer sends it anew.
     std::optional<PayrollIntent> resend;
     try {
+      adoptRunJournals(rt::db::File::directoryOf(journal), nr);  // a dead run's call of his first
       resend = PayrollJournal::read(journal);
     } catch (const rt::Error&) {  // a damaged journal is named by the settling below
     }

@@ -32,7 +32,8 @@ TEST(SaveJournalSeam, ItsWriteRenameAndRemovalAreFailurePointsThatLeaveTheJourna
     std::function<void()> call;
     std::vector<std::string> points;
   } cases[] = {
-      {"write", [&] { zus::SaveJournal::write(path, second); }, {"create " + fresh, "write " + fresh, "rename " + name}},
+      {"write", [&] { zus::SaveJournal::write(path, second); },
+       {"create " + fresh, "write " + fresh, "rename " + name, "sync " + name}},
       {"remove", [&] { zus::SaveJournal::remove(path); }, {"unlink " + fresh, "unlink " + name}},
   };
   for (const Case& c : cases) {
@@ -48,7 +49,11 @@ TEST(SaveJournalSeam, ItsWriteRenameAndRemovalAreFailurePointsThatLeaveTheJourna
         SeamProbe failing(rt::db::testing::anyPoint, int(k));
         EXPECT_THROW(c.call(), rt::Error) << c.what << " " << k;
       }
-      EXPECT_EQ(readFile(path), whole) << c.what << " " << k;
+      // A sync failing after the rename leaves the new journal, whose save never wrote a table:
+      // the next opening settles it as a save that did not reach the disk.
+      if (c.points[k - 1] != "sync " + name) {
+        EXPECT_EQ(readFile(path), whole) << c.what << " " << k;
+      }
       EXPECT_FALSE(rt::db::File::exists(zus::SaveJournal::temporaryOf(path))) << c.what << " " << k;
     }
   }

@@ -180,7 +180,8 @@ TEST(PayrollJournal, ItsRemovalAndItsWritesAreFailurePointsThatLeaveTheJournalAs
     std::vector<std::string> points;
   } cases[] = {
       {"write", [&] { zus::PayrollJournal::write(path, intent(4, "P002", 0, 100)); },
-       {"unlink " + name, "create " + name, "write " + name}},
+       {"unlink " + name, "create " + name, "write " + name, "sync " + name,
+        "sync-dir " + rt::db::File::nameOf(dir.path())}},
       {"clear", [&] { zus::PayrollJournal::clear(path); }, {"unlink " + name}},
   };
   for (const Case& c : cases) {
