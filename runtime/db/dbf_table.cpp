@@ -220,8 +220,7 @@ int DbfTable::fieldIndex(std::string_view name) const {
 // so no exclusive opening comes between).
 bool DbfTable::holdAlone() {
   if (file_.lockOpen(true)) return true;
-  // A refused conversion of the whole-file lock has dropped the shared one: take it again.
-  file_.lockOpen(false);
+  shareAgain();  // a refused conversion of the whole-file lock has dropped the shared one
   return false;
 }
 

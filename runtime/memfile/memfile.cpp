@@ -50,12 +50,6 @@ class TempFile {
   throw Error(kind, description, op, std::string(file), err, true);
 }
 
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 std::string withExtension(std::string_view name) {
@@ -86,7 +80,7 @@ std::vector<Variable> readFile(std::string_view name) {
 void writeFile(std::string_view name, const std::vector<Variable>& vars) {
   std::string bytes = encode(vars);
   std::string path = mapPath(name, PathUse::Create);
-  std::string dir = directoryOf(path);
+  std::string dir = db::File::directoryOf(path);
   // Written whole and synced under a name of this writer's, then renamed over the file: a failure
   // or a kill leaves the old file as it was. Workstations sharing the directory may run processes
   // of the same number, so the name draws a random part too.

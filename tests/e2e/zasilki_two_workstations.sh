@@ -45,25 +45,7 @@ screen_of B | grep -qF "Dane o zasiłkach" && fail "B's register did not end"
 
 # A calculation run on B for all employees of the payroll month passes employee 8 over and counts
 # it among the employees whose data were unavailable.
-keys_to B Down Enter
-for _ in $(seq 1 100); do
-  screen_of B | grep -qF "Zakres pracowników" && break
-  if screen_of B | grep -qF "Uwaga"; then keys_to B Enter; sleep 0.1; else sleep 0.05; fi
-done
-wait_on B "Zakres pracowników"
-keys_to B Enter                    # all employees
-wait_on B "Data kończąca zasiłek"
-keys_to B Enter                    # by end date
-wait_on B "Miesiąc"
-keys_to B Enter                    # the payroll month
-wait_on B "Czy powtórzyć obliczenia"
-keys_to B Enter                    # no
-# The half-time employee's daily rate lies below the minimum wage's: Tak to its question.
-for _ in $(seq 1 100); do
-  screen_of B | grep -qF "Operacja została zakończona." && break
-  if screen_of B | grep -qF "Czy zatwierdzasz stawkę dzienną"; then keys_to B Enter; sleep 0.1; else sleep 0.05; fi
-done
-wait_on B "Operacja została zakończona."
+calculate_all B
 screen_of B | grep -qF "Liczba pracowników o niedostępnych danych: 1" ||
   fail "the held employee is not counted as unavailable"
 keys_to B Enter

@@ -204,24 +204,7 @@ keys_to A Escape
 wait_on A "Wybierz pracownika"
 keys_to A Escape
 wait_on A "Rejestr zasiłków"
-keys_to A Down Enter
-for _ in $(seq 1 100); do
-  screen_of A | grep -qF "Zakres pracowników" && break
-  if screen_of A | grep -qF "Uwaga"; then keys_to A Enter; sleep 0.1; else sleep 0.05; fi
-done
-wait_on A "Zakres pracowników"
-keys_to A Enter                    # all employees
-wait_on A "Data kończąca zasiłek"
-keys_to A Enter                    # by end date
-wait_on A "Miesiąc"
-keys_to A Enter                    # the payroll month
-wait_on A "Czy powtórzyć obliczenia"
-keys_to A Enter                    # no
-for _ in $(seq 1 300); do
-  screen_of A | grep -qF "Operacja została zakończona." && break
-  if screen_of A | grep -qF "Czy zatwierdzasz stawkę dzienną"; then keys_to A Enter; sleep 0.1; else sleep 0.05; fi
-done
-wait_on A "Operacja została zakończona."
+calculate_all A
 calculation=$(screen_of A)
 grep -E "Liczba|błęd" <<<"$calculation" | sed 's/[░║]//g; s/^ */    /; s/ *$//'
 grep -qE "niedostępnych danych: *[01] " <<<"$calculation" || fail "the calculation left out more than B's employee"

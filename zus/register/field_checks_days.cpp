@@ -7,11 +7,8 @@
 #include "zus/register/form_support.h"
 
 namespace zus {
-namespace {
 
 using namespace form;
-
-}  // namespace
 
 std::optional<std::string> daysAbovePeriod() {
   const int32_t from = date("_od"), to = date("_do");

@@ -304,14 +304,16 @@ void settleInterruptedSave(const std::string& nr) {
     SaveJournal::remove(journal);  // a write of it killed before its rename
     return;
   }
-  const int like = recordsLike(intent->record, true);
   const EmployeeCounters now = countersInMain();
   // MAIN is written after the record: its counters as the save left them, and not as it found
   // them, show that both reached the disk, also for an edit that leaves the record's image as it
-  // was (the count of records like it is then the same before and after the write).
+  // was (the count of records like it is then the same before and after the write). Otherwise the
+  // records like the journal's image are counted.
   const bool mainWritten = now == intent->after && now != intent->before;
-  const bool reached =
-      mainWritten || (intent->deletion ? like < intent->likeBefore : like > intent->likeBefore);
+  const bool reached = mainWritten || [&] {
+    const int like = recordsLike(intent->record, true);
+    return intent->deletion ? like < intent->likeBefore : like > intent->likeBefore;
+  }();
   const EmployeeCounters& wanted = reached ? intent->after : intent->before;
   // Counters that are neither as before nor as after the save were set since (the counter
   // editor, a yearly reset): they stay.

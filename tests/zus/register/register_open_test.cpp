@@ -66,12 +66,7 @@ TEST_F(RegisterOpen, AMissingOrHeldBenefitTableOrMemoIsNamedAndTheMenuGoesOn) {
     SCOPED_TRACE(c.shown);
     std::optional<rt::db::testing::Child> holder;
     if (c.held) {
-      holder.emplace([&](int up, int down) {
-        rt::db::workAreas().use((dir / c.file).string(), {});
-        rt::db::testing::sendLine(up, "held");
-        rt::db::testing::readLineFrom(down);
-        return 0;
-      });
+      holder.emplace(rt::db::testing::holdingAlone((dir / c.file).string()));
       ASSERT_EQ(holder->readLine(), "held");
     } else {
       fs::rename(fs::path(dir) / c.file, fs::path(dir) / "aside");

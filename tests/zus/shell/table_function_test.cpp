@@ -124,12 +124,7 @@ TEST_F(TableFunction, DetachingWithTheTableHeldElsewhereNamesItAndEnds) {
   start([&] {
     entry("WSKAZ_FUN", {}, {'T', K_ENTER});
     const std::string path = suite::tablePath(*suite::findTable("FUNCTION")) + ".dbf";
-    rt::db::testing::Child holder([&](int up, int down) {
-      rt::db::workAreas().use(path, {});
-      rt::db::testing::sendLine(up, "held");
-      rt::db::testing::readLineFrom(down);
-      return 0;
-    });
+    rt::db::testing::Child holder(rt::db::testing::holdingAlone(path));
     ASSERT_EQ(holder.readLine(), "held");
     messages.clear();
     entry("ODLACZ_FUN", {}, {});

@@ -16,12 +16,7 @@ TEST_F(ResetCompany, AnOptionWhoseTableIsHeldElsewhereNamesItAndEnds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     const std::string path = suite::tablePath(*suite::findTable(c.table)) + ".dbf";
-    Child holder([&](int up, int down) {
-      rt::db::workAreas().use(path, {});
-      rt::db::testing::sendLine(up, "held");
-      rt::db::testing::readLineFrom(down);
-      return 0;
-    });
+    Child holder(rt::db::testing::holdingAlone(path));
     ASSERT_EQ(holder.readLine(), "held");
     messages.clear();
     EXPECT_FALSE(call(c.entry).logicalOr(false));

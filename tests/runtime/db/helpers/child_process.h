@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "runtime/db/work_areas.h"
+
 namespace rt::db::testing {
 
 class Child {
@@ -114,6 +116,17 @@ inline std::string readLineWithin(int fd, std::chrono::milliseconds limit) {
     if (c == '\n') return line;
     line += c;
   }
+}
+
+// A child's body that opens `dbfPath` alone, as another workstation's exclusive use holds it, says
+// "held", and keeps it until a line comes: Child holder(holdingAlone(path)).
+inline std::function<int(int, int)> holdingAlone(const std::string& dbfPath) {
+  return [dbfPath](int up, int down) {
+    workAreas().use(dbfPath, {});
+    sendLine(up, "held");
+    readLineFrom(down);
+    return 0;
+  };
 }
 
 }  // namespace rt::db::testing
