@@ -263,28 +263,26 @@ void DbfTable::refresh() {
 
 bool DbfTable::mendMissingRecords() {
   if (layout_.recordsMissing == 0 || readOnly_) return false;
-  if (shared_ && !waitForHeaderLock(true)) return false;  // the next opening mends it
+  if (!takeHeaderLock()) return false;  // the next opening mends it
+  struct Release {
+    DbfTable& table;
+    ~Release() { table.releaseHeaderLock(); }
+  } release{*this};
   bool mended = false;
-  try {
-    // Read again under the lock: another opener may have mended it, and appended since.
-    const uint32_t onDisk = countOnDisk();
-    const uint32_t fits = uint32_t((file_.size() - layout_.header.headerLen) / recLen_);
-    if (onDisk > fits) {
-      // The byte past the last record may be the first of a record whose rest was lost.
-      const uint8_t eof = 0x1A;
-      file_.writeExact(layout_.header.headerLen + uint64_t(fits) * recLen_, &eof, 1);
-      uint8_t count[4];
-      for (int i = 0; i < 4; ++i) count[i] = uint8_t(fits >> (8 * i));
-      file_.writeHead(4, count, 4);
-      file_.sync();
-      mended = true;
-    }
-    recCount_ = diskCount_ = fileRecs_ = layout_.header.recCount = std::min(onDisk, fits);
-  } catch (...) {
-    if (shared_) file_.unlockRange(scheme_.header().offset, scheme_.header().length);
-    throw;
+  // Read again under the lock: another opener may have mended it, and appended since.
+  const uint32_t onDisk = countOnDisk();
+  const uint32_t fits = uint32_t((file_.size() - layout_.header.headerLen) / recLen_);
+  if (onDisk > fits) {
+    // The byte past the last record may be the first of a record whose rest was lost.
+    const uint8_t eof = 0x1A;
+    file_.writeExact(layout_.header.headerLen + uint64_t(fits) * recLen_, &eof, 1);
+    uint8_t count[4];
+    for (int i = 0; i < 4; ++i) count[i] = uint8_t(fits >> (8 * i));
+    file_.writeHead(4, count, 4);
+    file_.sync();
+    mended = true;
   }
-  if (shared_) file_.unlockRange(scheme_.header().offset, scheme_.header().length);
+  recCount_ = diskCount_ = fileRecs_ = layout_.header.recCount = std::min(onDisk, fits);
   layout_.recordsMissing = 0;
   return mended;
 }

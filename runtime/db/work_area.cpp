@@ -605,21 +605,14 @@ void WorkArea::witnessDurably() {
   setStructuralWitness(true, true);
 }
 
-void WorkArea::pack() {
-  witnessDurably();
-  try {
-    table_->pack();
-  } catch (...) {
-    flagIfMarkKept();
-    throw;
-  }
-  goTop();
-}
+void WorkArea::pack() { restructure(&DbfTable::pack); }
 
-void WorkArea::zap() {
+void WorkArea::zap() { restructure(&DbfTable::zap); }
+
+void WorkArea::restructure(void (DbfTable::*replace)()) {
   witnessDurably();
   try {
-    table_->zap();
+    (table_.get()->*replace)();
   } catch (...) {
     flagIfMarkKept();
     throw;

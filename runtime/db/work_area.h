@@ -262,6 +262,9 @@ class WorkArea final : public RecordListener {
   void setStructuralWitness(bool on, bool durable = false);
   // Before PACK and ZAP: the witness on the disk ahead of the new table's mark.
   void witnessDurably();
+  // PACK or ZAP: the new table put in place by `replace`, the indexes flagged when it failed with
+  // the table's mark kept.
+  void restructure(void (DbfTable::*replace)());
   void checkStale() const;
   void fillBatch(OpenTag& t, KeyBatch& batch, const std::function<void(uint64_t)>& progress, uint64_t every);
   KeyType probeType(const std::string& keyText, int& len);
