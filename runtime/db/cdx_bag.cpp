@@ -462,6 +462,8 @@ void CdxBag::unlockFile() noexcept {
 
 namespace {
 constexpr uint64_t kWriteWitnessOffset = kCdxHeaderSize - 1;
+constexpr uint64_t kStandingFlagOffset = kWriteWitnessOffset - 1;
+constexpr uint64_t kStandingBootOffset = kStandingFlagOffset - sizeof(BootId);
 }
 
 // The byte lies in the file's mapped first page: setting and clearing it on every shared write
@@ -477,6 +479,29 @@ bool CdxBag::writeWitnessed() const {
   uint8_t b = 0;
   pager_->file().readHead(kWriteWitnessOffset, &b, 1);
   return b == 1;
+}
+
+CdxBag::StandingWitness CdxBag::standingWitness() const {
+  uint8_t bytes[sizeof(BootId) + 1];
+  pager_->file().readHead(kStandingBootOffset, bytes, sizeof bytes);
+  StandingWitness w;
+  w.on = bytes[sizeof(BootId)] == 1;
+  std::copy(bytes, bytes + sizeof(BootId), w.boot.begin());
+  return w;
+}
+
+void CdxBag::setStandingWitness(bool on) {
+  if (pager_->readOnly()) return;
+  if (!on) {
+    const uint8_t off = 0;
+    pager_->file().writeHead(kStandingFlagOffset, &off, 1);
+    return;
+  }
+  uint8_t bytes[sizeof(BootId) + 1];
+  std::copy(machineBoot().begin(), machineBoot().end(), bytes);
+  bytes[sizeof(BootId)] = 1;
+  pager_->file().writeHead(kStandingBootOffset, bytes, sizeof bytes);
+  pager_->file().sync();
 }
 
 bool CdxBag::refresh() {

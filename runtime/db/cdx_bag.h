@@ -26,6 +26,7 @@
 #include "runtime/db/cdx_pager.h"
 #include "runtime/db/cdx_tag.h"
 #include "runtime/db/file.h"
+#include "runtime/db/machine_boot.h"
 #include "runtime/db/order.h"
 
 namespace rt::db {
@@ -108,6 +109,20 @@ class CdxBag {
   // With `durable` the byte is on the disk when this returns.
   void setWriteWitness(bool on, bool durable = false);
   bool writeWitnessed() const;
+  // The standing witness: the bytes before the write witness, a flag and the boot of the machine
+  // that set it (machine_boot.h). It stands, synced, before the first write of ours whose pages
+  // are left to the commit's sync, and while any process that may have written since its last
+  // sync has the table open; the last one to close takes it off. Found standing with nobody there
+  // to keep it, it tells of writes a power cut may have cut short (see
+  // WorkArea::writesLostWithTheirMachine). Other engines never set it, and clear it with the
+  // header as the write witness.
+  struct StandingWitness {
+    bool on = false;
+    BootId boot{};
+  };
+  StandingWitness standingWitness() const;
+  // On: this machine's boot with the flag, in one write, synced; off: the flag alone, not synced.
+  void setStandingWitness(bool on);
   CdxPager& pager() { return *pager_; }
   // Walks the directory and every tag; a damaged tree is rt::Error(Corrupt).
   void verify();

@@ -638,8 +638,12 @@ void DbfTable::syncWritten() {
   if (shared_ && !recordsUnsynced_) return;
   file_.syncIfWritten();
   if (memo_) memo_->syncIfWritten();
-  if (!shared_) protocol_.syncIndexes();
+  protocol_.syncIndexes();
   recordsUnsynced_ = false;
+}
+
+std::optional<bool> DbfTable::openedElsewhere() {
+  return file_.lockedElsewhere(kOpenLock.offset, kOpenLock.length, File::LockKind::Open);
 }
 
 void DbfTable::commit() {

@@ -174,10 +174,15 @@ class DbfTable {
   void markDurably();
   // flush + every cached block + header; the write-in-progress mark is cleared.
   void commit();
-  // Hard commit: what a commit must have on the disk. Exclusive use: the table, memo and index
-  // files written since their last sync (data sync). Shared use: the table and memo file when a
-  // record was written that changed no index entry (the others synced their own).
+  // Hard commit: what a commit must have on the disk: the table, memo and index files written
+  // since their last sync (data sync). In shared use only a write left to the commit (one that
+  // changed no index entry, or one under the standing witness) asks for it; the others synced
+  // their own.
   void syncWritten();
+  // Whether the table or memo file was written since its last sync.
+  bool writtenSinceSync() const { return file_.writtenSinceSync() || (memo_ && memo_->writtenSinceSync()); }
+  // Whether another opening has the table open now (its open lock); nothing when it cannot be told.
+  std::optional<bool> openedElsewhere();
   // Calls fn for every record in record-number order with its bytes (pending writes included),
   // reading the file in large runs; the record buffer is not moved.
   void scan(const std::function<void(uint32_t recno, const uint8_t* record)>& fn);

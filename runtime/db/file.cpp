@@ -541,6 +541,17 @@ bool File::lockRangeWaiting(uint64_t off, uint64_t len, bool exclusive, LockKind
   }
 }
 
+std::optional<bool> File::lockedElsewhere(uint64_t off, uint64_t len, LockKind kind) {
+  if (rangeLockRefused(off, len, kind)) return std::nullopt;
+  // Asked as a write lock, which meets every other lock, read or write; an open file
+  // description's own locks never meet it.
+  struct flock fl = rangeOf(F_WRLCK, off, len);
+  while (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  return fl.l_type != F_UNLCK;
+}
+
 void File::unlockRange(uint64_t off, uint64_t len) noexcept {
   if (fd_ < 0) return;
   struct flock fl = rangeOf(F_UNLCK, off, len);

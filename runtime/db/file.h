@@ -134,6 +134,10 @@ class File {
   // Byte-range lock, non-blocking: false when another opening holds a conflicting one.
   bool lockRange(uint64_t off, uint64_t len, bool exclusive = true, LockKind kind = LockKind::Other);
   void unlockRange(uint64_t off, uint64_t len) noexcept;
+  // Whether another opening (another process, or another descriptor of this one) holds any lock
+  // on the range, without taking one; nothing when the file system cannot tell (the fault seam
+  // sees it as a lock call of `kind`).
+  std::optional<bool> lockedElsewhere(uint64_t off, uint64_t len, LockKind kind);
   // The same for a lock others hold only for the moment of a write (a header, index or memo
   // lock): waits about two seconds at most, never forever; false when it was not granted.
   bool lockRangeWaiting(uint64_t off, uint64_t len, bool exclusive = true, LockKind kind = LockKind::Other);

@@ -48,6 +48,7 @@ void WorkArea::close() {
     if (table_->shared()) table_->discardChanges();
     else table_->keepMarkOfAFailedWrite();
   }
+  dropStandingWitness();
   tags_.clear();
   for (auto& b : bags_) {
     try {

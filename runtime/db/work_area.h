@@ -208,6 +208,7 @@ class WorkArea final : public RecordListener {
   bool indexLocksGuardMark(DbfTable& table) override;
   bool writeWitnessed(DbfTable& table) override;
   void syncIndexes(DbfTable& table) override;
+  bool witnessStands(DbfTable& table) override;
 
  private:
   struct Relation {
@@ -239,7 +240,7 @@ class WorkArea final : public RecordListener {
   bool included(OpenTag& t);
   OpenTag makeOpenTag(CdxBag* bag, CdxTag* tag);
   KeyRecipe recipeFor(const std::string& keyText);
-  void loadBag(std::unique_ptr<CdxBag> bag);
+  void loadBag(std::unique_ptr<CdxBag> bag, bool structural);
   // The order list made again from the bags' tag lists; the controlling order and the old state
   // of a pending change follow their tags by name. False when the controlling tag is gone (the
   // area is then in natural order).
@@ -253,6 +254,12 @@ class WorkArea final : public RecordListener {
   // The structural bag's witness of a write in progress, seen at opening: whether a writer that
   // died left it on.
   bool witnessLeftByTheDead(CdxBag& structuralBag);
+  // At opening: whether the structural bag's standing witness was left by writers whose unsynced
+  // writes a power cut may have cut short (nobody keeps it, and they were not killed on this
+  // machine's disk in this boot). The index is then flagged on the disk for its rebuild.
+  bool writesLostWithTheirMachine(CdxBag& structuralBag);
+  // At close: the standing witness taken off by the last opening, once what it wrote is synced.
+  void dropStandingWitness() noexcept;
   // Every tag of every open bag built again from the records.
   void rebuildBags();
   void flagIfMarkKept();

@@ -370,9 +370,10 @@ void WorkArea::removeRecord(OpenTag& t, uint32_t recno) {
     }
 }
 
-void WorkArea::loadBag(std::unique_ptr<CdxBag> bag) {
+void WorkArea::loadBag(std::unique_ptr<CdxBag> bag, bool structural) {
   bag->setShared(table_->shared());
   bags_.push_back(std::move(bag));
+  structural_.push_back(structural);  // beside its bag, even when the tag list below is refused
   rebuildTagList();
 }
 
@@ -384,12 +385,11 @@ void WorkArea::addBag(const std::string& path) {
   bool hadOrders = !tags_.empty();
   size_t first = tags_.size();
   bool structural = sameFile(path, structuralPath(table_->path()));
-  loadBag(CdxBag::open(path, access, resolver, table_->shared()));
-  structural_.push_back(structural);
+  loadBag(CdxBag::open(path, access, resolver, table_->shared()), structural);
   // A mark without the structural bag's witness was written back by another engine (see
   // CdxBag::setWriteWitness), not left by a writer of ours that died; the witness without the
   // mark is a write of ours whose mark another engine took off (see WriteProtocol::checkInterrupted).
-  if (structural && witnessLeftByTheDead(*bags_.back())) {
+  if (structural && (witnessLeftByTheDead(*bags_.back()) || writesLostWithTheirMachine(*bags_.back()))) {
     stale_ = true;
     staleBag_ = path;
   }
@@ -408,6 +408,56 @@ bool WorkArea::witnessLeftByTheDead(CdxBag& structuralBag) {
   const bool left = structuralBag.writeWitnessed();
   index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
   return left;
+}
+
+// A standing witness is kept by the openings that may have written since their last sync. Left
+// by a process killed on this machine in this boot, it tells of nothing lost: the system's cache
+// holds every write it made, and the write witness tells of one it left half done. Of another
+// boot, or over a network file system (whose server's cache is not ours), it may tell of records
+// whose keys a power cut lost. Checked under the index lock, so that no writer is inside a write;
+// one held elsewhere is a live writer's, and nothing is left.
+bool WorkArea::writesLostWithTheirMachine(CdxBag& structuralBag) {
+  const CdxBag::StandingWitness standing = structuralBag.standingWitness();
+  if (!standing.on) return false;
+  if (table_->onLocalDisk() && standing.boot == machineBoot()) return false;
+  const std::optional<bool> kept = table_->openedElsewhere();
+  if (kept && *kept) return false;  // another opening keeps it
+  File& index = structuralBag.pager().file();
+  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, false, File::LockKind::Index)) return false;
+  struct Unlock {
+    File& index;
+    ~Unlock() { index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length); }
+  } unlock{index};
+  if (!structuralBag.standingWitness().on) return false;
+  if (structuralBag.readOnly()) return true;
+  // The write witness, durable, flags the index for every later opening until it is rebuilt; only
+  // then may the standing witness go.
+  try {
+    structuralBag.setWriteWitness(true, true);
+    structuralBag.setStandingWitness(false);
+  } catch (const Error&) {
+    // Flagged here at least; a later opening finds the standing witness still on.
+  }
+  return true;
+}
+
+void WorkArea::dropStandingWitness() noexcept {
+  CdxBag* bag = structuralBag();
+  if (!bag || bag->readOnly() || table_->readOnly() || !bag->standingWitness().on) return;
+  // What this opening wrote and did not sync (hard commit off) stays flagged for a power cut.
+  if (table_->writtenSinceSync()) return;
+  for (auto& b : bags_)
+    if (b->pager().file().writtenSinceSync()) return;
+  const std::optional<bool> others = table_->openedElsewhere();
+  if (!others || *others) return;
+  File& index = bag->pager().file();
+  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, true, File::LockKind::Index)) return;
+  try {
+    bag->setStandingWitness(false);
+  } catch (const Error&) {
+    // Left on: the next opening of another boot rebuilds an index that needed no rebuild.
+  }
+  index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
 }
 
 void WorkArea::clearBags(bool keepStructural) {
@@ -760,6 +810,14 @@ void WorkArea::syncIndexes(DbfTable&) {
 }
 
 bool WorkArea::indexLocksGuardMark(DbfTable&) { return structuralBag() != nullptr; }
+
+bool WorkArea::witnessStands(DbfTable&) {
+  CdxBag* bag = structuralBag();
+  if (!bag || bag->readOnly()) return false;
+  // Found on under the index lock, it was synced by whoever set it under that lock.
+  if (!bag->standingWitness().on) bag->setStandingWitness(true);
+  return true;
+}
 
 void WorkArea::afterWrite(DbfTable& table, bool appended) {
   if (tags_.empty()) return;

@@ -177,16 +177,22 @@ void WriteProtocol::mark() {
   }
   t.inProgressOnDisk_ = true;
   // What flags the indexes reaches the disk before any record whose keys they may then lack.
-  if (hardCommit() && indexes_ && !indexes_->toleratesInterruptedWrite(t)) {
-    try {
+  try {
+    if (coveredByStandingWitness()) {
+      indexes_->witnessStands(t);
+    } else if (hardCommit() && indexes_ && !indexes_->toleratesInterruptedWrite(t)) {
       if (indexLocksGuardMark()) syncIndexes();
       else t.file_.sync();
-    } catch (...) {
-      // Nothing of the record is written yet: the write fails as one refused for a lock.
-      if (t.shared_) unmark();
-      throw;
     }
+  } catch (...) {
+    // Nothing of the record is written yet: the write fails as one refused for a lock.
+    if (t.shared_) unmark();
+    throw;
   }
+}
+
+bool WriteProtocol::coveredByStandingWitness() {
+  return table_.shared_ && indexLocksGuardMark() && !table_.readOnly_;
 }
 
 void WriteProtocol::checkRecordWrite(bool indexed) {
@@ -243,13 +249,18 @@ void WriteProtocol::writeCounter(bool marked) {
   table_.writeHeader(marked);
 }
 
-// Hard commit: the record, its memos and keys on the disk before the witness comes off (the
-// mark's removal itself is left to the system's cache: lost, it costs an index rebuild, not data).
+// Hard commit without a standing witness: the record, its memos and keys on the disk before the
+// mark comes off (the mark's removal itself is left to the system's cache: lost, it costs an index
+// rebuild, not data). Under a standing witness all of it waits for the commit.
 // A sync that fails does not fail the write, which is whole in the system's cache and which other
 // processes go on with (as the other engine's commit, which reports no failed sync either).
 void WriteProtocol::syncWrite() {
-  if (!hardCommit()) return;
   DbfTable& t = table_;
+  if (coveredByStandingWitness()) {
+    t.recordsUnsynced_ = true;  // the commit syncs it, outside the write's locks
+    return;
+  }
+  if (!hardCommit()) return;
   try {
     t.file_.syncIfWritten();
     if (t.memo_) t.memo_->syncIfWritten();

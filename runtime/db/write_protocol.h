@@ -25,13 +25,15 @@
 //   8. keys           -- the old entries out, the new ones in, each bag published.
 //   9. unmark         -- the witness goes off, then the mark (or the header is written whole,
 //                        unmarked, by a writer holding the header lock).
-// With hard commit on (SET HARDCOMMIT, Settings::hardCommit) a write also keeps this order on the
-// disk, which writes back cached pages in any order: the witness (without a structural index, the
-// mark) is synced in step 5 before any record it flags is written, and in shared use the record,
-// memos and keys are synced before step 9, so that a power cut leaves either the old entries or
-// the new ones, or the index flagged. These two syncs are made under the index locks, the only
-// place the order can be kept; a commit syncs what is left (the unmark, records of writes that
-// changed no index entry) after every lock of the write is given back (WorkArea::commit).
+// The disk writes back cached pages in any order, so a power cut could keep a record without its
+// keys. In shared use with a structural index the standing witness (CdxBag::standingWitness) is on
+// the disk before step 5 of the first such write (one sync, then none while it stands): a power
+// cut then leaves the index flagged, and the write syncs nothing under its locks. With hard
+// commit on (SET HARDCOMMIT, Settings::hardCommit) the commit syncs the table, memo and index
+// files written, after every lock of the write is given back (WorkArea::commit), so a commit that
+// returned is on the disk. Without a structural index (and in exclusive use) the mark is synced
+// in step 5 before any record it flags is written, and in shared use the record, memos and keys
+// before step 9, under the header lock that guards the mark.
 // Exclusive use takes no lock; the mark then stays from the first change until commit or close
 // (and past the close when the indexes could not take the change: DbfTable::keepMarkOfAFailedWrite).
 //
@@ -102,6 +104,10 @@ class RecordListener {
   virtual bool writeWitnessed(DbfTable&) { return false; }
   // The index files written since their last sync made durable (hard commit).
   virtual void syncIndexes(DbfTable&) {}
+  // Shared use, under the index locks that guard the mark: the structural index's standing
+  // witness on the disk (set and synced when it is not on). True when it stands, so that a power
+  // cut before the commit's sync leaves the index flagged; false when there is none to set.
+  virtual bool witnessStands(DbfTable&) { return false; }
 };
 
 #ifdef ZEF_CHECK_WRITE_PROTOCOL
@@ -172,6 +178,9 @@ class WriteProtocol {
   }
   bool headerHeld() const;
   static bool hardCommit();
+  // Shared use with a structural index: the standing witness flags what a power cut may cut
+  // short, so nothing is synced under the write's locks.
+  bool coveredByStandingWitness();
   void syncWrite();
   bool indexLocksGuardMark();
   bool guardHeld();

@@ -60,6 +60,7 @@
 #include <vector>
 
 #include "runtime/db/file.h"
+#include "runtime/db/machine_boot.h"
 
 namespace test_support {
 
@@ -80,9 +81,11 @@ struct PowerCutState {
     return it == names.end() ? std::nullopt : it->second;
   }
 
-  // Makes `dir` hold this disk and nothing else.
+  // Makes `dir` hold this disk and nothing else; the programs run from now on as after the
+  // machine started again.
   void writeTo(const std::string& dir) const {
     namespace fs = std::filesystem;
+    rt::db::testing::startNewBoot();
     fs::create_directories(dir);
     for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
     for (const auto& [rel, bytes] : names) {

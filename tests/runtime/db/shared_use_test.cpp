@@ -228,6 +228,12 @@ TEST_F(SharedUseTest, WritesThatReturnedSurviveAKillAndAnInterruptedIndexWriteIs
   int detected = 0, rounds = 0;
   for (; rounds < 60 && (rounds < 8 || detected < 2); ++rounds) {
     Child writer([&](int up, int) {
+      // Each index page write lingers a little, as on a loaded machine, so that kills land inside
+      // index writes often enough (a write syncs nothing under its index locks).
+      File::setChangeObserver([](const std::string& path) {
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".cdx") == 0)
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+      });
       WorkArea& w = workAreas().use(path_, sharedUse());
       for (int i = 1;; ++i) {
         if (i % 3 == 0) {

@@ -1,0 +1,218 @@
+// The structural index's standing witness: set and synced before the first shared write whose
+// pages wait for the commit's sync, kept while an opening may have written since its last sync,
+// and taken off by the last one to close. Found standing with nobody to keep it, it flags the
+// index when a power cut may have lost its writers' unsynced pages (another boot, or a network
+// file system), and not when they were only killed on this machine in this boot.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "runtime/core/context.h"
+#include "runtime/core/std_functions.h"
+#include "runtime/db/lock_scheme.h"
+#include "runtime/db/machine_boot.h"
+#include "runtime/db/work_areas.h"
+#include "tests/runtime/db/helpers/child_process.h"
+#include "tests/runtime/db/helpers/index_check.h"
+#include "tests/runtime/db/helpers/shared_use.h"
+#include "tests/runtime/db/helpers/temp_dir.h"
+
+namespace rt::db {
+namespace {
+
+using testing::Child;
+using testing::compareOrdersWithScan;
+using testing::readLineFrom;
+using testing::sendLine;
+using testing::sharedUse;
+using testing::TempDir;
+
+void makeTable(const std::string& path) {
+  DbfTable::create(path, {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}, {"UW", 'M', 10, 0}});
+  WorkArea& w = workAreas().use(path, {});
+  for (const char* id : {"r1", "r2", "r3"}) {
+    w.append();
+    w.put(0, Value::text(id));
+    w.put(1, Value::text(std::string("k") + id));
+  }
+  w.createTag("", "KEY", "key");
+  workAreas().closeAll();
+}
+
+// Record 2 takes a new key and a memo, committed.
+void changeSecond(WorkArea& w, const std::string& key = "nowy") {
+  w.goTo(2);
+  ASSERT_TRUE(w.lockCurrent());
+  w.put(1, Value::text(key));
+  w.put(2, Value::text("notatka"));
+  w.commit();
+  w.unlockAll();
+}
+
+uint8_t byteOf(const std::string& path, std::streamoff at) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(at);
+  return uint8_t(in.get());
+}
+bool standing(const std::string& cdx) { return byteOf(cdx, 1022) == 1; }
+bool witnessed(const std::string& cdx) { return byteOf(cdx, 1023) == 1; }
+
+class StandingWitnessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerStandardFunctions();
+    makeTable(dbf());
+  }
+  void TearDown() override {
+    workAreas().closeAll();
+    File::setTreatAsNetwork(false);
+    File::setFault({});
+    File::setSyncObserver({});
+    context().settings.hardCommit = true;
+  }
+  std::string dbf() const { return dir_.file("t.dbf"); }
+  std::string cdx() const { return dir_.file("t.cdx"); }
+
+  // A child that changes record 2 in shared use and then, told so, leaves without closing, as a
+  // killed process leaves.
+  void writerLeavesWithoutClosing() {
+    const std::string key = "k" + std::to_string(++writes_);  // a key that moves, each time
+    Child writer([this, key](int up, int down) {
+      changeSecond(workAreas().use(dbf(), sharedUse()), key);
+      sendLine(up, "written");
+      readLineFrom(down);
+      ::_exit(0);  // no close: the standing witness stays as a killed process leaves it
+      return 0;
+    });
+    ASSERT_EQ(writer.readLine(), "written");
+    ASSERT_TRUE(standing(cdx()));
+    writer.send("go");
+    writer.wait();
+  }
+
+  TempDir dir_;
+  int writes_ = 0;
+};
+
+// How the next opening finds a standing witness nobody took off.
+TEST_F(StandingWitnessTest, AnOpeningFlagsTheIndexOnlyWhenThePowerMayHaveCutTheWritesShort) {
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // between the writer's leaving and the opening
+    bool flagged;
+  } cases[] = {
+      {"writer killed, this boot, local disk", [] {}, false},
+      {"power cut: another boot", [] { testing::startNewBoot(); }, true},
+      {"writer killed, network file system", [] { File::setTreatAsNetwork(true); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writerLeavesWithoutClosing();
+    c.before();
+    {
+      WorkArea& w = workAreas().use(dbf(), sharedUse());
+      EXPECT_EQ(w.indexesStale(), c.flagged);
+      if (!c.flagged) {
+        EXPECT_EQ(compareOrdersWithScan(w), "");
+      }
+      workAreas().closeAll();
+    }
+    if (c.flagged) {
+      // Durably: the write witness stands for every later opening until the rebuild.
+      EXPECT_TRUE(witnessed(cdx()));
+      EXPECT_FALSE(standing(cdx()));
+      File::setTreatAsNetwork(false);
+      EXPECT_TRUE(workAreas().use(dbf(), sharedUse()).indexesStale());
+      workAreas().closeAll();
+      WorkArea& alone = workAreas().use(dbf(), {});
+      alone.reindex();
+      EXPECT_EQ(compareOrdersWithScan(alone), "");
+      workAreas().closeAll();
+    }
+    EXPECT_FALSE(workAreas().use(dbf(), sharedUse()).indexesStale());
+    workAreas().closeAll();
+    File::setTreatAsNetwork(false);
+  }
+}
+
+// Another boot's witness kept by an opening still there (a workstation that did not lose its
+// power) is a live writer's: nothing is flagged.
+TEST_F(StandingWitnessTest, AWitnessAnotherOpeningKeepsFlagsNothing) {
+  Child keeper([this](int up, int down) {
+    changeSecond(workAreas().use(dbf(), sharedUse()));
+    sendLine(up, "written");
+    readLineFrom(down);
+    workAreas().closeAll();
+    return 0;
+  });
+  ASSERT_EQ(keeper.readLine(), "written");
+  testing::startNewBoot();
+  EXPECT_FALSE(workAreas().use(dbf(), sharedUse()).indexesStale());
+  workAreas().closeAll();
+  EXPECT_TRUE(standing(cdx())) << "kept by the other opening";
+  keeper.send("close");
+  EXPECT_EQ(keeper.wait(), 0);
+  EXPECT_FALSE(standing(cdx())) << "taken off by the last to close";
+}
+
+// The last opening to close takes the witness off, and only once what it wrote is on the disk and
+// nobody else may need it.
+TEST_F(StandingWitnessTest, OnlyTheLastOpeningTakesTheWitnessOffWithEverythingSynced) {
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // before the change and the close
+    bool off;
+  } cases[] = {
+      {"last to close, hard commit", [] {}, true},
+      {"hard commit off: the change not synced", [] { context().settings.hardCommit = false; }, false},
+      {"whether another opening is there cannot be told",
+       [] {
+         File::setFault([](const File::Point& p) {
+           return p.call == File::Call::Lock && p.lock == File::LockKind::Open && p.off == kOpenLock.offset ? EIO : 0;
+         });
+       },
+       false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkArea& w = workAreas().use(dbf(), sharedUse());
+    c.before();
+    changeSecond(w, "k" + std::to_string(++n));
+    EXPECT_TRUE(standing(cdx()));
+    workAreas().closeAll();
+    File::setFault({});
+    context().settings.hardCommit = true;
+    EXPECT_EQ(!standing(cdx()), c.off);
+    // Whatever was left, the same boot's next opening trusts the index.
+    EXPECT_FALSE(workAreas().use(dbf(), sharedUse()).indexesStale());
+    workAreas().closeAll();
+  }
+}
+
+// Under the witness a shared write syncs nothing while it holds the index lock: its first write
+// syncs the witness, and each commit the table, memo and index files after the locks are given
+// back, so other workstations never wait for the disk.
+TEST_F(StandingWitnessTest, ASharedWriteSyncsItsPagesAtTheCommitOutsideTheIndexLock) {
+  WorkArea& w = workAreas().use(dbf(), sharedUse());
+  File probe = File::open(cdx(), File::Access::ReadOnly);
+  std::vector<std::string> syncs;
+  File::setSyncObserver([&](const std::string& path) {
+    const std::optional<bool> held = probe.lockedElsewhere(kIndexFileLock.offset, kIndexFileLock.length, File::LockKind::Index);
+    syncs.push_back(File::nameOf(path) + (held.value_or(true) ? " (index locked)" : ""));
+  });
+  changeSecond(w, "pierwszy");
+  changeSecond(w, "drugi");
+  File::setSyncObserver({});
+  const std::vector<std::string> expected{"t.cdx (index locked)",  // the witness, once
+                                          "t.dbf", "t.fpt", "t.cdx",  // the first commit
+                                          "t.dbf", "t.fpt", "t.cdx"};
+  EXPECT_EQ(syncs, expected);
+}
+
+}  // namespace
+}  // namespace rt::db
