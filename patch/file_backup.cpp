@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "patch/areas.h"
@@ -117,24 +117,6 @@ int putBack(const std::string& copy, const std::string& path) {
   return 0;
 }
 
-bool isNumber(const std::string& s, size_t maxDigits) {
-  if (s.empty() || s.size() > maxDigits) return false;
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Digits only, and a value the number type holds: a damaged line is refused, not half read.
-template <typename Number>
-bool readNumber(const std::string& s, Number& value) {
-  if (!isNumber(s, 20)) return false;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  return ec == std::errc() && end == s.data() + s.size();
-}
-
-// No control byte: a system call cuts a path at a NUL, and would reach a file no line names.
-bool plainText(const std::string& s) {
-  return std::none_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
-}
-
 bool inside(const fs::path& file, const fs::path& root) {
   if (root.empty()) return false;
   std::string f = file.string(), r = root.string();
@@ -148,13 +130,32 @@ fs::path normalPath(const std::string& p) {
   return n.parent_path();
 }
 
-std::vector<std::string> splitTabs(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-    fields.push_back(line.substr(start, tab - start));
-  fields.push_back(line.substr(start));
-  return fields;
+// Where the files a journal names may lie: in the installed system (the backup directory's
+// parent) or the update directory, never in the backup directory itself.
+struct JournalPlaces {
+  fs::path backupDir, system, update;
+
+  JournalPlaces(const std::string& dir, const std::string& updateDir) {
+    std::error_code ec;
+    backupDir = normalPath(fs::absolute(dir, ec).string());
+    system = backupDir.parent_path();
+    if (!updateDir.empty()) update = normalPath(fs::absolute(updateDir, ec).string());
+  }
+  bool allowFile(const fs::path& p) const {
+    return (inside(p, system) || inside(p, update)) && p != backupDir && !inside(p, backupDir);
+  }
+  bool allow(const BackupJournalLine& line) const { return allowFile(line.lockFile) && allowFile(line.path); }
+};
+
+// The lines of a file that end with their newline, empty ones left out: a line cut short by a
+// kill named a file not yet touched.
+std::vector<std::string> wholeLinesOf(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    if (end > start) lines.push_back(text.substr(start, end - start));
+  return lines;
 }
 
 }  // namespace
@@ -163,14 +164,9 @@ FileBackup::FileBackup(std::string dir) : dir_(std::move(dir)) {}
 
 FileBackup::~FileBackup() = default;
 
-std::string FileBackup::journalLine(const Saved& s) {
-  std::string line = s.lockFile + "\t" + s.path + "\t" + s.copy;
-  if (s.noted) line += "\t" + std::to_string(s.size) + "\t" + std::to_string(s.mtime);
-  return line + "\n";
-}
-
-std::string FileBackup::returningLine(const Saved& s) {
-  return s.lockFile + "\t" + s.path + "\t" + s.copy + "\t" + kReturningMark + "\n";
+bool FileBackup::copyGone(const Saved& s) const {
+  struct stat st;
+  return !s.line.copy.empty() && ::stat(copyPath(s).c_str(), &st) != 0;
 }
 
 void FileBackup::openJournal() {
@@ -228,7 +224,7 @@ void FileBackup::rewriteJournal() {
   std::string fresh = name + ".nowy";
   // A copy already on its way back keeps its note: it may be gone by now.
   std::string text;
-  for (const Saved& s : saved_) text += journalLine(s) + (s.returning ? returningLine(s) : "");
+  for (const Saved& s : saved_) text += s.line.toText() + (s.returning ? s.line.returningNote().toText() : "");
   try {
     rt::db::File out = rt::db::File::create(fresh);
     out.writeExact(0, text.data(), text.size());
@@ -259,24 +255,24 @@ void FileBackup::saveAll(const std::vector<std::pair<std::string, std::string>>&
   for (const auto& [path, lockFile] : files) {
     std::error_code ec;
     std::string p = fs::absolute(path, ec).lexically_normal().string();
-    auto same = [&](const Saved& s) { return s.path == p; };
+    auto same = [&](const Saved& s) { return s.line.path == p; };
     if (std::any_of(fresh.begin(), fresh.end(), same)) continue;
     auto it = std::find_if(saved_.begin(), saved_.end(), same);
     if (it != saved_.end()) {
       // Changed again by a later group: the size and time noted before no longer hold, once the
       // journal says so.
-      if (it->noted) {
-        Saved unnoted = *it;
+      if (it->line.noted) {
+        BackupJournalLine unnoted = it->line;
         unnoted.noted = false;
-        lines += journalLine(unnoted);
+        lines += unnoted.toText();
         renoted.push_back(&*it);
       }
       continue;
     }
     openJournal();
-    Saved s{lockFile.empty() ? p : fs::absolute(lockFile, ec).lexically_normal().string(), p, {}};
+    Saved s{{lockFile.empty() ? p : fs::absolute(lockFile, ec).lexically_normal().string(), p, {}}};
     if (fs::is_regular_file(p, ec)) {
-      s.copy = std::to_string(++next_);
+      s.line.copy = std::to_string(++next_);
       std::string copy = copyPath(s);
       try {
         copySynced(p, copy);
@@ -284,12 +280,12 @@ void FileBackup::saveAll(const std::vector<std::pair<std::string, std::string>>&
         throw backupError(e.file(), codeOf(e));
       }
     }
-    lines += journalLine(s);
+    lines += s.line.toText();
     fresh.push_back(std::move(s));
   }
   // The journal names a file only once its copy is whole on the disk under its name: a run killed
   // (or a power cut) before the line has not changed the file yet.
-  if (std::any_of(fresh.begin(), fresh.end(), [](const Saved& s) { return !s.copy.empty(); })) {
+  if (std::any_of(fresh.begin(), fresh.end(), [](const Saved& s) { return !s.line.copy.empty(); })) {
     try {
       rt::db::File::syncDirectory(dir_);
     } catch (const rt::Error& e) {
@@ -297,7 +293,7 @@ void FileBackup::saveAll(const std::vector<std::pair<std::string, std::string>>&
     }
   }
   if (!lines.empty()) appendJournal(lines);
-  for (Saved* s : renoted) s->noted = false;
+  for (Saved* s : renoted) s->line.noted = false;
   for (Saved& s : fresh) saved_.push_back(std::move(s));
 }
 
@@ -331,114 +327,149 @@ void FileBackup::noteGroupEnd() {
   std::string lines;
   for (Saved& s : saved_) {
     struct stat st;
-    if (s.noted || ::stat(s.path.c_str(), &st) != 0) continue;
-    s.noted = true;
-    s.size = uint64_t(st.st_size);
-    s.mtime = mtimeNs(st);
-    lines += journalLine(s);
+    if (s.line.noted || ::stat(s.line.path.c_str(), &st) != 0) continue;
+    s.line.noted = true;
+    s.line.size = uint64_t(st.st_size);
+    s.line.mtime = mtimeNs(st);
+    lines += s.line.toText();
   }
   if (!lines.empty()) appendJournal(lines);
 }
 
-std::vector<FileBackup::Left> FileBackup::restore() {
-  // Tables in the reverse order of their first saving; within a table its companions first and
-  // the table file last, so another program that opens the table meanwhile meets our hold.
-  std::vector<std::string> tables;
-  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-    if (std::find(tables.begin(), tables.end(), it->lockFile) == tables.end())
-      tables.push_back(it->lockFile);
-  std::vector<Left> left;
-  std::vector<const Saved*> kept;
-  auto filesOf = [&](const std::string& table) {
+// A restore takes the tables in turn, then those whose note the journal could not take, and ends
+// with the journal: removed when every file is back, else rewritten with the lines of the files
+// that stay.
+class FileBackup::Restoring {
+ public:
+  explicit Restoring(FileBackup& backup) : backup_(backup) {}
+
+  std::vector<Left> run() {
+    for (const std::string& table : tablesInRestoreOrder()) restoreTable(table);
+    restoreUnnotedTables();
+    if (kept_.empty()) endByRemovingJournal();
+    else endByRewritingJournal();
+    return std::move(left_);
+  }
+
+ private:
+  // Tables in the reverse order of their first saving.
+  std::vector<std::string> tablesInRestoreOrder() const {
+    std::vector<std::string> tables;
+    for (auto it = backup_.saved_.rbegin(); it != backup_.saved_.rend(); ++it)
+      if (std::find(tables.begin(), tables.end(), it->line.lockFile) == tables.end())
+        tables.push_back(it->line.lockFile);
+    return tables;
+  }
+
+  // A table's files: its companions first and the table file last, so another program that opens
+  // the table meanwhile meets our hold.
+  std::vector<Saved*> filesOf(const std::string& table) {
     std::vector<Saved*> files;
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-      if (it->lockFile == table) files.push_back(&*it);
-    std::stable_partition(files.begin(), files.end(), [&](const Saved* s) { return s->path != table; });
+    for (auto it = backup_.saved_.rbegin(); it != backup_.saved_.rend(); ++it)
+      if (it->line.lockFile == table) files.push_back(&*it);
+    std::stable_partition(files.begin(), files.end(), [&](const Saved* s) { return s->line.path != table; });
     return files;
-  };
-  auto putTableBack = [&](const std::string& table, const std::vector<Saved*>& files) {
-    int failure = 0;
-    for (const Saved* s : files) {
-      int code = failure ? failure : putBack(s->copy.empty() ? "" : copyPath(*s), s->path);
-      if (code == 0) continue;
-      failure = code;
-      kept.push_back(s);
-    }
-    trySyncDirectoryOf(rt::db::File::replacementTarget(table));
-    if (failure) left.push_back({table, causeText(failure), false});
-  };
-  // Tables whose note the journal could not take (a full disk), with the cause.
-  std::vector<std::pair<std::string, int>> unnoted;
-  for (const std::string& table : tables) {
+  }
+
+  void restoreTable(const std::string& table) {
     std::vector<Saved*> files = filesOf(table);
-    auto gone = [&](const Saved* s) {
-      struct stat st;
-      return !s->copy.empty() && ::stat(copyPath(*s).c_str(), &st) != 0;
-    };
     // A copy gone without a note that it was being put back is lost: the table keeps its lines.
-    auto lost = std::find_if(files.begin(), files.end(), [&](const Saved* s) { return gone(s) && !s->returning; });
+    auto lost = std::find_if(files.begin(), files.end(), [&](const Saved* s) { return backup_.copyLost(*s); });
     if (lost != files.end()) {
-      left.push_back({table, "Brak kopii " + pathLine(copyPath(**lost)) + " pliku " +
-                                 rt::db::File::nameOf((*lost)->path), false});
-      kept.insert(kept.end(), files.begin(), files.end());
-      continue;
+      leaveTable(files, {table, "Brak kopii " + pathLine(backup_.copyPath(**lost)) + " pliku " +
+                                    rt::db::File::nameOf((*lost)->line.path), false});
+      return;
     }
     // A table whose own copy is back already was put back whole by an earlier restore.
-    const Saved* own = files.back()->path == table ? files.back() : nullptr;
-    if (own && gone(own)) continue;
+    if (files.back()->line.path == table && backup_.copyGone(*files.back())) return;
     TableHold hold(table);
     if (!hold.held()) {
-      left.push_back({table, "Baza jest uzywana przez inny program.", true});
-      kept.insert(kept.end(), files.begin(), files.end());
-      continue;
+      leaveTable(files, {table, "Baza jest uzywana przez inny program.", true});
+      return;
     }
-    // Noted before the first rename: a copy that is gone after a kill is then known to be back.
-    std::string notes;
-    for (Saved* s : files)
-      if (!s->copy.empty() && !s->returning) notes += returningLine(*s);
-    if (!notes.empty()) {
-      try {
-        appendJournal(notes);
-        for (Saved* s : files) s->returning = !s->copy.empty();
-      } catch (const rt::Error& e) {
-        unnoted.push_back({table, codeOf(e)});
-        continue;
-      }
-    }
-    putTableBack(table, files);
+    if (noteReturning(table, files)) putTableBack(table, files);
   }
+
+  // Noted before the first rename: a copy that is gone after a kill is then known to be back.
+  // False when the journal cannot take the note (a full disk): the table waits with the cause.
+  bool noteReturning(const std::string& table, const std::vector<Saved*>& files) {
+    std::string notes;
+    for (const Saved* s : files)
+      if (!s->line.copy.empty() && !s->returning) notes += s->line.returningNote().toText();
+    if (notes.empty()) return true;
+    try {
+      backup_.appendJournal(notes);
+    } catch (const rt::Error& e) {
+      unnoted_.push_back({table, codeOf(e)});
+      return false;
+    }
+    for (Saved* s : files) s->returning = !s->line.copy.empty();
+    return true;
+  }
+
+  // The table's files go back in turn; from the first that fails on, they keep their copies.
+  void putTableBack(const std::string& table, const std::vector<Saved*>& files) {
+    int failure = 0;
+    for (const Saved* s : files) {
+      int code = failure ? failure : putBack(s->line.copy.empty() ? "" : backup_.copyPath(*s), s->line.path);
+      if (code == 0) continue;
+      failure = code;
+      kept_.push_back(s);
+    }
+    trySyncDirectoryOf(rt::db::File::replacementTarget(table));
+    if (failure) left_.push_back({table, causeText(failure), false});
+  }
+
+  // The table stays with its copies and its journal lines for the next run.
+  void leaveTable(const std::vector<Saved*>& files, Left why) {
+    left_.push_back(std::move(why));
+    kept_.insert(kept_.end(), files.begin(), files.end());
+  }
+
   // A table the journal could not note goes back only when every other one is back and it can be
   // held with the rest: the journal is then removed, and never names a copy gone without its note.
   // Otherwise it stays with its copies for the next start, as a table another program holds. (A
   // kill while it goes back leaves such a copy, which the next start reports rather than guess.)
-  std::vector<std::unique_ptr<TableHold>> holds;
-  bool allBack = kept.empty();
-  for (size_t i = 0; allBack && i < unnoted.size(); ++i) {
-    holds.push_back(std::make_unique<TableHold>(unnoted[i].first));
-    allBack = holds.back()->held();
-  }
-  for (const auto& [table, code] : unnoted) {
-    std::vector<Saved*> files = filesOf(table);
-    if (allBack) {
-      putTableBack(table, files);
-    } else {
-      left.push_back({table, causeText(code), false});
-      kept.insert(kept.end(), files.begin(), files.end());
+  void restoreUnnotedTables() {
+    std::vector<std::unique_ptr<TableHold>> holds;
+    const bool allBack = kept_.empty() && holdUnnotedTables(holds);
+    for (const auto& [table, code] : unnoted_) {
+      std::vector<Saved*> files = filesOf(table);
+      if (allBack) putTableBack(table, files);
+      else leaveTable(files, {table, causeText(code), false});
     }
   }
-  holds.clear();
-  if (kept.empty()) {
-    // Every file is back: the journal's removal ends the restore as it ends an update.
-    if (!removeJournal()) left.push_back({journalName(), causeText(errno), false});
-    return left;
+
+  // Holds the tables the journal could not note, up to the first that cannot be held.
+  bool holdUnnotedTables(std::vector<std::unique_ptr<TableHold>>& holds) const {
+    for (const auto& unnoted : unnoted_) {
+      holds.push_back(std::make_unique<TableHold>(unnoted.first));
+      if (!holds.back()->held()) return false;
+    }
+    return true;
   }
-  std::vector<Saved> remaining;
-  for (const Saved& s : saved_)
-    if (std::find(kept.begin(), kept.end(), &s) != kept.end()) remaining.push_back(s);
-  saved_ = std::move(remaining);
-  rewriteJournal();
-  return left;
-}
+
+  // Every file is back: the journal's removal ends the restore as it ends an update.
+  void endByRemovingJournal() {
+    if (!backup_.removeJournal()) left_.push_back({backup_.journalName(), causeText(errno), false});
+  }
+
+  // Files stay: the journal keeps their lines alone.
+  void endByRewritingJournal() {
+    std::vector<Saved> remaining;
+    for (const Saved& s : backup_.saved_)
+      if (std::find(kept_.begin(), kept_.end(), &s) != kept_.end()) remaining.push_back(s);
+    backup_.saved_ = std::move(remaining);
+    backup_.rewriteJournal();
+  }
+
+  FileBackup& backup_;
+  std::vector<Left> left_;
+  std::vector<const Saved*> kept_;  // files whose copies and lines stay for the next run
+  std::vector<std::pair<std::string, int>> unnoted_;  // tables whose note the journal could not take, with the cause
+};
+
+std::vector<FileBackup::Left> FileBackup::restore() { return Restoring(*this).run(); }
 
 void FileBackup::noteWritten(const std::string& path) {
   std::error_code ec;
@@ -451,7 +482,7 @@ void FileBackup::syncWritten() {
   std::error_code ec;
   const fs::path system = normalPath(fs::absolute(dir_, ec).string()).parent_path();
   std::set<std::string> files = written_, dirs{system.string(), normalPath(dir_).string()};
-  for (const Saved& s : saved_) files.insert(s.path);
+  for (const Saved& s : saved_) files.insert(s.line.path);
   for (const std::string& f : files) {
     for (const std::string& name : {f, rt::db::File::replacementTarget(f)}) {
       for (fs::path d = fs::path(name).parent_path(); inside(d, system); d = d.parent_path())
@@ -508,106 +539,103 @@ bool FileBackup::removeJournal() {
 FileBackup::Recovery FileBackup::recoverUnfinished(const std::string& dir,
                                                    const std::string& updateDir) {
   Recovery r;
-  std::string name = journalName(dir);
   std::error_code ec;
-  if (!fs::exists(name, ec)) {
+  if (!fs::exists(journalName(dir), ec)) {
     fs::remove_all(dir, ec);  // copies of a run that ended, or was killed before its first line
     return r;
   }
-  fs::path backupDir = normalPath(fs::absolute(dir, ec).string());
-  fs::path system = backupDir.parent_path();
-  fs::path update = updateDir.empty() ? fs::path() : normalPath(fs::absolute(updateDir, ec).string());
   FileBackup backup(dir);
-  std::ifstream in(name, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // Only lines ended by their newline count: one cut short by the kill named a file not yet
-  // touched.
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::string line = text.substr(start, end - start);
-    if (line.empty()) continue;
-    std::vector<std::string> f = splitTabs(line);
-    uint64_t size = 0;
-    int64_t mtime = 0;
-    const bool returning = f.size() == 4 && f[3] == kReturningMark;
-    bool fine = (f.size() == 3 || (returning && !f[2].empty()) ||
-                 (f.size() == 5 && readNumber(f[3], size) && readNumber(f[4], mtime))) &&
-                (f[2].empty() || isNumber(f[2], 9)) && plainText(f[0]) && plainText(f[1]);
-    fs::path lock = fine ? normalPath(f[0]) : fs::path(), path = fine ? normalPath(f[1]) : fs::path();
-    if (fine && !fs::is_directory(path.parent_path(), ec)) {
-      // That file no longer belongs to anything the installed system uses.
-      if (std::find(r.dropped.begin(), r.dropped.end(), path.string()) == r.dropped.end())
-        r.dropped.push_back(path.string());
-      continue;
-    }
-    for (const fs::path* p : {&lock, &path})
-      if (!(inside(*p, system) || inside(*p, update)) || *p == backupDir || inside(*p, backupDir))
-        fine = false;
-    if (!fine) {
-      r.badLine = line;
-      r.dropped.clear();
-      return r;
-    }
-    Saved s{lock.string(), path.string(), f[2]};
-    auto same = std::find_if(backup.saved_.begin(), backup.saved_.end(),
-                             [&](const Saved& o) { return o.path == s.path; });
-    bool sameCopy = same != backup.saved_.end() && same->copy == s.copy && same->lockFile == s.lockFile;
-    if (returning) {
-      // The note of a copy being put back follows the line that names that copy.
-      if (!sameCopy) {
-        r.badLine = line;
-        r.dropped.clear();
-        return r;
-      }
-      same->returning = true;
-      continue;
-    }
-    if (f.size() == 5) {
-      s.noted = true;
-      s.size = size;
-      s.mtime = mtime;
-    }
-    if (same == backup.saved_.end()) backup.saved_.push_back(std::move(s));
-    else if (sameCopy) *same = std::move(s);
-    else {
-      r.badLine = line;
-      r.dropped.clear();
-      return r;
-    }
-  }
+  if (!backup.readLeftJournal(updateDir, r)) return r;
   // A copy gone without the note that it was being put back was lost, not put back: the user
   // decides what the file should be.
-  for (const Saved& s : backup.saved_) {
-    struct stat st;
-    if (s.copy.empty() || s.returning || ::stat(backup.copyPath(s).c_str(), &st) == 0) continue;
-    r.lostCopy = backup.copyPath(s);
-    r.lostFile = s.path;
+  if (const Saved* lost = backup.firstLostCopy()) {
+    r.lostCopy = backup.copyPath(*lost);
+    r.lostFile = lost->line.path;
     r.dropped.clear();
     return r;
   }
   // A table changed after the run stopped keeps that change: its copy waits for the user.
-  for (const Saved& s : backup.saved_) {
-    struct stat st;
-    if (!s.noted) continue;
-    if (!s.copy.empty() && ::stat(backup.copyPath(s).c_str(), &st) != 0) continue;  // already back
-    bool present = ::stat(s.path.c_str(), &st) == 0;
-    if (!present && s.copy.empty()) continue;  // a file the run made, already removed again
-    bool same = present && uint64_t(st.st_size) == s.size &&
-                mtimeNs(st) == s.mtime;
-    if (!same && std::find(r.changed.begin(), r.changed.end(), s.lockFile) == r.changed.end())
-      r.changed.push_back(s.lockFile);
-  }
+  r.changed = backup.tablesChangedSinceNoted();
   if (!r.changed.empty()) return r;
-  try {
-    backup.journal_ = rt::db::File::open(name);
-    backup.dropCutShortLine();
-  } catch (const rt::Error&) {
-    // A journal that cannot be written to takes no note: its tables stay for the next start.
-  }
-  size_t before = backup.saved_.size();
+  backup.openLeftJournal();
+  const size_t before = backup.saved_.size();
   r.left = backup.restore();
   r.restored = int(before - backup.saved_.size());
   return r;
+}
+
+// The journal's lines, each taken in turn; the line of a file whose directory is gone is dropped
+// (that file no longer belongs to anything the installed system uses). False when a line is
+// damaged, names a file outside the system and the update, or does not agree with the lines
+// before it: that line is named and nothing is dropped.
+bool FileBackup::readLeftJournal(const std::string& updateDir, Recovery& r) {
+  const JournalPlaces places(dir_, updateDir);
+  for (const std::string& text : wholeLinesOf(journalName())) {
+    std::optional<BackupJournalLine> line = BackupJournalLine::parse(text);
+    if (line) {
+      line->lockFile = normalPath(line->lockFile).string();
+      line->path = normalPath(line->path).string();
+      std::error_code ec;
+      if (!fs::is_directory(fs::path(line->path).parent_path(), ec)) {
+        if (std::find(r.dropped.begin(), r.dropped.end(), line->path) == r.dropped.end())
+          r.dropped.push_back(line->path);
+        continue;
+      }
+    }
+    if (!line || !places.allow(*line) || !takeJournalLine(std::move(*line))) {
+      r.badLine = text;
+      r.dropped.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+// A file's line adds the file, or replaces the earlier line of the same file, lock file and copy;
+// the note of a copy being put back follows the line that names that copy.
+bool FileBackup::takeJournalLine(BackupJournalLine line) {
+  auto same = std::find_if(saved_.begin(), saved_.end(), [&](const Saved& o) { return o.line.path == line.path; });
+  const bool sameCopy = same != saved_.end() && same->line.copy == line.copy && same->line.lockFile == line.lockFile;
+  if (line.returning) {
+    if (!sameCopy) return false;
+    same->returning = true;
+    return true;
+  }
+  if (same == saved_.end()) saved_.push_back({std::move(line)});
+  else if (sameCopy) *same = {std::move(line)};
+  else return false;
+  return true;
+}
+
+const FileBackup::Saved* FileBackup::firstLostCopy() const {
+  for (const Saved& s : saved_)
+    if (copyLost(s)) return &s;
+  return nullptr;
+}
+
+// The tables of the files whose size or time is not as their group's end noted.
+std::vector<std::string> FileBackup::tablesChangedSinceNoted() const {
+  std::vector<std::string> changed;
+  for (const Saved& s : saved_) {
+    if (!s.line.noted || copyGone(s)) continue;  // a copy gone: already back
+    struct stat st;
+    bool present = ::stat(s.line.path.c_str(), &st) == 0;
+    if (!present && s.line.copy.empty()) continue;  // a file the run made, already removed again
+    bool same = present && uint64_t(st.st_size) == s.line.size && mtimeNs(st) == s.line.mtime;
+    if (!same && std::find(changed.begin(), changed.end(), s.line.lockFile) == changed.end())
+      changed.push_back(s.line.lockFile);
+  }
+  return changed;
+}
+
+// The journal, opened for the notes of the restore.
+void FileBackup::openLeftJournal() {
+  try {
+    journal_ = rt::db::File::open(journalName());
+    dropCutShortLine();
+  } catch (const rt::Error&) {
+    // A journal that cannot be written to takes no note: its tables stay for the next start.
+  }
 }
 
 void restoreRun(FileBackup& backup) {

@@ -21,10 +21,8 @@
 // renames a table's copies back, it notes in the journal that they are on their way: a copy that
 // is gone is then known to be back, and one gone without that note is reported as lost.
 //
-// Journal lines: lock file, file, copy number (empty: the file did not exist), and once noted,
-// size and modification time in nanoseconds, separated by tabs. A later line of a file replaces
-// the earlier one. A line of the same lock file, file and copy number followed by kReturningMark
-// says that the copy is being put back.
+// The journal's lines are BackupJournalLine's (backup_journal_line.h). A later line of a file
+// replaces the earlier one; a note that a copy is being put back follows the line that names it.
 #pragma once
 
 #include <cstdint>
@@ -33,13 +31,13 @@
 #include <utility>
 #include <vector>
 
+#include "patch/backup_journal_line.h"
 #include "runtime/db/file.h"
 
 namespace patch {
 
 inline constexpr const char* kBackupDir = "UZUP_KOP";
 inline constexpr const char* kJournalFile = "DZIENNIK.TXT";
-inline constexpr const char* kReturningMark = "przywracana";
 
 class FileBackup {
  public:
@@ -101,15 +99,14 @@ class FileBackup {
   static Recovery recoverUnfinished(const std::string& dir, const std::string& updateDir);
 
  private:
+  // A file set aside: the journal line that names it, and whether the restore has begun to put
+  // its copy back (the journal then notes it after that line).
   struct Saved {
-    std::string lockFile;
-    std::string path;
-    std::string copy;  // name in the backup directory; empty: the file did not exist
-    bool noted = false;
-    uint64_t size = 0;
-    int64_t mtime = 0;  // nanoseconds
-    bool returning = false;  // the restore has begun to put its copy back
+    BackupJournalLine line;
+    bool returning = false;
   };
+  // One restore, table by table (file_backup.cpp).
+  class Restoring;
   // Sets the files aside: copies made and synced, the backup directory synced once for all of
   // them, then their journal lines appended.
   void saveAll(const std::vector<std::pair<std::string, std::string>>& files);
@@ -119,9 +116,17 @@ class FileBackup {
   void rewriteJournal();
   void syncWritten();
   bool removeJournal();
-  std::string copyPath(const Saved& s) const { return dir_ + "/" + s.copy; }
-  static std::string journalLine(const Saved& s);
-  static std::string returningLine(const Saved& s);
+  std::string copyPath(const Saved& s) const { return dir_ + "/" + s.line.copy; }
+  // The file had a copy, and it is gone: renamed back, or lost when no note says it was going.
+  bool copyGone(const Saved& s) const;
+  bool copyLost(const Saved& s) const { return !s.returning && copyGone(s); }
+
+  // The steps of recoverUnfinished, in their order.
+  bool readLeftJournal(const std::string& updateDir, Recovery& r);
+  bool takeJournalLine(BackupJournalLine line);
+  const Saved* firstLostCopy() const;
+  std::vector<std::string> tablesChangedSinceNoted() const;
+  void openLeftJournal();
 
   friend void restoreRun(FileBackup& backup);
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <map>
 
+#include "patch/backup_journal_line.h"
 #include "run_end_fixture.h"
 #include "synced_disk.h"
 #include "tests/support/power_cut_disk.h"
@@ -18,20 +19,12 @@ using ::testing::IsEmpty;
 
 class Durability : public RunEnd {
  protected:
-  // The journal lines the disk keeps, split at tabs.
-  std::vector<std::vector<std::string>> keptJournal(const SyncedDisk& disk) const {
-    std::vector<std::vector<std::string>> lines;
+  // The journal lines the disk keeps.
+  std::vector<patch::BackupJournalLine> keptJournal(const SyncedDisk& disk) const {
+    std::vector<patch::BackupJournalLine> lines;
     std::string text = disk.kept(journal()).value_or("");
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-      std::vector<std::string> fields;
-      std::string line = text.substr(start, end - start);
-      for (size_t from = 0, tab;; from = tab + 1) {
-        tab = line.find('\t', from);
-        fields.push_back(line.substr(from, tab - from));
-        if (tab == std::string::npos) break;
-      }
-      lines.push_back(std::move(fields));
-    }
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      if (auto line = patch::BackupJournalLine::parse(text.substr(start, end - start))) lines.push_back(*line);
     return lines;
   }
 };
@@ -75,13 +68,13 @@ TEST_F(Durability, AFileChangesOnlyOnceItsCopyAndJournalLineAreOnTheDiskAndGoesB
   });
   rt::db::File::setWriteFault([&](const std::string& path, uint64_t, size_t length) {
     if (fs::path(path).parent_path() != dst || path.ends_with(".tmp")) return 0;
-    const std::vector<std::string>* named = nullptr;
+    const patch::BackupJournalLine* named = nullptr;
     bool noted = false;
     auto lines = keptJournal(disk);
-    for (const auto& f : lines) {
-      if (f.size() < 3 || f[1] != path) continue;
-      if (f.size() == 4 && f[3] == patch::kReturningMark) noted = true;
-      else named = &f;
+    for (const auto& line : lines) {
+      if (line.path != path) continue;
+      if (line.returning) noted = true;
+      else named = &line;
     }
     if (restoring) {
       if (length > 0) return 0;  // a write through an area the restore closes: no longer the table's
@@ -91,7 +84,7 @@ TEST_F(Durability, AFileChangesOnlyOnceItsCopyAndJournalLineAreOnTheDiskAndGoesB
     }
     ++changes;
     if (!named) faults.push_back("changed before its journal line is on the disk: " + path);
-    else if (!(*named)[2].empty() && disk.kept(dst / patch::kBackupDir / (*named)[2]) != before[path])
+    else if (!named->copy.empty() && disk.kept(dst / patch::kBackupDir / named->copy) != before[path])
       faults.push_back("changed before its copy is on the disk: " + path);
     return 0;
   });

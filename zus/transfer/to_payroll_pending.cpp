@@ -8,6 +8,7 @@
 #include "runtime/core/error.h"
 #include "runtime/core/std_dates.h"
 #include "runtime/db/file.h"
+#include "zus/shell/keep_in_area.h"
 #include "zus/shell/table_on_disk.h"
 #include "zus/transfer/payroll_journal.h"
 #include "zus/transfer/payroll_marks.h"
@@ -50,12 +51,7 @@ bool carriesIntent(rt::db::WorkArea& nieobec, const PayrollIntent& intent) {
 bool findNotedRecord(rt::db::WorkArea& nieobec, const PayrollIntent& intent) {
   nieobec.goTo(intent.recno);
   if (carriesIntent(nieobec, intent)) return true;
-  const int previousOrder = nieobec.order();
-  struct OrderBack {
-    rt::db::WorkArea& area;
-    int order;
-    ~OrderBack() { area.setOrder(order); }
-  } orderBack{nieobec, previousOrder};
+  KeepInArea orderBack(nieobec, KeepInArea::Order);
   const int byPayout = nieobec.orderByName("NIEOB_BR");
   if (byPayout <= 0) return false;
   nieobec.setOrder(byPayout);
@@ -82,12 +78,7 @@ std::string onNotedRecord(const PayrollIntent& intent, const std::string& notFou
                           const std::function<std::string()>& body) {
   rt::db::WorkArea& nieobec = areaOf("nieobec");
   DeletedHidden shown(false);  // a record the register deleted since keeps what payroll holds of it
-  const uint32_t previous = nieobec.recno();
-  struct Back {
-    rt::db::WorkArea& area;
-    uint32_t recno;
-    ~Back() { area.goTo(recno); }
-  } back{nieobec, previous};
+  KeepInArea recordBack(nieobec, KeepInArea::Record);
   if (!findNotedRecord(nieobec, intent)) return notFound;
   if (!nieobec.table().recordLocked(nieobec.recno()) && !nieobec.lockRecord(nieobec.recno()))
     return "zapis zasil`ku jest ux`ywany na innym stanowisku";
