@@ -501,7 +501,14 @@ void CdxBag::setStandingWitness(bool on) {
   std::copy(machineBoot().begin(), machineBoot().end(), bytes);
   bytes[sizeof(BootId)] = 1;
   pager_->file().writeHead(kStandingBootOffset, bytes, sizeof bytes);
-  pager_->file().sync();
+  try {
+    pager_->file().sync();
+  } catch (...) {
+    // Found on, it would be taken for synced: off again, and the write that asked for it fails.
+    const uint8_t off = 0;
+    pager_->file().writeHead(kStandingFlagOffset, &off, 1);
+    throw;
+  }
 }
 
 bool CdxBag::refresh() {

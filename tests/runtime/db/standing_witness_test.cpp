@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/core/context.h"
+#include "runtime/core/error.h"
 #include "runtime/core/std_functions.h"
 #include "runtime/db/lock_scheme.h"
 #include "runtime/db/machine_boot.h"
@@ -211,6 +212,26 @@ TEST_F(StandingWitnessTest, ASharedWriteSyncsItsPagesAtTheCommitOutsideTheIndexL
   const std::vector<std::string> expected{"t.cdx (index locked)",  // the witness, once
                                           "t.dbf", "t.fpt", "t.cdx",  // the first commit
                                           "t.dbf", "t.fpt", "t.cdx"};
+  EXPECT_EQ(syncs, expected);
+}
+
+// A witness whose sync failed is not taken for one on the disk: the write that set it is refused
+// with nothing of it written, and the next write sets and syncs it again.
+TEST_F(StandingWitnessTest, AWitnessWhoseSyncFailedIsSetAgainByTheNextWrite) {
+  WorkArea& w = workAreas().use(dbf(), sharedUse());
+  File::setFault([](const File::Point& p) { return p.call == File::Call::Sync ? EIO : 0; });
+  w.goTo(2);
+  ASSERT_TRUE(w.lockCurrent());
+  w.put(1, Value::text("nowy"));
+  EXPECT_THROW(w.commit(), Error);
+  EXPECT_FALSE(standing(cdx()));
+  File::setFault({});
+  std::vector<std::string> syncs;
+  File::setSyncObserver([&](const std::string& path) { syncs.push_back(File::nameOf(path)); });
+  w.commit();
+  File::setSyncObserver({});
+  EXPECT_TRUE(standing(cdx()));
+  const std::vector<std::string> expected{"t.cdx", "t.dbf", "t.cdx"};
   EXPECT_EQ(syncs, expected);
 }
 
