@@ -153,6 +153,10 @@ class WorkArea final : public RecordListener {
   // At opening, a table whose last records were lost (DbfTable::recordsMissing): the structural
   // index flagged for its rebuild, durably, then the header's count mended, and the user told.
   void mendMissingRecords();
+  // Shared use, before a run of writes that move index entries (the register): the structural
+  // index's standing witness set and synced now, so that those writes sync only at their
+  // commits. Best effort: when it cannot be set now, the first such write sets it.
+  void readyForIndexWrites() noexcept;
   uint64_t keysIncluded() const { return keysIncluded_; }
 
   // --- scopes (of the controlling order) ---

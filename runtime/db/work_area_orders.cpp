@@ -441,6 +441,18 @@ bool WorkArea::writesLostWithTheirMachine(CdxBag& structuralBag) {
   return true;
 }
 
+void WorkArea::readyForIndexWrites() noexcept {
+  CdxBag* bag = structuralBag();
+  if (!table_->shared() || !bag || bag->readOnly() || bag->standingWitness().on) return;
+  File& index = bag->pager().file();
+  if (!index.lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, true, File::LockKind::Index)) return;
+  try {
+    witnessStands(*table_);
+  } catch (const Error&) {
+  }
+  index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
+}
+
 void WorkArea::dropStandingWitness() noexcept {
   CdxBag* bag = structuralBag();
   if (!bag || bag->readOnly() || table_->readOnly() || !bag->standingWitness().on) return;

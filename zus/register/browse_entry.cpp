@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "runtime/core/context.h"
+#include "runtime/db/work_areas.h"
 #include "suite/screen/messages.h"
 #include "zus/register/benefit_record.h"
 #include "zus/register/browse_state.h"
@@ -269,6 +270,9 @@ void WPROW_NB() {
     return;
   }
 
+  // The register's saves move NIEOBEC's index entries: their one sync before the first of them is
+  // made here, not in the clerk's first Ctrl+W.
+  if (rt::db::WorkArea* benefits = rt::db::workAreas().byAlias("nieobec")) benefits->readyForIndexWrites();
   selectAlias("main");
   bool pseudo = call("ORDNUMBER", {txt("NR_PSEUDO")}).intOr(0) > 0;
   vars().assign("czy_pseudo", yes(pseudo));

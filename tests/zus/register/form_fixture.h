@@ -100,6 +100,7 @@ class BenefitForm : public settings_test::SettingsCompany {
     ASSERT_TRUE(call("_OPEN_SET", {txt("MAIN | SLOWNIK | DANE_WE | NIEOBEC | MAIN_2"),
                                    txt("SSSSS")})
                     .logicalOr(false));
+    area().readyForIndexWrites();  // as the register's entry does
     rt::Memvars& v = rt::context().memvars;
     v.declarePrivate("nr_pracusia", txt(kEmployee));
     v.declarePrivate("ord_baz", num(5));

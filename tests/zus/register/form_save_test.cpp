@@ -578,3 +578,46 @@ TEST_F(SaveAgainstOthers, APowerCutAtAnyMomentOfASaveOrADeletionLeavesTheCounter
 
 }  // namespace
 }  // namespace form_test
+
+namespace form_test {
+namespace {
+
+// What a save or a deletion syncs, once the register is open: the journal, then what the tables'
+// commits wrote (NIEOBEC's table and, when an entry of its index moved, the index; MAIN), four at
+// most; no memo changes here.
+TEST_F(SaveAgainstOthers, ASaveOrADeletionSyncsItsJournalAndTheTablesItWroteOnce) {
+  enum class Change { EndDate, NewBenefit, Deletion };
+  const std::string journalName = zus::SaveJournal::pathFor(".", kEmployee).substr(2);
+  struct Case {
+    const char* what;
+    Change change;
+    std::vector<std::string> syncs;
+  } cases[] = {
+      {"end date of a benefit", Change::EndDate, {journalName, "NIEOBEC.dbf", "NIEOBEC.cdx", "MAIN.dbf"}},
+      {"new benefit", Change::NewBenefit, {journalName, "NIEOBEC.dbf", "NIEOBEC.cdx", "MAIN.dbf"}},
+      {"deletion", Change::Deletion, {journalName, "NIEOBEC.dbf", "MAIN.dbf"}},
+  };
+  start([&] { first = rt::context().memvars.get("lum_data").date(); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> syncs;
+    inRegister([&] {
+      if (c.change == Change::NewBenefit) noBenefit();
+      else sicknessOf17Days();
+      rt::db::File::setSyncObserver([&](const std::string& path) { syncs.push_back(rt::db::File::nameOf(path)); });
+      if (c.change == Change::Deletion) {
+        select("nieobec");
+        zus::KAS_ZASILEK();
+      } else if (c.change == Change::NewBenefit) {
+        edit(true, join({newBenefitKeys(), {K_CTRL_W}}));
+      } else {
+        edit(false, join({endKeys(first + 17), {K_CTRL_W}}));
+      }
+      rt::db::File::setSyncObserver({});
+    });
+    EXPECT_EQ(syncs, c.syncs);
+  }
+}
+
+}  // namespace
+}  // namespace form_test
