@@ -24,9 +24,7 @@ File DbfTable::createReplacement() {
     // The header as it stands (the field list included), marked as a write in progress.
     std::vector<uint8_t> head(layout_.header.headerLen);
     file_.readExact(0, head.data(), head.size());
-    head[kInProgressByte] = 1;
-    protocol_.witness(true);
-    fresh.writeExact(0, head.data(), head.size());
+    protocol_.setMarks(true, {fresh, 0, head.data(), head.size()});
   } catch (...) {
     dropReplacement(fresh);
     throw;

@@ -399,21 +399,8 @@ void DbfTable::writeHeader(bool inProgress) {
   // header keeps what was read at opening.
   uint8_t mine[32];
   h.encode(std::span<uint8_t, 32>(mine, 32));
-  if (inProgress) protocol_.witness(true);
-  const bool unmarking = !inProgress && inProgressOnDisk_;
   std::memcpy(headBytes_, mine, 12);
-  headBytes_[kInProgressByte] = inProgress ? 1 : 0;
-  if (shared_) {
-    requireWritable("write");
-    // The witness goes first: in shared use it tells of an interrupted write by itself (see
-    // WriteProtocol::checkInterrupted), and the keys are all in by now.
-    if (unmarking) protocol_.witness(false);
-    file_.writeHead(0, headBytes_, 32);
-  } else {
-    file_.writeExact(0, headBytes_, 32);
-    if (unmarking) protocol_.witness(false);
-  }
-  inProgressOnDisk_ = inProgress;
+  protocol_.setMarks(inProgress, {file_, 0, headBytes_, sizeof headBytes_});
 }
 
 void DbfTable::goTo(uint32_t n) {

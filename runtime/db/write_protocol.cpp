@@ -112,11 +112,7 @@ bool WriteProtocol::clearInterruptedShared(bool witnessedAtStart) {
   // Off when the rebuild began, on now: a writer let through during the rebuild died before its
   // keys (no one else is inside a write now), and the rebuilt index may lack them.
   if (!witnessedAtStart && indexes_ && indexes_->writeWitnessed(t)) return false;
-  witness(false);
-  const uint8_t zero = 0;
-  t.file_.writeHead(kInProgressByte, &zero, 1);
-  t.headBytes_[kInProgressByte] = 0;
-  t.inProgressOnDisk_ = false;
+  setMarks(false, {t.file_, kInProgressByte, &t.headBytes_[kInProgressByte], 1}, true);
   return true;
 }
 
@@ -167,15 +163,7 @@ void WriteProtocol::mark() {
   DbfTable& t = table_;
   if (t.inProgressOnDisk_) return;
   expect([&] { return guardHeld(); }, "the write-in-progress mark set without the lock that guards it");
-  witness(true);
-  uint8_t one = 1;
-  if (t.shared_) {
-    t.requireWritable("write");
-    t.file_.writeHead(kInProgressByte, &one, 1);
-  } else {
-    t.file_.writeExact(kInProgressByte, &one, 1);
-  }
-  t.inProgressOnDisk_ = true;
+  setMarks(true, {t.file_, kInProgressByte, &t.headBytes_[kInProgressByte], 1});
   // What flags the indexes reaches the disk before any record whose keys they may then lack.
   try {
     if (coveredByStandingWitness()) {
@@ -237,11 +225,7 @@ void WriteProtocol::unmark() {
   DbfTable& t = table_;
   if (!t.inProgressOnDisk_) return;
   expect([&] { return guardHeld(); }, "the write-in-progress mark cleared without the lock that guards it");
-  witness(false);  // first, as in DbfTable::writeHeader
-  const uint8_t zero = 0;
-  t.headBytes_[kInProgressByte] = 0;
-  t.file_.writeHead(kInProgressByte, &zero, 1);
-  t.inProgressOnDisk_ = false;
+  setMarks(false, {t.file_, kInProgressByte, &t.headBytes_[kInProgressByte], 1});
 }
 
 void WriteProtocol::writeCounter(bool marked) {
@@ -280,6 +264,27 @@ void WriteProtocol::beforeChange() {
 
 void WriteProtocol::restructured() {
   if (indexes_) indexes_->afterRestructure(table_);
+}
+
+// In shared use the witness alone tells of a writer that died (other engines write the header
+// back from their own copy, mark or no mark), so it is on before the mark and off before it. In
+// exclusive use no other writer comes between: the mark goes off first.
+void WriteProtocol::setMarks(bool on, MarkedBytes at, bool leftByTheDead) {
+  DbfTable& t = table_;
+  const bool ours = &at.file == &t.file_;
+  const bool throughHeadPage = ours && t.shared_;
+  const bool witnessOff = !on && (leftByTheDead || (ours && t.inProgressOnDisk_));
+  at.bytes[kInProgressByte - at.from] = on ? 1 : 0;
+  if (on) witness(true);
+  if (throughHeadPage) {
+    t.requireWritable("write");
+    if (witnessOff) witness(false);
+    at.file.writeHead(at.from, at.bytes, at.length);
+  } else {
+    at.file.writeExact(at.from, at.bytes, at.length);
+    if (witnessOff) witness(false);
+  }
+  if (ours) t.inProgressOnDisk_ = on;
 }
 
 void WriteProtocol::witness(bool on) {

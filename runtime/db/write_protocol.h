@@ -43,7 +43,7 @@
 //   - The mark is set, tested and cleared only under the lock that guards it (step 1).
 //   - The witness is on whenever our mark is: set before it; in shared use cleared before it
 //     too, for there the witness alone tells of a writer that died (other engines write the
-//     header back from their own copy, mark or no mark).
+//     header back from their own copy, mark or no mark). setMarks alone writes the two.
 //   - Keys are written only with the mark on and, in shared use, under the index locks.
 //   - The header is written whole only under the header lock (the record count is the header
 //     lock holder's).
@@ -67,6 +67,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "runtime/db/file.h"
 
 namespace rt::db {
 
@@ -156,8 +158,23 @@ class WriteProtocol {
   void syncIndexes();
   void beforeChange();
   void restructured();
-  // The witness set or cleared (the caller writes the mark around it).
-  void witness(bool on);
+
+  // --- the mark and the witness: the one code that writes them ---
+  // The header bytes the mark is written among: `length` bytes from byte `from` of `file`,
+  // covering kInProgressByte. The table's own file in shared use is written through its mapped
+  // header page (File::writeHead), any other file with File::writeExact.
+  struct MarkedBytes {
+    File& file;
+    uint64_t from;
+    uint8_t* bytes;
+    size_t length;
+  };
+  // The mark set to `on` in `at` and written, with the structural index's witness in the order
+  // the invariants give: on, the witness first; off, the witness first in shared use and after
+  // the mark in exclusive use, and only when our mark was on or `leftByTheDead` (a mark and
+  // witness a writer that died left, cleared after a rebuild). Written to the table's file, the
+  // mark is then ours on the disk (DbfTable::markedInProgress).
+  void setMarks(bool on, MarkedBytes at, bool leftByTheDead = false);
 
  private:
   struct HeaderHold {
@@ -177,6 +194,8 @@ class WriteProtocol {
     return {this};
   }
   bool headerHeld() const;
+  // The witness set or cleared (setMarks writes the mark around it).
+  void witness(bool on);
   static bool hardCommit();
   // Shared use with a structural index: the standing witness flags what a power cut may cut
   // short, so nothing is synced under the write's locks.
