@@ -61,9 +61,8 @@ void DbfTable::installReplacement(File fresh, uint32_t records) {
 void DbfTable::adoptReplacement(File fresh, uint32_t records) {
   file_ = std::move(fresh);  // the old file's descriptor, and its lock, go with it
   recCount_ = diskCount_ = fileRecs_ = records;
-  inProgressOnDisk_ = true;
   // Until every index is rebuilt for the new table, the mark stays whatever fails.
-  keepMark_ = true;
+  protocol_.replacementAdopted();
   writeHeader(true);
 }
 
