@@ -299,6 +299,7 @@ void WriteProtocol::setMarks(bool on, MarkedBytes at, bool leftByTheDead) {
   const bool ours = &at.file == &t.file_;
   const bool throughHeadPage = ours && t.shared();
   const bool witnessOff = !on && (leftByTheDead || (ours && state_.markOnDisk));
+  expect([&] { return !ours || guardHeld(); }, "the write-in-progress mark written without the lock that guards it");
   at.bytes[kInProgressByte - at.from] = on ? 1 : 0;
   if (on) witness(true);
   if (throughHeadPage) {
