@@ -91,8 +91,7 @@ void DbfTable::pack() {
     memo_ = std::move(freshMemo);
     adoptReplacement(std::move(fresh), out);
   }
-  protocol_.restructured();
-  keepMark_ = false;  // the indexes took the new table
+  protocol_.restructured();  // the indexes took the new table: the mark may go
   writeHeader(false);
   goTo(1);
 }
@@ -131,8 +130,7 @@ void DbfTable::zap() {
     memo_.reset();
     memo_.emplace(MemoFile::open(mp, MemoFile::Kind::Fpt, File::Access::ReadWrite));
   }
-  protocol_.restructured();
-  keepMark_ = false;  // the indexes took the new table
+  protocol_.restructured();  // the indexes took the new table: the mark may go
   writeHeader(false);
   goTo(1);
 }

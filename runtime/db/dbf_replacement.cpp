@@ -24,9 +24,7 @@ File DbfTable::createReplacement() {
     // The header as it stands (the field list included), marked as a write in progress.
     std::vector<uint8_t> head(layout_.header.headerLen);
     file_.readExact(0, head.data(), head.size());
-    head[kInProgressByte] = 1;
-    protocol_.witness(true);
-    fresh.writeExact(0, head.data(), head.size());
+    protocol_.setMarks(true, {fresh, 0, head.data(), head.size()});
   } catch (...) {
     dropReplacement(fresh);
     throw;
@@ -63,9 +61,8 @@ void DbfTable::installReplacement(File fresh, uint32_t records) {
 void DbfTable::adoptReplacement(File fresh, uint32_t records) {
   file_ = std::move(fresh);  // the old file's descriptor, and its lock, go with it
   recCount_ = diskCount_ = fileRecs_ = records;
-  inProgressOnDisk_ = true;
   // Until every index is rebuilt for the new table, the mark stays whatever fails.
-  keepMark_ = true;
+  protocol_.replacementAdopted();
   writeHeader(true);
 }
 

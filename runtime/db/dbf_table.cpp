@@ -141,11 +141,11 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& path, OpenOptions op
     // guards the mark (no structural index). A writer with a structural index sets it under the
     // index lock, not taken here: for such a table this is a hint, and the work area decides by the
     // index's witness under that lock.
-    if (!t->shared_) t->interrupted_ = true;
+    if (!t->shared_) t->protocol_.openedInterrupted(true);
     else if (t->file_.lockRange(t->scheme_.header().offset, 1, true, File::LockKind::Header)) {
       uint8_t b = 0;
       t->file_.readExact(kInProgressByte, &b, 1);
-      t->interrupted_ = b == 1;
+      t->protocol_.openedInterrupted(b == 1);
       t->file_.unlockRange(t->scheme_.header().offset, 1);
     }
   }
@@ -188,7 +188,7 @@ void DbfTable::close() {
     flush();
     if (!shared_ && !readOnly_) {
       flushBlocks();
-      if (inProgressOnDisk_) writeHeader(keepMark_);
+      if (protocol_.state().markOnDisk) writeHeader(protocol_.state().keepMark);
     }
   } catch (...) {
     releaseLocks();
@@ -240,7 +240,7 @@ bool DbfTable::clearInterruptedWrite(bool witnessedAtStart) {
     if (!shared_) writeHeader(false);
     else if (!protocol_.clearInterruptedShared(witnessedAtStart)) return false;
   }
-  interrupted_ = keepMark_ = false;
+  protocol_.interruptedCleared();
   return true;
 }
 
@@ -374,7 +374,7 @@ void DbfTable::flushBlocks() {
   if (any || recCount_ != diskCount_) {
     writeEofMark();
     diskCount_ = recCount_;
-    writeHeader(inProgressOnDisk_);
+    writeHeader(protocol_.state().markOnDisk);
   }
 }
 
@@ -399,21 +399,17 @@ void DbfTable::writeHeader(bool inProgress) {
   // header keeps what was read at opening.
   uint8_t mine[32];
   h.encode(std::span<uint8_t, 32>(mine, 32));
-  if (inProgress) protocol_.witness(true);
-  const bool unmarking = !inProgress && inProgressOnDisk_;
   std::memcpy(headBytes_, mine, 12);
-  headBytes_[kInProgressByte] = inProgress ? 1 : 0;
-  if (shared_) {
-    requireWritable("write");
-    // The witness goes first: in shared use it tells of an interrupted write by itself (see
-    // WriteProtocol::checkInterrupted), and the keys are all in by now.
-    if (unmarking) protocol_.witness(false);
-    file_.writeHead(0, headBytes_, 32);
-  } else {
-    file_.writeExact(0, headBytes_, 32);
-    if (unmarking) protocol_.witness(false);
-  }
-  inProgressOnDisk_ = inProgress;
+  protocol_.setMarks(inProgress, {file_, 0, headBytes_, sizeof headBytes_});
+}
+
+void DbfTable::holdAppended(uint32_t n, std::vector<uint8_t> image) {
+  recCount_ = diskCount_ = n;
+  recno_ = n;
+  rec_ = std::move(image);
+  loaded_ = true;
+  pendingMemos_.clear();
+  dirty_ = false;
 }
 
 void DbfTable::goTo(uint32_t n) {
@@ -614,7 +610,7 @@ bool DbfTable::append(const std::vector<std::pair<size_t, Value>>& values) {
   flush();
   if (!shared_) {
     // Exclusive use: the record reaches the file whole when it is flushed.
-    if (!inProgressOnDisk_) protocol_.mark();
+    if (!protocol_.state().markOnDisk) protocol_.mark();
     ++recCount_;
     recno_ = recCount_;
     rec_ = std::move(image);
@@ -634,13 +630,7 @@ void DbfTable::markDurably() {
   file_.sync();
 }
 
-void DbfTable::syncWritten() {
-  if (shared_ && !recordsUnsynced_) return;
-  file_.syncIfWritten();
-  if (memo_) memo_->syncIfWritten();
-  protocol_.syncIndexes();
-  recordsUnsynced_ = false;
-}
+void DbfTable::syncWritten() { protocol_.syncWritten(); }
 
 std::optional<bool> DbfTable::openedElsewhere() {
   return file_.lockedElsewhere(kOpenLock.offset, kOpenLock.length, File::LockKind::Open);
@@ -650,7 +640,7 @@ void DbfTable::commit() {
   flush();
   if (!shared_ && !readOnly_) {
     flushBlocks();
-    if (inProgressOnDisk_ && !keepMark_) writeHeader(false);
+    if (protocol_.state().markOnDisk && !protocol_.state().keepMark) writeHeader(false);
   }
 }
 

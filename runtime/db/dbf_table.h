@@ -81,7 +81,7 @@ class DbfTable {
   const FieldDescriptor& field(size_t i) const { return layout_.fields[i]; }
   const std::vector<FieldDescriptor>& fields() const { return layout_.fields; }
   int fieldIndex(std::string_view name) const;  // -1 when absent; case-insensitive
-  bool interruptedWrite() const { return interrupted_; }
+  bool interruptedWrite() const { return protocol_.state().interrupted; }
   // Records the header counted that the file lost at its end (see DbfLayout::recordsMissing); the
   // table is read at the count its size gives until mendMissingRecords.
   uint32_t recordsMissing() const { return layout_.recordsMissing; }
@@ -90,12 +90,12 @@ class DbfTable {
   // flagged first, durably: they may hold keys of the lost records.
   bool mendMissingRecords();
   // Our mark of a write in progress is on the disk now.
-  bool markedInProgress() const { return inProgressOnDisk_; }
+  bool markedInProgress() const { return protocol_.state().markOnDisk; }
   // Exclusive use: the indexes could not take every change (a failed commit, a failed rebuild), so
   // commit and close leave the mark on the disk for the next opener instead of taking it off (a
   // REINDEX that clears the interrupted write takes it off).
-  void keepMarkOfAFailedWrite() { keepMark_ = true; }
-  bool markKept() const { return keepMark_; }
+  void keepMarkOfAFailedWrite() { protocol_.keepMark(); }
+  bool markKept() const { return protocol_.state().keepMark; }
   // After every index was rebuilt: the mark and the index's witness taken off. In shared use
   // under the header lock and then the index locks, writing the mark byte alone; rt::Error Lock
   // (nothing cleared) when a lock was not granted within its wait. `witnessedAtStart`: whether the
@@ -216,6 +216,8 @@ class DbfTable {
   void loadRecord(uint32_t n, uint8_t* out);
   void storeRecord(uint32_t n, const uint8_t* rec);
   void writeHeader(bool inProgress);
+  // Shared use: the buffer holds record n, just appended and written; the table counts it.
+  void holdAppended(uint32_t n, std::vector<uint8_t> image);
   // Shared use: the header's date of last update made today's when it is not; every writer
   // writes the same bytes, so no lock is needed.
   void stampDate();
@@ -282,12 +284,6 @@ class DbfTable {
   // name many times over, and the fields never change while the table is open.
   mutable std::unordered_map<std::string, int> fieldIndexOf_;
   WriteProtocol protocol_{*this};
-  bool interrupted_ = false;
-  // Shared use: a record (with its memos) written under its record lock alone since the last
-  // sync; a write that changes an index entry syncs its own (hard commit).
-  bool recordsUnsynced_ = false;
-  bool inProgressOnDisk_ = false;
-  bool keepMark_ = false;
   LockScheme scheme_;
   std::vector<uint32_t> locks_;
   bool fileLocked_ = false;

@@ -19,12 +19,12 @@ void WriteProtocol::violated(const char* rule) {
 
 bool WriteProtocol::hardCommit() { return context().settings.hardCommit; }
 
-bool WriteProtocol::headerHeld() const { return !table_.shared_ || table_.headerLockDepth_ > 0; }
+bool WriteProtocol::headerHeld() const { return !table_.shared() || table_.headerLockDepth_ > 0; }
 
 bool WriteProtocol::indexLocksGuardMark() { return indexes_ && indexes_->indexLocksGuardMark(table_); }
 
 bool WriteProtocol::guardHeld() {
-  if (!table_.shared_) return true;
+  if (!table_.shared()) return true;
   return indexLocksGuardMark() ? indexDepth_ > 0 : headerHeld();
 }
 
@@ -36,7 +36,7 @@ bool WriteProtocol::guardHeld() {
 // where no index lock is common to every writer of the table and the mark needs one.
 void WriteProtocol::writeBuffer() {
   DbfTable& t = table_;
-  if (!t.shared_) {
+  if (!t.shared()) {
     writeRecord(true);
     return;
   }
@@ -44,7 +44,8 @@ void WriteProtocol::writeBuffer() {
   if (guard == Guard::RecordLock) {
     writeRecord(false);
     t.stampDate();
-    t.recordsUnsynced_ = true;  // for the commit to sync
+    state_.recordsUnsynced = true;  // for the commit to sync
+    checkState();
     return;
   }
   const bool headerGuardsMark = guard == Guard::HeaderLock;
@@ -84,12 +85,7 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordere
   std::vector<uint8_t> bytes(image);
   bytes.push_back(0x1A);
   t.file_.writeExact(t.recordOffset(n), bytes.data(), bytes.size());
-  t.recCount_ = t.diskCount_ = n;
-  t.recno_ = n;
-  t.rec_ = std::move(image);
-  t.loaded_ = true;
-  t.pendingMemos_.clear();
-  t.dirty_ = false;
+  t.holdAppended(n, std::move(image));
   // The new count goes out before the keys: a process that meets the record in an index finds it
   // counted (the mark of a write in progress stays until the keys are in).
   writeCounter(true);
@@ -112,15 +108,12 @@ bool WriteProtocol::clearInterruptedShared(bool witnessedAtStart) {
   // Off when the rebuild began, on now: a writer let through during the rebuild died before its
   // keys (no one else is inside a write now), and the rebuilt index may lack them.
   if (!witnessedAtStart && indexes_ && indexes_->writeWitnessed(t)) return false;
-  witness(false);
-  const uint8_t zero = 0;
-  t.file_.writeHead(kInProgressByte, &zero, 1);
-  t.headBytes_[kInProgressByte] = 0;
-  t.inProgressOnDisk_ = false;
+  setMarks(false, {t.file_, kInProgressByte, &t.headBytes_[kInProgressByte], 1}, true);
   return true;
 }
 
 WriteProtocol::Guard WriteProtocol::chooseGuard() {
+  checkState();
   if (!table_.appended_ && (!indexes_ || !indexes_->indexesChange(table_))) return Guard::RecordLock;
   return indexLocksGuardMark() ? Guard::IndexLocks : Guard::HeaderLock;
 }
@@ -156,7 +149,8 @@ void WriteProtocol::checkInterrupted(const char* operation) {
   // writers set, still tells.
   if (!t.writeMarkSeen() && !(indexes_ && indexes_->writeWitnessed(t))) return;
   // We hold the lock that guards the mark, so the writer that set it is gone.
-  t.interrupted_ = true;
+  state_.interrupted = true;
+  checkState();
   if (!indexes_ || !indexes_->toleratesInterruptedWrite(t))
     throw Error(ErrorKind::Corrupt, "Corruption detected: an earlier write was interrupted; the indexes must be rebuilt",
                 operation, t.path())
@@ -165,17 +159,9 @@ void WriteProtocol::checkInterrupted(const char* operation) {
 
 void WriteProtocol::mark() {
   DbfTable& t = table_;
-  if (t.inProgressOnDisk_) return;
+  if (state_.markOnDisk) return;
   expect([&] { return guardHeld(); }, "the write-in-progress mark set without the lock that guards it");
-  witness(true);
-  uint8_t one = 1;
-  if (t.shared_) {
-    t.requireWritable("write");
-    t.file_.writeHead(kInProgressByte, &one, 1);
-  } else {
-    t.file_.writeExact(kInProgressByte, &one, 1);
-  }
-  t.inProgressOnDisk_ = true;
+  setMarks(true, {t.file_, kInProgressByte, &t.headBytes_[kInProgressByte], 1});
   // What flags the indexes reaches the disk before any record whose keys they may then lack.
   try {
     if (coveredByStandingWitness()) {
@@ -186,21 +172,21 @@ void WriteProtocol::mark() {
     }
   } catch (...) {
     // Nothing of the record is written yet: the write fails as one refused for a lock.
-    if (t.shared_) unmark();
+    if (t.shared()) unmark();
     throw;
   }
 }
 
 bool WriteProtocol::coveredByStandingWitness() {
-  return table_.shared_ && indexLocksGuardMark() && !table_.readOnly_;
+  return table_.shared() && indexLocksGuardMark() && !table_.readOnly();
 }
 
 void WriteProtocol::checkRecordWrite(bool indexed) {
-  if (!table_.shared_) return;
+  if (!table_.shared()) return;
   if (indexed) {
     expect([&] { return !indexes_ || indexDepth_ > 0; },
            "a record whose index entries change written without the index locks");
-    expect([&] { return table_.inProgressOnDisk_; }, "a record whose index entries change written before the mark");
+    expect([&] { return state_.markOnDisk; }, "a record whose index entries change written before the mark");
     return;
   }
   expect([&] { return !table_.appended_ && !(indexes_ && indexes_->indexesChange(table_)); },
@@ -226,7 +212,7 @@ void WriteProtocol::writeRecord(bool indexed) {
 
 void WriteProtocol::writeKeys(bool appended) {
   if (!indexes_) return;
-  expect([&] { return !table_.shared_ || (indexDepth_ > 0 && table_.inProgressOnDisk_); },
+  expect([&] { return !table_.shared() || (indexDepth_ > 0 && state_.markOnDisk); },
          "index keys written without the index locks and the mark");
   indexes_->afterWrite(table_, appended);
 }
@@ -235,13 +221,9 @@ void WriteProtocol::writeKeys(bool appended) {
 // the record count above all, belong to whoever holds the header lock).
 void WriteProtocol::unmark() {
   DbfTable& t = table_;
-  if (!t.inProgressOnDisk_) return;
+  if (!state_.markOnDisk) return;
   expect([&] { return guardHeld(); }, "the write-in-progress mark cleared without the lock that guards it");
-  witness(false);  // first, as in DbfTable::writeHeader
-  const uint8_t zero = 0;
-  t.headBytes_[kInProgressByte] = 0;
-  t.file_.writeHead(kInProgressByte, &zero, 1);
-  t.inProgressOnDisk_ = false;
+  setMarks(false, {t.file_, kInProgressByte, &t.headBytes_[kInProgressByte], 1});
 }
 
 void WriteProtocol::writeCounter(bool marked) {
@@ -257,7 +239,8 @@ void WriteProtocol::writeCounter(bool marked) {
 void WriteProtocol::syncWrite() {
   DbfTable& t = table_;
   if (coveredByStandingWitness()) {
-    t.recordsUnsynced_ = true;  // the commit syncs it, outside the write's locks
+    state_.recordsUnsynced = true;  // the commit syncs it, outside the write's locks
+    checkState();
     return;
   }
   if (!hardCommit()) return;
@@ -265,7 +248,7 @@ void WriteProtocol::syncWrite() {
     t.file_.syncIfWritten();
     if (t.memo_) t.memo_->syncIfWritten();
     syncIndexes();
-    t.recordsUnsynced_ = false;
+    state_.recordsUnsynced = false;
   } catch (const Error&) {
   }
 }
@@ -280,6 +263,55 @@ void WriteProtocol::beforeChange() {
 
 void WriteProtocol::restructured() {
   if (indexes_) indexes_->afterRestructure(table_);
+  state_.keepMark = false;  // the indexes took the new table
+}
+
+void WriteProtocol::keepMark() {
+  state_.keepMark = true;
+  checkState();
+}
+
+void WriteProtocol::replacementAdopted() {
+  state_.markOnDisk = state_.keepMark = true;
+  checkState();
+}
+
+void WriteProtocol::syncWritten() {
+  DbfTable& t = table_;
+  if (t.shared() && !state_.recordsUnsynced) return;
+  t.file_.syncIfWritten();
+  if (t.memo_) t.memo_->syncIfWritten();
+  syncIndexes();
+  state_.recordsUnsynced = false;
+}
+
+void WriteProtocol::checkState() {
+  expect([&] { return !state_.keepMark || !table_.shared(); }, "the mark kept in shared use");
+  expect([&] { return !state_.recordsUnsynced || table_.shared(); }, "records left unsynced in exclusive use");
+  expect([&] { return !state_.markOnDisk || !table_.readOnly(); }, "the mark on the disk of a read-only table");
+}
+
+// In shared use the witness alone tells of a writer that died (other engines write the header
+// back from their own copy, mark or no mark), so it is on before the mark and off before it. In
+// exclusive use no other writer comes between: the mark goes off first.
+void WriteProtocol::setMarks(bool on, MarkedBytes at, bool leftByTheDead) {
+  DbfTable& t = table_;
+  const bool ours = &at.file == &t.file_;
+  const bool throughHeadPage = ours && t.shared();
+  const bool witnessOff = !on && (leftByTheDead || (ours && state_.markOnDisk));
+  expect([&] { return !ours || guardHeld(); }, "the write-in-progress mark written without the lock that guards it");
+  at.bytes[kInProgressByte - at.from] = on ? 1 : 0;
+  if (on) witness(true);
+  if (throughHeadPage) {
+    t.requireWritable("write");
+    if (witnessOff) witness(false);
+    at.file.writeHead(at.from, at.bytes, at.length);
+  } else {
+    at.file.writeExact(at.from, at.bytes, at.length);
+    if (witnessOff) witness(false);
+  }
+  if (ours) state_.markOnDisk = on;
+  checkState();
 }
 
 void WriteProtocol::witness(bool on) {

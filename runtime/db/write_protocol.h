@@ -3,6 +3,20 @@
 // hands every write to it; the work area, which keeps the indexes, answers its questions and does
 // its index steps through the RecordListener it installs.
 //
+// Words:
+//   mark              -- the table's write-in-progress byte, DBF header byte 14 (kInProgressByte):
+//                        1 while a write of ours may have the table and its indexes disagreeing.
+//   witness           -- the structural index's write witness, CDX byte 1023 (the last of its
+//                        header page; CdxBag::setWriteWitness): on whenever our mark is. Only our
+//                        writers set it, so it tells our mark from one another engine wrote back.
+//   standing witness  -- CDX bytes 1006..1022: the boot id (1006..1021) and its flag (1022) of the
+//                        openings that may have written since their last sync
+//                        (CdxBag::standingWitness); left by another boot, it flags the index.
+//   guard             -- the lock that guards the mark: the index locks where the table has a
+//                        structural index (every writer takes them), else the header lock.
+//   publish           -- a bag's change counter moved, with its header page written last, so
+//                        that readers of other processes see its pages changed whole.
+//
 // A write, in its steps:
 //   1. lock choice    -- an update that changes no index entry (no key changes, no record enters
 //                        or leaves a tag) goes out under its record lock alone: memos, record.
@@ -43,7 +57,7 @@
 //   - The mark is set, tested and cleared only under the lock that guards it (step 1).
 //   - The witness is on whenever our mark is: set before it; in shared use cleared before it
 //     too, for there the witness alone tells of a writer that died (other engines write the
-//     header back from their own copy, mark or no mark).
+//     header back from their own copy, mark or no mark). setMarks alone writes the two.
 //   - Keys are written only with the mark on and, in shared use, under the index locks.
 //   - The header is written whole only under the header lock (the record count is the header
 //     lock holder's).
@@ -54,6 +68,12 @@
 // Index reads follow it too: the header lock shared, then the bags' read locks. Every wait is
 // bounded (File::lockRangeWaiting): a lock not granted in time fails the write before anything of
 // it is written.
+//
+// The state the protocol keeps (WriteState), and its legal combinations:
+//   - keepMark only in exclusive use (shared use never leaves its mark on purpose);
+//   - recordsUnsynced only in shared use (exclusive use syncs at commit whatever was written);
+//   - markOnDisk never in read-only use (nothing is written).
+// interrupted may go with any of them. The steps that change the state check them (checkState).
 //
 // Checking: built with ZEF_CHECK_WRITE_PROTOCOL (on in every build type but Release, so in the
 // test build) each step first checks the rules above that it can see: the lock order, the guard
@@ -67,6 +87,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "runtime/db/file.h"
 
 namespace rt::db {
 
@@ -110,6 +132,21 @@ class RecordListener {
   virtual bool witnessStands(DbfTable&) { return false; }
 };
 
+// What the protocol knows of the table's marks and syncs.
+struct WriteState {
+  // A mark (or, with a structural index, a witness) left by a writer that died was seen: at the
+  // opening or by a write (DbfTable::interruptedWrite).
+  bool interrupted = false;
+  // Our mark is on the disk now (set by setMarks on the table's file).
+  bool markOnDisk = false;
+  // Exclusive use: the indexes could not take every change, so commit and close leave the mark
+  // for the next opener (DbfTable::keepMarkOfAFailedWrite).
+  bool keepMark = false;
+  // Shared use: a record (with its memos) written since the last sync and left to the commit to
+  // sync (one that changed no index entry, or one under the standing witness).
+  bool recordsUnsynced = false;
+};
+
 #ifdef ZEF_CHECK_WRITE_PROTOCOL
 inline constexpr bool kCheckWriteProtocol = true;
 #else
@@ -123,6 +160,21 @@ class WriteProtocol {
   WriteProtocol& operator=(const WriteProtocol&) = delete;
 
   void setIndexes(RecordListener* indexes) { indexes_ = indexes; }
+  const WriteState& state() const { return state_; }
+
+  // --- the state's other moments ---
+  // Whether a mark left by a writer that died was seen at the opening.
+  void openedInterrupted(bool seen) { state_.interrupted = seen; }
+  // Exclusive use: commit and close leave the mark (see WriteState::keepMark).
+  void keepMark();
+  // After every index was rebuilt and the marks cleared: nothing interrupted is left.
+  void interruptedCleared() { state_.interrupted = state_.keepMark = false; }
+  // PACK and ZAP: the replacement file, marked by createReplacement, is the table's now; its mark
+  // stays until every index is rebuilt for it.
+  void replacementAdopted();
+  // Hard commit: the table, memo and index files written since their last sync made durable; in
+  // shared use only when a write left its sync to the commit (DbfTable::syncWritten).
+  void syncWritten();
 
   // --- whole writes ---
   // The table's dirty record buffer to the file, every step in its turn.
@@ -155,9 +207,25 @@ class WriteProtocol {
   // --- the index side's other moments ---
   void syncIndexes();
   void beforeChange();
+  // Records were removed or renumbered: every index rebuilt, then the mark may go.
   void restructured();
-  // The witness set or cleared (the caller writes the mark around it).
-  void witness(bool on);
+
+  // --- the mark and the witness: the one code that writes them ---
+  // The header bytes the mark is written among: `length` bytes from byte `from` of `file`,
+  // covering kInProgressByte. The table's own file in shared use is written through its mapped
+  // header page (File::writeHead), any other file with File::writeExact.
+  struct MarkedBytes {
+    File& file;
+    uint64_t from;
+    uint8_t* bytes;
+    size_t length;
+  };
+  // The mark set to `on` in `at` and written, with the structural index's witness in the order
+  // the invariants give: on, the witness first; off, the witness first in shared use and after
+  // the mark in exclusive use, and only when our mark was on or `leftByTheDead` (a mark and
+  // witness a writer that died left, cleared after a rebuild). Written to the table's file, the
+  // mark is then ours on the disk (DbfTable::markedInProgress).
+  void setMarks(bool on, MarkedBytes at, bool leftByTheDead = false);
 
  private:
   struct HeaderHold {
@@ -177,6 +245,8 @@ class WriteProtocol {
     return {this};
   }
   bool headerHeld() const;
+  // The witness set or cleared (setMarks writes the mark around it).
+  void witness(bool on);
   static bool hardCommit();
   // Shared use with a structural index: the standing witness flags what a power cut may cut
   // short, so nothing is synced under the write's locks.
@@ -184,6 +254,8 @@ class WriteProtocol {
   void syncWrite();
   bool indexLocksGuardMark();
   bool guardHeld();
+  // The legal combinations of the state (above) hold.
+  void checkState();
   // A shared record write: with `indexed` under the index locks and the mark, otherwise one that
   // changes no index entry.
   void checkRecordWrite(bool indexed);
@@ -198,6 +270,7 @@ class WriteProtocol {
   DbfTable& table_;
   RecordListener* indexes_ = nullptr;
   int indexDepth_ = 0;  // lockIndexes not given back yet
+  WriteState state_;
 };
 
 }  // namespace rt::db
