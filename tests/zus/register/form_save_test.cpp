@@ -248,6 +248,24 @@ class SaveAgainstOthers : public BenefitForm {
     return join({text("CHOR_ZUS"), {K_ENTER, K_ENTER}, dateKeys(rt::Value::date(first + 4)), {K_ENTER},
                  {K_ENTER, K_ENTER, K_ENTER}, dateKeys(rt::Value::date(first + 9))});
   }
+  // A change of the employee's register as the clerk makes it, on the benefit it needs (made by
+  // prepareChange): a longer end date or a new benefit saved with Ctrl+W, or the record deleted.
+  enum class Change { EndDate, NewBenefit, Deletion };
+  void prepareChange(Change c) {
+    if (c == Change::NewBenefit) noBenefit();
+    else sicknessOf17Days();
+  }
+  void makeChange(Change c) {
+    if (c == Change::Deletion) {
+      select("nieobec");
+      zus::KAS_ZASILEK();
+    } else if (c == Change::NewBenefit) {
+      edit(true, join({newBenefitKeys(), {K_CTRL_W}}));
+    } else {
+      edit(false, join({endKeys(first + 17), {K_CTRL_W}}));
+    }
+  }
+
 
   int32_t first = 0;
 };
@@ -428,7 +446,6 @@ TEST_F(SaveAgainstOthers, ADeletionKilledAtAnyPointLeavesTheCounterEqualToTheRec
 // or the save's refusal), no moment lock of NIEOBEC or MAIN is left taken, and once the register
 // opens again the counter goes with the records and no journal is left.
 TEST_F(SaveAgainstOthers, AChangeFailingAtAnyCallSaysSoAndLeavesTheCounterWithTheRecords) {
-  enum class Change { EndDate, NewBenefit, Deletion };
   struct Case {
     const char* what;
     Change change;
@@ -445,8 +462,7 @@ TEST_F(SaveAgainstOthers, AChangeFailingAtAnyCallSaysSoAndLeavesTheCounterWithTh
       std::optional<std::string> failed;
       std::string said;
       inRegister([&] {
-        if (c.change == Change::NewBenefit) noBenefit();
-        else sicknessOf17Days();
+        prepareChange(c.change);
         {
           rt::db::testing::SeamProbe probe(rt::db::testing::anyPoint, k);
           try {
@@ -526,7 +542,6 @@ namespace {
 // goes with the days of his records (the change whole, or none of it), or the opening names the
 // journal it could not settle.
 TEST_F(SaveAgainstOthers, APowerCutAtAnyMomentOfASaveOrADeletionLeavesTheCounterWithTheRecordsOrNamesTheJournal) {
-  enum class Change { EndDate, NewBenefit, Deletion };
   struct Case {
     const char* what;
     Change change;
@@ -543,17 +558,9 @@ TEST_F(SaveAgainstOthers, APowerCutAtAnyMomentOfASaveOrADeletionLeavesTheCounter
     SCOPED_TRACE(c.what);
     std::optional<test_support::PowerCutDisk> disk;
     inRegister([&] {
-      if (c.change == Change::NewBenefit) noBenefit();
-      else sicknessOf17Days();
+      prepareChange(c.change);
       disk.emplace(dir);
-      if (c.change == Change::Deletion) {
-        select("nieobec");
-        zus::KAS_ZASILEK();
-      } else if (c.change == Change::NewBenefit) {
-        edit(true, join({newBenefitKeys(), {K_CTRL_W}}));
-      } else {
-        edit(false, join({endKeys(first + 17), {K_CTRL_W}}));
-      }
+      makeChange(c.change);
     });
     disk->stop();
     int states = 0, named = 0;
@@ -586,7 +593,6 @@ namespace {
 // commits wrote (NIEOBEC's table and, when an entry of its index moved, the index; MAIN), four at
 // most; no memo changes here.
 TEST_F(SaveAgainstOthers, ASaveOrADeletionSyncsItsJournalAndTheTablesItWroteOnce) {
-  enum class Change { EndDate, NewBenefit, Deletion };
   const std::string journalName = zus::SaveJournal::pathFor(".", kEmployee).substr(2);
   struct Case {
     const char* what;
@@ -602,17 +608,9 @@ TEST_F(SaveAgainstOthers, ASaveOrADeletionSyncsItsJournalAndTheTablesItWroteOnce
     SCOPED_TRACE(c.what);
     std::vector<std::string> syncs;
     inRegister([&] {
-      if (c.change == Change::NewBenefit) noBenefit();
-      else sicknessOf17Days();
+      prepareChange(c.change);
       rt::db::File::setSyncObserver([&](const std::string& path) { syncs.push_back(rt::db::File::nameOf(path)); });
-      if (c.change == Change::Deletion) {
-        select("nieobec");
-        zus::KAS_ZASILEK();
-      } else if (c.change == Change::NewBenefit) {
-        edit(true, join({newBenefitKeys(), {K_CTRL_W}}));
-      } else {
-        edit(false, join({endKeys(first + 17), {K_CTRL_W}}));
-      }
+      makeChange(c.change);
       rt::db::File::setSyncObserver({});
     });
     EXPECT_EQ(syncs, c.syncs);
