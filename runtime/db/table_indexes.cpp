@@ -20,6 +20,13 @@ CdxBag& TableIndexes::add(std::unique_ptr<CdxBag> bag, bool structural) {
   return *bags_.back();
 }
 
+CdxBag& TableIndexes::create(const std::string& path, bool structural) {
+  std::unique_ptr<CdxBag> bag = CdxBag::create(path, structural);
+  if (structural) table_.markStructuralIndex();
+  if (structural && table_.markedInProgress()) bag->setWriteWitness(true);
+  return add(std::move(bag), structural);
+}
+
 void TableIndexes::clear(bool keepStructural) {
   std::vector<std::unique_ptr<CdxBag>> kept;
   std::vector<bool> keptFlags;
@@ -260,6 +267,19 @@ void TableIndexes::unlockIndexes(DbfTable&) noexcept {
   // A read scope still open keeps its read locks (a write lock turns into a read lock in place).
   if (indexReadDepth_ > 0) lockBags(false);
   else unlockBags();
+}
+
+TableIndexes::BagChange::BagChange(TableIndexes& indexes, CdxBag& bag)
+    : bag_(indexes.table_.shared() ? &bag : nullptr) {
+  if (!bag_) return;
+  if (!bag_->lockFile(true))
+    throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", "ORDCREATE",
+                bag.path(), 0, true);
+  bag_->refresh();
+}
+
+TableIndexes::BagChange::~BagChange() {
+  if (bag_) bag_->unlockFile();
 }
 
 // --- the index side of a write (RecordListener) ---

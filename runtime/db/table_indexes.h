@@ -23,9 +23,10 @@
 // syncs the index files written.
 //
 // Outside a write: the witnesses read at the opening (witnessLeftByTheDead,
-// writesLostWithTheirMachine), set ahead of a run of writes (readyForIndexWrites) or of a
-// rebuild, and taken off at the close (dropStandingWitness); the stale flag that refuses the
-// indexes until they are rebuilt; and the lock-free read of an operation (IndexRead).
+// writesLostWithTheirMachine), set on a new structural index (create), ahead of a run of writes
+// (readyForIndexWrites) or of a rebuild, and taken off at the close (dropStandingWitness); the
+// stale flag that refuses the indexes until they are rebuilt; the lock of a bag whose tags change
+// (BagChange); and the lock-free read of an operation (IndexRead).
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,9 @@ class TableIndexes final : public RecordListener {
   bool empty() const { return bags_.empty(); }
   // A bag opened for the table (set to the table's use); structural: the table's own index.
   CdxBag& add(std::unique_ptr<CdxBag> bag, bool structural);
+  // A new bag at path (ORDCREATE); a structural one marks the table as having one, and takes the
+  // witness when the table's mark is on.
+  CdxBag& create(const std::string& path, bool structural);
   // ORDLISTCLEAR: every bag closed but (with keepStructural) the structural one.
   void clear(bool keepStructural);
   // At close: the standing witness taken off (dropStandingWitness), then every bag closed; the
@@ -121,6 +125,7 @@ class TableIndexes final : public RecordListener {
   void endRebuild(const Rebuild& rebuild);
 
   class IndexRead;
+  class BagChange;
 
   // RecordListener
   void beforeChange(DbfTable& table) override;
@@ -182,6 +187,20 @@ class TableIndexes final : public RecordListener {
 // began. A write that moves no key may go on meanwhile: it cannot put a record out of its place.
 // On a network file system this machine's page cache does not see another workstation's writes,
 // so every read goes through the locks there.
+// Shared use: a tag added or removed outside a record write changes the bag under its file lock,
+// after dropping what another process changed, as the keys of a write do. rt::Error Lock when the
+// lock is not granted.
+class TableIndexes::BagChange {
+ public:
+  BagChange(TableIndexes& indexes, CdxBag& bag);
+  ~BagChange();
+  BagChange(const BagChange&) = delete;
+  BagChange& operator=(const BagChange&) = delete;
+
+ private:
+  CdxBag* bag_;
+};
+
 class TableIndexes::IndexRead {
  public:
   // In shared use a pending change is written first: no write starts while the read lock is held.

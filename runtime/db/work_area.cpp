@@ -3,7 +3,6 @@
 #include "runtime/db/work_area.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -489,7 +488,8 @@ void WorkArea::restructure(void (DbfTable::*replace)()) {
 
 // --- locks ---
 
-// A write re-checks the bags under the header lock.
+// In shared use the bags are re-checked (one read of their change counter) whenever an order is
+// used; a write re-checks them under the header lock.
 void WorkArea::freshBags() {
   if (!table_->shared()) return;
   if (indexes_.refreshBags()) cursorSynced_ = false;

@@ -218,8 +218,7 @@ class WorkArea final : private TagKeys {
   bool entriesChange() override;
   void moveEntries(uint32_t recno, bool appended) override;
   void rebuildAll() override;
-  // In shared use the bags are re-checked (one read of their change counter) whenever an order is
-  // used, and the order list follows what another process changed in their tag lists.
+  // Before an index read: the bags refreshed, and the order list following their tag lists.
   void freshBags() override;
   // A condition block evaluated with this area selected: only a logical .T. holds.
   bool holds(const Value& condition);

@@ -19,27 +19,6 @@ namespace rt::db {
 
 namespace {
 
-// Shared use: a tag added or removed outside a record write changes the bag under its file lock,
-// after dropping what another process changed, as the keys of a write do.
-class BagChange {
- public:
-  BagChange(DbfTable& table, CdxBag& bag) : bag_(table.shared() ? &bag : nullptr) {
-    if (!bag_) return;
-    if (!bag_->lockFile(true))
-      throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", "ORDCREATE",
-                  bag.path(), 0, true);
-    bag_->refresh();
-  }
-  ~BagChange() {
-    if (bag_) bag_->unlockFile();
-  }
-  BagChange(const BagChange&) = delete;
-  BagChange& operator=(const BagChange&) = delete;
-
- private:
-  CdxBag* bag_;
-};
-
 std::string trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
@@ -546,16 +525,12 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
     alone.table = table_.get();
   }
   if (!bag) {
-    std::unique_ptr<CdxBag> fresh;
     if (exists(path)) {
       auto resolver = [this, path](const TagInfo& ti) { return storedTagType(ti, path); };
-      fresh = CdxBag::open(path, File::Access::ReadWrite, resolver, table_->shared());
+      bag = &indexes_.add(CdxBag::open(path, File::Access::ReadWrite, resolver, table_->shared()), structural);
     } else {
-      fresh = CdxBag::create(path, structural);
-      if (structural) table_->markStructuralIndex();
-      if (structural && table_->markedInProgress()) fresh->setWriteWitness(true);
+      bag = &indexes_.create(path, structural);
     }
-    bag = &indexes_.add(std::move(fresh), structural);
   }
   OpenTag probe;
   probe.key = recipeFor(keyText);
@@ -563,7 +538,7 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
   if (!trim(options.forText).empty()) probe.forExpr = compile(options.forText);
   // The keys are gathered under the bag's write lock (in shared use), as a REINDEX gathers them:
   // no write of another process falls between the gathering and the tag's publication.
-  BagChange change(*table_, *bag);
+  TableIndexes::BagChange change(indexes_, *bag);
   KeyBatch batch(info.keyLen, keyFillByte(info.type));
   fillBatch(probe, batch, options.progress, options.every);
   CdxTag& tag = bag->addTag(info, batch);
@@ -585,7 +560,7 @@ bool WorkArea::destroyTag(std::string_view tagName) {
   bool wasCurrent = n == order_;
   bool ok;
   {
-    BagChange change(*table_, *bag);
+    TableIndexes::BagChange change(indexes_, *bag);
     ok = bag->removeTag(tags_[size_t(n - 1)].tag->info().name);
     bag->flush();
   }
@@ -600,7 +575,7 @@ bool WorkArea::destroyTag(std::string_view tagName) {
 // each tag header, kept where it was, takes its new root (CdxBag::reindex).
 void WorkArea::rebuildAll() {
   for (auto& b : indexes_.bags()) {
-    BagChange change(*table_, *b);
+    TableIndexes::BagChange change(indexes_, *b);
     b->reindex([&](const TagInfo& info, KeyBatch& batch) {
       OpenTag probe;
       probe.key = recipeFor(info.keyExpr);
