@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <optional>
 #include <utility>
 
 #include "runtime/core/error.h"
+#include "runtime/db/lock_scheme.h"
+#include "runtime/db/machine_boot.h"
 
 namespace rt::db {
 

@@ -30,7 +30,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +37,7 @@
 
 #include "runtime/db/cdx_bag.h"
 #include "runtime/db/dbf_table.h"
+#include "runtime/db/write_protocol.h"
 
 namespace rt::db {
 
@@ -69,7 +69,6 @@ class TableIndexes final : public RecordListener {
 
   // --- the bags ---
   const std::vector<std::unique_ptr<CdxBag>>& bags() const { return bags_; }
-  bool empty() const { return bags_.empty(); }
   // A bag opened for the table (set to the table's use); structural: the table's own index.
   CdxBag& add(std::unique_ptr<CdxBag> bag, bool structural);
   // A new bag at path (ORDCREATE); a structural one marks the table as having one, and takes the
