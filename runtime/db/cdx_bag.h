@@ -114,7 +114,7 @@ class CdxBag {
   // are left to the commit's sync, and while any process that may have written since its last
   // sync has the table open; the last one to close takes it off. Found standing with nobody there
   // to keep it, it tells of writes a power cut may have cut short (see
-  // WorkArea::writesLostWithTheirMachine). Other engines never set it, and clear it with the
+  // TableIndexes::writesLostWithTheirMachine). Other engines never set it, and clear it with the
   // header as the write witness.
   struct StandingWitness {
     bool on = false;

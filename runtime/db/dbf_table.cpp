@@ -139,8 +139,8 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& path, OpenOptions op
   if (head[kInProgressByte] == 1) {
     // Read again under the header lock, which keeps out a live writer only where the header lock
     // guards the mark (no structural index). A writer with a structural index sets it under the
-    // index lock, not taken here: for such a table this is a hint, and the work area decides by the
-    // index's witness under that lock.
+    // index lock, not taken here: for such a table this is a hint, and its indexes (TableIndexes)
+    // decide by the index's witness under that lock.
     if (!t->shared_) t->protocol_.openedInterrupted(true);
     else if (t->file_.lockRange(t->scheme_.header().offset, 1, true, File::LockKind::Header)) {
       uint8_t b = 0;

@@ -21,7 +21,7 @@
 // structural index, read under the header lock that guards it there. With one, other engines write
 // the table header back from a copy they read during our write (a mark comes back on its own, or
 // goes while our writer is inside), so the witness, read under the index lock that guards both,
-// decides: the work area then takes the indexes for stale (see WorkArea::witnessLeftByTheDead and
+// decides: the table's indexes are then taken for stale (see TableIndexes::witnessLeftByTheDead and
 // WriteProtocol::checkInterrupted). interruptedWrite() tells of a mark seen at opening or by a write.
 #pragma once
 

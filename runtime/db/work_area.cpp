@@ -1,8 +1,8 @@
-// WorkArea: position, skipping (written once), seeks, scopes, filter, relations, locks.
+// WorkArea: position, skipping (written once), seeks, scopes, filter, relations, locks; the index
+// reads of navigation go through the area's TableIndexes.
 #include "runtime/db/work_area.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -20,8 +20,12 @@ auto WorkArea::selected(F&& body) -> decltype(body()) {
 }
 
 WorkArea::WorkArea(WorkAreas& owner, int number, std::string alias, std::unique_ptr<DbfTable> table)
-    : owner_(owner), number_(number), alias_(std::move(alias)), table_(std::move(table)) {
-  table_->setListener(this);
+    : owner_(owner),
+      number_(number),
+      alias_(std::move(alias)),
+      table_(std::move(table)),
+      indexes_(*table_, *this) {
+  table_->setListener(&indexes_);
   eof_ = table_->atPhantom();
   bof_ = table_->recCount() == 0;
 }
@@ -48,16 +52,12 @@ void WorkArea::close() {
     if (table_->shared()) table_->discardChanges();
     else table_->keepMarkOfAFailedWrite();
   }
-  dropStandingWitness();
   tags_.clear();
-  for (auto& b : bags_) {
-    try {
-      b->close();
-    } catch (...) {
-      if (!first) first = std::current_exception();
-    }
+  try {
+    indexes_.close();  // the standing witness taken off first
+  } catch (...) {
+    if (!first) first = std::current_exception();
   }
-  bags_.clear();
   try {
     table_->setListener(nullptr);
     table_->close();
@@ -183,131 +183,6 @@ static void followCursor(DbfTable& table, OrderCursor& c, const std::string& bag
   table.goTo(r);
 }
 
-// An index read of one operation, under the table's shared header lock (see beginIndexRead) and
-// the read locks of the index files.
-//
-// The locks keep a page that another process is half-way through writing from being read, and a
-// record from being read in the middle of its write: a step reads its record inside the scope, so
-// the record and the index entry that led to it belong to the same moment.
-//
-// When every page of the area's index files is already in memory, the locks wait until a page has
-// to come from the disk: the pages in memory were read under the locks, and while the change
-// counter stands still they are the index as it was before any write now in progress (a writer
-// moves the counter after its pages). When it moved, the operation's first look drops them, and
-// the locks are taken before the first page is read again. So a run over a table that no one else
-// changes reads its index without lock calls per seek.
-//
-// The record is another matter: a writer stores it before its index changes and moves the counter
-// only after them, so a record read while the counter still stands may already carry a key the
-// cached index does not know. A writer of ours marks the table header (write in progress) before
-// its record and clears the mark after moving the counter, and it holds the index files' write
-// locks from before the record to after the counter whenever a key changes. So a lock-free step
-// is kept only when, after its record was read, no mark stands and no counter moved (two looks at
-// mapped header pages, no system call); otherwise it is taken again under the locks from where it
-// began. A write that moves no key may go on meanwhile: it cannot put a record out of its place.
-// On a network file system this machine's page cache does not see another workstation's writes,
-// so every read goes through the locks there.
-struct WorkArea::IndexRead {
-  WorkArea& area;
-  std::vector<std::function<void()>> previous;  // the hooks of an enclosing read, given back
-  bool locked = false;
-  bool deferred = false;
-  // In shared use a pending change is written first: no write starts while the read lock is held.
-  explicit IndexRead(WorkArea& a) : area(a) {
-    DbfTable& table = *area.table_;
-    if (!table.shared()) return;
-    table.flush();
-    deferred = table.onLocalDisk() && !area.bags_.empty() &&
-               std::all_of(area.bags_.begin(), area.bags_.end(), [](auto& bag) {
-                 return !bag->pager().file().onNetwork() && !bag->pager().dirty() && bag->pager().wholeFileCached();
-               }) &&
-               !table.writeMarkSeen();
-    if (!deferred) {
-      lock();
-      return;
-    }
-    for (auto& bag : area.bags_) previous.push_back(bag->pager().beforeLoad([this] { lock(); }));
-  }
-  ~IndexRead() {
-    for (size_t i = 0; i < previous.size() && i < area.bags_.size(); ++i)
-      area.bags_[i]->pager().beforeLoad(std::move(previous[i]));
-    if (!locked) return;
-    if (--area.indexReadDepth_ == 0 && area.indexWriteDepth_ == 0) area.unlockBags();
-    area.table_->endIndexRead();
-  }
-  void lock() {
-    if (locked) return;
-    DbfTable& table = *area.table_;
-    table.beginIndexRead();
-    if (area.indexReadDepth_++ == 0 && area.indexWriteDepth_ == 0 && !area.lockBags(false)) {
-      --area.indexReadDepth_;
-      table.endIndexRead();
-      throw Error(ErrorKind::Lock, "Lock failure: the table is busy (an index is being changed elsewhere)",
-                  "index read", table.path(), 0, true);
-    }
-    locked = true;
-  }
-  // Shared use, no lock taken so far.
-  bool lockFree() const { return deferred && !locked; }
-  // After a lock-free read of a record: no write of ours can have been under way since the
-  // cached index was current.
-  bool stillCurrent() const {
-    if (!lockFree()) return true;
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (area.table_->writeMarkSeen()) return false;
-    return std::none_of(area.bags_.begin(), area.bags_.end(), [](auto& bag) { return bag->pager().changedOnDisk(); });
-  }
-  // A lock-free read that may have met a write: the locks are taken and the bags looked at again,
-  // for the read to be done once more.
-  void lockAfterAll() {
-    lock();
-    area.freshBags();
-  }
-  // Runs a positioning step; one done lock-free that may have met a write is done again under
-  // the locks.
-  template <class Step>
-  bool position(Step step) {
-    const bool ok = step();
-    if (!ok || stillCurrent()) return ok;
-    lockAfterAll();
-    return step();
-  }
-  IndexRead(const IndexRead&) = delete;
-  IndexRead& operator=(const IndexRead&) = delete;
-};
-
-bool WorkArea::lockBags(bool forWriting) {
-  for (size_t i = 0; i < bags_.size(); ++i) {
-    if (bags_[i]->lockFile(forWriting && !bags_[i]->readOnly())) continue;
-    for (size_t j = 0; j < i; ++j) bags_[j]->unlockFile();
-    return false;
-  }
-  return true;
-}
-
-void WorkArea::unlockBags() noexcept {
-  for (auto& b : bags_) b->unlockFile();
-}
-
-bool WorkArea::lockIndexes(DbfTable&) {
-  if (indexWriteDepth_ > 0) {
-    ++indexWriteDepth_;
-    return true;
-  }
-  if (!lockBags(true)) return false;
-  indexWriteDepth_ = 1;
-  return true;
-}
-
-void WorkArea::unlockIndexes(DbfTable&) noexcept {
-  if (indexWriteDepth_ == 0 || --indexWriteDepth_ > 0) return;
-  // Pages a write that failed half-way left unpublished go before its lock does.
-  for (auto& b : bags_) b->dropUnpublished();
-  // A read scope still open keeps its read locks (a write lock turns into a read lock in place).
-  if (indexReadDepth_ > 0) lockBags(false);
-  else unlockBags();
-}
-
 // The end of a cursor move: false when it left the entries or the scope; otherwise the table on
 // the entry's record, its bytes read.
 bool WorkArea::landCursor(bool ok) {
@@ -331,8 +206,8 @@ bool WorkArea::stepRaw(bool forward) {
     table_->goTo(uint32_t(n));
     return true;
   }
-  IndexRead reading(*this);
-  checkStale();
+  IndexRead reading(indexes_);
+  indexes_.checkStale();
   freshBags();
   syncCursor();
   const bool ascendingStep = forward == walkForward();
@@ -359,8 +234,8 @@ bool WorkArea::positionFirst(bool top) {
     table_->goTo(top ? 1 : table_->recCount());
     return true;
   }
-  IndexRead reading(*this);
-  checkStale();
+  IndexRead reading(indexes_);
+  indexes_.checkStale();
   freshBags();
   auto position = [&] {
     if (!cursor_) cursor_ = controllingTag().tag->cursor();
@@ -471,8 +346,8 @@ bool WorkArea::seek(const Value& key, bool softSeek, bool last) {
     settle();
     return false;
   }
-  IndexRead reading(*this);
-  checkStale();
+  IndexRead reading(indexes_);
+  indexes_.checkStale();
   freshBags();
   std::string k;
   auto position = [&] {
@@ -582,9 +457,7 @@ void WorkArea::commit() {
   table_->flushData();
   // In shared use the write that changes index pages publishes them under the index locks; none
   // wait for a commit.
-  if (!table_->shared())
-    for (auto& b : bags_)
-      if (!b->readOnly()) b->flush();
+  if (!table_->shared()) indexes_.flushWritable();
   // Hard commit: what was written is on the disk before the mark that flags the indexes comes off
   // (exclusive use); the removal of the mark is left to the system's cache, and synced by the next
   // commit or the close (lost, it costs an index rebuild, not data).
@@ -598,24 +471,16 @@ void WorkArea::commit() {
   table_->commit();
 }
 
-// PACK and ZAP put in place a new table marked as a write in progress, synced, before its indexes
-// are rebuilt: the structural index's witness, which tells that mark from one another engine
-// wrote back, is on the disk before it.
-void WorkArea::witnessDurably() {
-  if (table_->shared() || table_->readOnly()) return;  // refused by the table
-  setStructuralWitness(true, true);
-}
-
 void WorkArea::pack() { restructure(&DbfTable::pack); }
 
 void WorkArea::zap() { restructure(&DbfTable::zap); }
 
 void WorkArea::restructure(void (DbfTable::*replace)()) {
-  witnessDurably();
+  indexes_.witnessDurably();
   try {
     (table_.get()->*replace)();
   } catch (...) {
-    flagIfMarkKept();
+    indexes_.flagIfMarkKept();
     throw;
   }
   goTop();
@@ -627,8 +492,7 @@ void WorkArea::restructure(void (DbfTable::*replace)()) {
 // used; a write re-checks them under the header lock.
 void WorkArea::freshBags() {
   if (!table_->shared()) return;
-  for (auto& b : bags_)
-    if (b->refresh()) cursorSynced_ = false;
+  if (indexes_.refreshBags()) cursorSynced_ = false;
   followTagLists();
   if (!lostOrder_.empty()) {
     const std::string name = std::exchange(lostOrder_, {});
@@ -690,8 +554,8 @@ uint64_t WorkArea::keyCount() {
     table_->refresh();
     return table_->recCount();
   }
-  IndexRead reading(*this);
-  checkStale();
+  IndexRead reading(indexes_);
+  indexes_.checkStale();
   freshBags();
   bool desc = !walkForward();
   std::string lo = scopeKey(desc ? 1 : 0), hi = scopeKey(desc ? 0 : 1);

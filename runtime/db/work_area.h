@@ -1,6 +1,8 @@
-// rt::db::WorkArea: one open table as the runtime sees it: position (BOF/EOF/FOUND), the
-// controlling order with its scopes, the filter, records marked deleted hidden when SET DELETED
-// is on, relations to child areas, record and file locks, and index maintenance.
+// rt::db::WorkArea: navigation over one open table as the runtime sees it: position
+// (BOF/EOF/FOUND), the controlling order with its scopes, the filter, records marked deleted
+// hidden when SET DELETED is on, relations to child areas, record and file locks, LOCATE and
+// DBEVAL, and the list of orders it navigates (their tags and keys). The index side of the
+// table's writes (the bags, their locks and witnesses) is its TableIndexes (table_indexes.h).
 //
 // States:
 //   positioned    -- on a record (1..recCount) that passed the visibility test when reached;
@@ -14,8 +16,9 @@
 // Orders are numbered 1.. across the open bags in the order they were added, tags within a bag
 // in their stored order; 0 is the natural (record number) order. Index keys are computed by the
 // tag's key expression evaluated with this area selected (simple field keys are cut straight from
-// the record bytes), and maintained through the table's record listener: old keys before the
-// first change of a record, new keys after it reached the file.
+// the record bytes), and maintained through the table's record listener, the area's
+// TableIndexes, which asks the area for them (TagKeys): old keys before the first change of a
+// record, new keys after it reached the file.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,7 @@
 #include "runtime/db/cdx_bag.h"
 #include "runtime/db/dbf_table.h"
 #include "runtime/db/order.h"
+#include "runtime/db/table_indexes.h"
 
 namespace rt::db {
 
@@ -70,7 +74,7 @@ struct CreateTagOptions {
   uint64_t every = 0;
 };
 
-class WorkArea final : public RecordListener {
+class WorkArea final : private TagKeys {
  public:
   WorkArea(WorkAreas& owner, int number, std::string alias, std::unique_ptr<DbfTable> table);
   ~WorkArea() override;
@@ -156,7 +160,7 @@ class WorkArea final : public RecordListener {
   // Shared use, before a run of writes that move index entries (the register): the structural
   // index's standing witness set and synced now, so that those writes sync only at their
   // commits. Best effort: when it cannot be set now, the first such write sets it.
-  void readyForIndexWrites() noexcept;
+  void readyForIndexWrites() noexcept { indexes_.readyForIndexWrites(); }
   uint64_t keysIncluded() const { return keysIncluded_; }
 
   // --- scopes (of the controlling order) ---
@@ -182,7 +186,7 @@ class WorkArea final : public RecordListener {
   friend std::string structuralBagPath(const std::string& tablePath);
   // Key of the current record for order n (for tests and the key functions).
   std::string currentKey(int n);
-  bool indexesStale() const { return stale_; }
+  bool indexesStale() const { return indexes_.stale(); }
   // A fresh cursor over order n (1-based), for checks that walk a whole tag.
   std::unique_ptr<OrderCursor> orderCursor(int n) { return tags_.at(size_t(n - 1)).tag->cursor(); }
   // Runs when a step through an order taken without the index locks has read its record, before
@@ -200,20 +204,6 @@ class WorkArea final : public RecordListener {
     return hook;
   }
 
-  // RecordListener
-  void beforeChange(DbfTable& table) override;
-  void afterWrite(DbfTable& table, bool appended) override;
-  void afterRestructure(DbfTable& table) override;
-  bool toleratesInterruptedWrite(DbfTable& table) override;
-  void writeInProgress(DbfTable& table, bool on) override;
-  bool lockIndexes(DbfTable& table) override;
-  void unlockIndexes(DbfTable& table) noexcept override;
-  bool indexesChange(DbfTable& table) override;
-  bool indexLocksGuardMark(DbfTable& table) override;
-  bool writeWitnessed(DbfTable& table) override;
-  void syncIndexes(DbfTable& table) override;
-  bool witnessStands(DbfTable& table) override;
-
  private:
   struct Relation {
     WorkArea* child;
@@ -222,6 +212,14 @@ class WorkArea final : public RecordListener {
   };
   template <class F>
   auto selected(F&& body) -> decltype(body());
+  // TagKeys: what the index side of a write asks of the tags.
+  bool anyTags() const override { return !tags_.empty(); }
+  void noteOldEntries() override;
+  bool entriesChange() override;
+  void moveEntries(uint32_t recno, bool appended) override;
+  void rebuildAll() override;
+  // Before an index read: the bags refreshed, and the order list following their tag lists.
+  void freshBags() override;
   // A condition block evaluated with this area selected: only a logical .T. holds.
   bool holds(const Value& condition);
   // The tag of the controlling order; only while order_ > 0.
@@ -255,28 +253,9 @@ class WorkArea final : public RecordListener {
   void followTagLists();
   // Takes a record's entry out of a tag whose old key for it is not known.
   void removeRecord(OpenTag& t, uint32_t recno);
-  // The structural bag's witness of a write in progress, seen at opening: whether a writer that
-  // died left it on.
-  bool witnessLeftByTheDead(CdxBag& structuralBag);
-  // At opening: whether the structural bag's standing witness was left by writers whose unsynced
-  // writes a power cut may have cut short (nobody keeps it, and they were not killed on this
-  // machine's disk in this boot). The index is then flagged on the disk for its rebuild.
-  bool writesLostWithTheirMachine(CdxBag& structuralBag);
-  // At close: the standing witness taken off by the last opening, once what it wrote is synced.
-  void dropStandingWitness() noexcept;
-  // Every tag of every open bag built again from the records.
-  void rebuildBags();
-  void flagIfMarkKept();
-  // The structural index's bag (the one whose witness tells an interrupted write), if open.
-  CdxBag* structuralBag() const;
-  // Sets or clears the witness of every structural bag; durable syncs it.
-  void setStructuralWitness(bool on, bool durable = false);
-  // Before PACK and ZAP: the witness on the disk ahead of the new table's mark.
-  void witnessDurably();
   // PACK or ZAP: the new table put in place by `replace`, the indexes flagged when it failed with
   // the table's mark kept.
   void restructure(void (DbfTable::*replace)());
-  void checkStale() const;
   void fillBatch(OpenTag& t, KeyBatch& batch, const std::function<void(uint64_t)>& progress, uint64_t every);
   KeyType probeType(const std::string& keyText, int& len);
   // The key type of a tag read from a bag. A key or FOR expression naming a field the table lacks,
@@ -286,19 +265,13 @@ class WorkArea final : public RecordListener {
   KeyType storedTagType(const TagInfo& info, const std::string& bagPath);
   bool walkForward() const;
   void refreshShared();
-  void freshBags();
-  // Shared use: the bags' file locks, for writing (around a write's index changes) or for
-  // reading (around one operation's index reads; see IndexRead).
-  bool lockBags(bool forWriting);
-  void unlockBags() noexcept;
-  struct IndexRead;
+  using IndexRead = TableIndexes::IndexRead;
 
   WorkAreas& owner_;
   int number_;
   std::string alias_;
   std::unique_ptr<DbfTable> table_;
-  std::vector<std::unique_ptr<CdxBag>> bags_;
-  std::vector<bool> structural_;
+  TableIndexes indexes_;  // the table's record listener
   std::vector<OpenTag> tags_;
   int order_ = 0;
   std::unique_ptr<OrderCursor> cursor_;
@@ -309,10 +282,6 @@ class WorkArea final : public RecordListener {
   std::string filterText_;
   std::vector<Relation> relations_;
   Value locateCond_, locateWhile_;
-  int indexWriteDepth_ = 0;  // lockIndexes calls not yet given back
-  int indexReadDepth_ = 0;   // IndexRead scopes open
-  bool stale_ = false;
-  std::string staleBag_;
   uint64_t tagListsSeen_ = 0;
   // A controlling tag removed by another process, not reported yet, and its bag.
   std::string lostOrder_, lostOrderBag_;

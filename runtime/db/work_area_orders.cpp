@@ -1,5 +1,5 @@
-// WorkArea: orders across bags, key recipes and key values, tag creation, reindex and index
-// maintenance through the table's record listener.
+// WorkArea: orders across bags, key recipes and key values, tag creation, reindex, and the key
+// steps of a write that the area's TableIndexes asks for (TagKeys).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,27 +18,6 @@
 namespace rt::db {
 
 namespace {
-
-// Shared use: a tag added or removed outside a record write changes the bag under its file lock,
-// after dropping what another process changed, as the keys of a write do.
-class BagChange {
- public:
-  BagChange(DbfTable& table, CdxBag& bag) : bag_(table.shared() ? &bag : nullptr) {
-    if (!bag_) return;
-    if (!bag_->lockFile(true))
-      throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", "ORDCREATE",
-                  bag.path(), 0, true);
-    bag_->refresh();
-  }
-  ~BagChange() {
-    if (bag_) bag_->unlockFile();
-  }
-  BagChange(const BagChange&) = delete;
-  BagChange& operator=(const BagChange&) = delete;
-
- private:
-  CdxBag* bag_;
-};
 
 std::string trim(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -320,7 +299,7 @@ bool WorkArea::rebuildTagList() {
   auto sameDefinition = [](const TagInfo& a, const TagInfo& b) {
     return a.keyExpr == b.keyExpr && a.forExpr == b.forExpr && a.keyLen == b.keyLen && a.type == b.type;
   };
-  for (auto& b : bags_)
+  for (auto& b : indexes_.bags())
     for (int i = 0; i < b->tagCount(); ++i) {
       CdxTag* tag = &b->tag(i);
       auto kept = std::find_if(previous.begin(), previous.end(), [&](const OpenTag& o) { return o.tag == tag; });
@@ -348,7 +327,7 @@ bool WorkArea::rebuildTagList() {
 
 uint64_t WorkArea::tagListsVersion() const {
   uint64_t v = 0;
-  for (auto& b : bags_) v += b->tagListVersion();
+  for (auto& b : indexes_.bags()) v += b->tagListVersion();
   return v;
 }
 
@@ -371,14 +350,12 @@ void WorkArea::removeRecord(OpenTag& t, uint32_t recno) {
 }
 
 void WorkArea::loadBag(std::unique_ptr<CdxBag> bag, bool structural) {
-  bag->setShared(table_->shared());
-  bags_.push_back(std::move(bag));
-  structural_.push_back(structural);  // beside its bag, even when the tag list below is refused
+  indexes_.add(std::move(bag), structural);  // kept, even when the tag list below is refused
   rebuildTagList();
 }
 
 void WorkArea::addBag(const std::string& path) {
-  for (auto& b : bags_)
+  for (auto& b : indexes_.bags())
     if (sameFile(b->path(), path)) return;  // already open
   auto access = table_->readOnly() ? File::Access::ReadOnly : File::Access::ReadWrite;
   auto resolver = [this, path](const TagInfo& info) { return storedTagType(info, path); };
@@ -389,111 +366,22 @@ void WorkArea::addBag(const std::string& path) {
   // A mark without the structural bag's witness was written back by another engine (see
   // CdxBag::setWriteWitness), not left by a writer of ours that died; the witness without the
   // mark is a write of ours whose mark another engine took off (see WriteProtocol::checkInterrupted).
-  if (structural && (witnessLeftByTheDead(*bags_.back()) || writesLostWithTheirMachine(*bags_.back()))) {
-    stale_ = true;
-    staleBag_ = path;
-  }
+  CdxBag& opened = *indexes_.bags().back();
+  if (structural && (indexes_.witnessLeftByTheDead(opened) || indexes_.writesLostWithTheirMachine(opened)))
+    indexes_.flagStale(path);
   if (!hadOrders && tags_.size() > first && !structural) setOrder(int(first) + 1);
-}
-
-// In shared use the witness is on while a writer of another process changes keys under the
-// structural index's lock: only under that lock does it tell of a writer that died. A lock held
-// elsewhere is a live writer's (it dies with its process), so it is not waited for; a later write
-// looks again under it.
-bool WorkArea::witnessLeftByTheDead(CdxBag& structuralBag) {
-  if (!structuralBag.writeWitnessed()) return false;
-  if (!table_->shared()) return true;
-  File& index = structuralBag.pager().file();
-  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, false, File::LockKind::Index)) return false;
-  const bool left = structuralBag.writeWitnessed();
-  index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
-  return left;
-}
-
-// A standing witness is kept by the openings that may have written since their last sync. Left
-// by a process killed on this machine in this boot, it tells of nothing lost: the system's cache
-// holds every write it made, and the write witness tells of one it left half done. Of another
-// boot, or over a network file system (whose server's cache is not ours), it may tell of records
-// whose keys a power cut lost. Checked under the index lock, so that no writer is inside a write;
-// one held elsewhere is a live writer's, and nothing is left.
-bool WorkArea::writesLostWithTheirMachine(CdxBag& structuralBag) {
-  const CdxBag::StandingWitness standing = structuralBag.standingWitness();
-  if (!standing.on) return false;
-  if (table_->onLocalDisk() && standing.boot == machineBoot()) return false;
-  const std::optional<bool> kept = table_->openedElsewhere();
-  if (kept && *kept) return false;  // another opening keeps it
-  File& index = structuralBag.pager().file();
-  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, false, File::LockKind::Index)) return false;
-  struct Unlock {
-    File& index;
-    ~Unlock() { index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length); }
-  } unlock{index};
-  if (!structuralBag.standingWitness().on) return false;
-  if (structuralBag.readOnly()) return true;
-  // The write witness, durable, flags the index for every later opening until it is rebuilt; only
-  // then may the standing witness go.
-  try {
-    structuralBag.setWriteWitness(true, true);
-    structuralBag.setStandingWitness(false);
-  } catch (const Error&) {
-    // Flagged here at least; a later opening finds the standing witness still on.
-  }
-  return true;
-}
-
-void WorkArea::readyForIndexWrites() noexcept {
-  CdxBag* bag = structuralBag();
-  if (!table_->shared() || !bag || bag->readOnly() || bag->standingWitness().on) return;
-  File& index = bag->pager().file();
-  if (!index.lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, true, File::LockKind::Index)) return;
-  try {
-    witnessStands(*table_);
-  } catch (const Error&) {
-  }
-  index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
-}
-
-void WorkArea::dropStandingWitness() noexcept {
-  CdxBag* bag = structuralBag();
-  if (!bag || bag->readOnly() || table_->readOnly() || !bag->standingWitness().on) return;
-  // What this opening wrote and did not sync (hard commit off) stays flagged for a power cut.
-  if (table_->writtenSinceSync()) return;
-  for (auto& b : bags_)
-    if (b->pager().file().writtenSinceSync()) return;
-  const std::optional<bool> others = table_->openedElsewhere();
-  if (!others || *others) return;
-  File& index = bag->pager().file();
-  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, true, File::LockKind::Index)) return;
-  try {
-    bag->setStandingWitness(false);
-  } catch (const Error&) {
-    // Left on: the next opening of another boot rebuilds an index that needed no rebuild.
-  }
-  index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
 }
 
 void WorkArea::clearBags(bool keepStructural) {
   commit();
-  std::vector<std::unique_ptr<CdxBag>> kept;
-  std::vector<bool> keptFlags;
-  for (size_t i = 0; i < bags_.size(); ++i) {
-    if (keepStructural && structural_[i]) {
-      kept.push_back(std::move(bags_[i]));
-      keptFlags.push_back(true);
-    } else {
-      bags_[i]->close();
-    }
-  }
-  bags_ = std::move(kept);
-  structural_ = std::move(keptFlags);
-  if (bags_.empty()) stale_ = false;
+  indexes_.clear(keepStructural);
   order_ = 0;
   rebuildTagList();
 }
 
 void WorkArea::setOrder(int n) {
   if (n < 0 || n > orderCount()) throw Error(ErrorKind::Argument, "Argument error", "ORDSETFOCUS", table_->path());
-  if (n > 0) checkStale();
+  if (n > 0) indexes_.checkStale();
   order_ = n;
   cursor_.reset();
   cursorSynced_ = false;
@@ -514,14 +402,6 @@ const TagInfo* WorkArea::orderInfo(int n) const {
 std::string WorkArea::orderBag(int n) const {
   if (n < 1 || n > orderCount()) return {};
   return tags_[size_t(n - 1)].bag->path();
-}
-
-void WorkArea::checkStale() const {
-  if (stale_)
-    throw Error(ErrorKind::Corrupt,
-                "Corruption detected: the index does not match its table (an earlier write was interrupted); "
-                "rebuild it with DBREINDEX",
-                "index", staleBag_);
 }
 
 void WorkArea::fillBatch(OpenTag& t, KeyBatch& batch, const std::function<void(uint64_t)>& progress, uint64_t every) {
@@ -625,7 +505,7 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
   info.descending = options.descending;
 
   CdxBag* bag = nullptr;
-  for (auto& b : bags_)
+  for (auto& b : indexes_.bags())
     if (sameFile(b->path(), path)) bag = b.get();
   bool structural = sameFile(path, structuralPath(table_->path())) || bagPath.empty();
   // Another engine reads the structural index's tags once, at its opening, and would never
@@ -645,19 +525,12 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
     alone.table = table_.get();
   }
   if (!bag) {
-    std::unique_ptr<CdxBag> fresh;
     if (exists(path)) {
       auto resolver = [this, path](const TagInfo& ti) { return storedTagType(ti, path); };
-      fresh = CdxBag::open(path, File::Access::ReadWrite, resolver, table_->shared());
+      bag = &indexes_.add(CdxBag::open(path, File::Access::ReadWrite, resolver, table_->shared()), structural);
     } else {
-      fresh = CdxBag::create(path, structural);
-      if (structural) table_->markStructuralIndex();
-      if (structural && table_->markedInProgress()) fresh->setWriteWitness(true);
+      bag = &indexes_.create(path, structural);
     }
-    fresh->setShared(table_->shared());
-    bag = fresh.get();
-    bags_.push_back(std::move(fresh));
-    structural_.push_back(structural);
   }
   OpenTag probe;
   probe.key = recipeFor(keyText);
@@ -665,7 +538,7 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
   if (!trim(options.forText).empty()) probe.forExpr = compile(options.forText);
   // The keys are gathered under the bag's write lock (in shared use), as a REINDEX gathers them:
   // no write of another process falls between the gathering and the tag's publication.
-  BagChange change(*table_, *bag);
+  TableIndexes::BagChange change(indexes_, *bag);
   KeyBatch batch(info.keyLen, keyFillByte(info.type));
   fillBatch(probe, batch, options.progress, options.every);
   CdxTag& tag = bag->addTag(info, batch);
@@ -687,7 +560,7 @@ bool WorkArea::destroyTag(std::string_view tagName) {
   bool wasCurrent = n == order_;
   bool ok;
   {
-    BagChange change(*table_, *bag);
+    TableIndexes::BagChange change(indexes_, *bag);
     ok = bag->removeTag(tags_[size_t(n - 1)].tag->info().name);
     bag->flush();
   }
@@ -700,9 +573,9 @@ bool WorkArea::destroyTag(std::string_view tagName) {
 // one and renamed over it; in shared use, where other processes keep the file open, the free list
 // is taken out of the file empty, the new trees are built in its pages and past the end, and then
 // each tag header, kept where it was, takes its new root (CdxBag::reindex).
-void WorkArea::rebuildBags() {
-  for (auto& b : bags_) {
-    BagChange change(*table_, *b);
+void WorkArea::rebuildAll() {
+  for (auto& b : indexes_.bags()) {
+    TableIndexes::BagChange change(indexes_, *b);
     b->reindex([&](const TagInfo& info, KeyBatch& batch) {
       OpenTag probe;
       probe.key = recipeFor(info.keyExpr);
@@ -718,73 +591,25 @@ void WorkArea::rebuildBags() {
 void WorkArea::mendMissingRecords() {
   const uint32_t missing = table_->recordsMissing();
   if (missing == 0 || table_->readOnly()) return;
-  if (CdxBag* structural = structuralBag()) {
-    // The index may hold keys of the lost records: flagged under its lock, as a writer flags it,
-    // and on the disk before the count that the keys no longer match.
-    File& index = structural->pager().file();
-    const bool shared = table_->shared();
-    if (shared && !index.lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, true, File::LockKind::Index))
-      return;
-    try {
-      structural->setWriteWitness(true, true);
-    } catch (...) {
-      if (shared) index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
-      throw;
-    }
-    if (shared) index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
-    stale_ = true;
-    staleBag_ = structural->path();
-  }
+  if (!indexes_.flagForMissingRecords()) return;
   if (table_->mendMissingRecords())
     tellDamage("Zbio`r " + File::nameOf(table_->path()) + " utracil` ostatnie rekordy (" + std::to_string(missing) +
                "): przerwany zapis.");
 }
 
-// A PACK or ZAP that failed once the new table was in place: the indexes are refused until rebuilt.
-void WorkArea::flagIfMarkKept() {
-  if (!table_->markKept() || bags_.empty()) return;
-  stale_ = true;
-  staleBag_ = bags_.front()->path();
-}
-
 void WorkArea::reindex() {
   table_->flush();
   table_->flushData();
-  // Flagged before the rebuild began: the rebuilt index holds every record's keys and the flag can
-  // go. With a structural index the flag may be byte 14 alone (another engine's header written
-  // back) while the witness is off: writers of ours are then let through between the bags' locks,
-  // and one that dies meanwhile leaves the witness on, which must stay. So whether the witness
-  // stood at the start is noted, under the index's lock (a lock held elsewhere: a live writer's,
-  // counted as off). While it stands every writer of ours refuses, so no write slips in.
-  CdxBag* structural = structuralBag();
-  const bool witnessed = structural && witnessLeftByTheDead(*structural);
-  // A write of this process that failed half-way left the witness on and noted it nowhere else.
-  const bool flagged = stale_ || table_->interruptedWrite() || witnessed;
-  if (!table_->shared()) {
-    // A flagged table stays flagged until the rebuild is whole, whatever fails before: commit and
-    // close leave its mark.
-    if (flagged) table_->keepMarkOfAFailedWrite();
-    // The new index is synced: until it is in place the old one must be flagged, whatever of the
-    // records reached the disk. So the table is marked as a write in progress, durably, and the
-    // witness that tells the mark ours is on the disk before it. (Shared use syncs nothing, as an
-    // ordinary write.)
-    setStructuralWitness(true, true);
-    table_->markDurably();
-  }
-  rebuildBags();
+  const TableIndexes::Rebuild rebuild = indexes_.beginRebuild();
+  rebuildAll();
   if (afterRebuild_) afterRebuild_();
-  if (flagged) {
-    stale_ = !table_->clearInterruptedWrite(witnessed);
-    if (stale_) staleBag_ = structural->path();
-  }
+  indexes_.endRebuild(rebuild);
   goTop();
 }
 
-// --- index maintenance ---
+// --- the key steps of a write (TagKeys) ---
 
-void WorkArea::beforeChange(DbfTable&) {
-  if (tags_.empty()) return;
-  checkStale();
+void WorkArea::noteOldEntries() {
   for (auto& t : tags_) {
     t.oldIncluded = included(t);
     if (t.oldIncluded) t.oldKey = makeKey(t);
@@ -792,7 +617,7 @@ void WorkArea::beforeChange(DbfTable&) {
   }
 }
 
-bool WorkArea::indexesChange(DbfTable&) {
+bool WorkArea::entriesChange() {
   for (auto& t : tags_) {
     const bool in = included(t);
     if (in != t.oldIncluded || (in && makeKey(t) != t.oldKey)) return true;
@@ -800,44 +625,8 @@ bool WorkArea::indexesChange(DbfTable&) {
   return false;
 }
 
-CdxBag* WorkArea::structuralBag() const {
-  for (size_t i = 0; i < bags_.size(); ++i)
-    if (structural_[i]) return bags_[i].get();
-  return nullptr;
-}
-
-void WorkArea::setStructuralWitness(bool on, bool durable) {
-  for (size_t i = 0; i < bags_.size(); ++i)
-    if (structural_[i]) bags_[i]->setWriteWitness(on, durable);
-}
-
-bool WorkArea::writeWitnessed(DbfTable&) {
-  const CdxBag* bag = structuralBag();
-  return bag && bag->writeWitnessed();
-}
-
-void WorkArea::syncIndexes(DbfTable&) {
-  for (auto& b : bags_)
-    if (!b->readOnly()) b->pager().file().syncIfWritten();
-}
-
-bool WorkArea::indexLocksGuardMark(DbfTable&) { return structuralBag() != nullptr; }
-
-bool WorkArea::witnessStands(DbfTable&) {
-  CdxBag* bag = structuralBag();
-  if (!bag || bag->readOnly()) return false;
-  // Found on under the index lock, it was synced by whoever set it under that lock.
-  if (!bag->standingWitness().on) bag->setStandingWitness(true);
-  return true;
-}
-
-void WorkArea::afterWrite(DbfTable& table, bool appended) {
-  if (tags_.empty()) return;
-  if (table.shared()) {
-    for (auto& b : bags_) b->refresh();
-    followTagLists();
-  }
-  const uint32_t recno = table.recno();
+void WorkArea::moveEntries(uint32_t recno, bool appended) {
+  if (table_->shared()) followTagLists();
   for (auto& t : tags_) {
     bool in = included(t);
     std::string key = in ? makeKey(t) : std::string();
@@ -856,18 +645,7 @@ void WorkArea::afterWrite(DbfTable& table, bool appended) {
     if (t.oldIncluded) t.tag->remove(t.oldKey, recno);
     if (in) t.tag->insert(key, recno);
   }
-  if (table.shared())
-    for (auto& b : bags_) b->flush();
   cursorSynced_ = false;
 }
-
-void WorkArea::afterRestructure(DbfTable&) { rebuildBags(); }
-
-bool WorkArea::toleratesInterruptedWrite(DbfTable&) {
-  const CdxBag* bag = structuralBag();
-  return bag ? !bag->writeWitnessed() : bags_.empty();
-}
-
-void WorkArea::writeInProgress(DbfTable&, bool on) { setStructuralWitness(on); }
 
 }  // namespace rt::db

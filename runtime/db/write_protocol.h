@@ -1,7 +1,8 @@
 // rt::db::WriteProtocol: the one road by which a change of a table's record reaches the disk with
 // its memos, its index keys and the marks that tell of a write cut short. DbfTable owns one and
-// hands every write to it; the work area, which keeps the indexes, answers its questions and does
-// its index steps through the RecordListener it installs.
+// hands every write to it; the table's indexes (TableIndexes, table_indexes.h, owned by the work
+// area) answer its questions and do its index steps as the RecordListener the table is given.
+// The road of a write: DbfTable -> WriteProtocol -> TableIndexes.
 //
 // Words:
 //   mark              -- the table's write-in-progress byte, DBF header byte 14 (kInProgressByte):
@@ -94,8 +95,8 @@ namespace rt::db {
 
 class DbfTable;
 
-// The index side of a table's writes, installed by the work area that owns the table. Only the
-// WriteProtocol calls it, each hook from the step it serves.
+// The index side of a table's writes (TableIndexes), installed by the work area that owns the
+// table. Only the WriteProtocol calls it, each hook from the step it serves.
 class RecordListener {
  public:
   virtual ~RecordListener() = default;

@@ -1,0 +1,388 @@
+// TableIndexes: the bags of a table, their locks and witnesses, the index side of its writes and
+// the lock-free index read.
+#include "runtime/db/table_indexes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "runtime/core/error.h"
+#include "runtime/db/lock_scheme.h"
+#include "runtime/db/machine_boot.h"
+
+namespace rt::db {
+
+// --- the bags ---
+
+CdxBag& TableIndexes::add(std::unique_ptr<CdxBag> bag, bool structural) {
+  bag->setShared(table_.shared());
+  bags_.push_back(std::move(bag));
+  structural_.push_back(structural);
+  return *bags_.back();
+}
+
+CdxBag& TableIndexes::create(const std::string& path, bool structural) {
+  std::unique_ptr<CdxBag> bag = CdxBag::create(path, structural);
+  if (structural) table_.markStructuralIndex();
+  if (structural && table_.markedInProgress()) bag->setWriteWitness(true);
+  return add(std::move(bag), structural);
+}
+
+void TableIndexes::clear(bool keepStructural) {
+  std::vector<std::unique_ptr<CdxBag>> kept;
+  std::vector<bool> keptFlags;
+  for (size_t i = 0; i < bags_.size(); ++i) {
+    if (keepStructural && structural_[i]) {
+      kept.push_back(std::move(bags_[i]));
+      keptFlags.push_back(true);
+    } else {
+      bags_[i]->close();
+    }
+  }
+  bags_ = std::move(kept);
+  structural_ = std::move(keptFlags);
+  if (bags_.empty()) stale_ = false;
+}
+
+void TableIndexes::close() {
+  dropStandingWitness();
+  std::exception_ptr first;
+  for (auto& b : bags_) {
+    try {
+      b->close();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  bags_.clear();
+  structural_.clear();
+  if (first) std::rethrow_exception(first);
+}
+
+void TableIndexes::flushWritable() {
+  for (auto& b : bags_)
+    if (!b->readOnly()) b->flush();
+}
+
+bool TableIndexes::refreshBags() {
+  bool moved = false;
+  for (auto& b : bags_)
+    if (b->refresh()) moved = true;
+  return moved;
+}
+
+// --- the stale flag ---
+
+void TableIndexes::checkStale() const {
+  if (stale_)
+    throw Error(ErrorKind::Corrupt,
+                "Corruption detected: the index does not match its table (an earlier write was interrupted); "
+                "rebuild it with DBREINDEX",
+                "index", staleBag_);
+}
+
+void TableIndexes::flagIfMarkKept() {
+  if (!table_.markKept() || bags_.empty()) return;
+  flagStale(bags_.front()->path());
+}
+
+bool TableIndexes::flagForMissingRecords() {
+  CdxBag* structural = structuralBag();
+  if (!structural) return true;
+  // The index may hold keys of the lost records: flagged under its lock, as a writer flags it,
+  // and on the disk before the count that the keys no longer match.
+  File& index = structural->pager().file();
+  const bool shared = table_.shared();
+  if (shared && !index.lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, true, File::LockKind::Index))
+    return false;
+  try {
+    structural->setWriteWitness(true, true);
+  } catch (...) {
+    if (shared) index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
+    throw;
+  }
+  if (shared) index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
+  flagStale(structural->path());
+  return true;
+}
+
+// --- the witnesses ---
+
+CdxBag* TableIndexes::structuralBag() const {
+  for (size_t i = 0; i < bags_.size(); ++i)
+    if (structural_[i]) return bags_[i].get();
+  return nullptr;
+}
+
+void TableIndexes::setStructuralWitness(bool on, bool durable) {
+  for (size_t i = 0; i < bags_.size(); ++i)
+    if (structural_[i]) bags_[i]->setWriteWitness(on, durable);
+}
+
+// In shared use the witness is on while a writer of another process changes keys under the
+// structural index's lock: only under that lock does it tell of a writer that died. A lock held
+// elsewhere is a live writer's (it dies with its process), so it is not waited for; a later write
+// looks again under it.
+bool TableIndexes::witnessLeftByTheDead(CdxBag& structuralBag) {
+  if (!structuralBag.writeWitnessed()) return false;
+  if (!table_.shared()) return true;
+  File& index = structuralBag.pager().file();
+  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, false, File::LockKind::Index)) return false;
+  const bool left = structuralBag.writeWitnessed();
+  index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
+  return left;
+}
+
+// A standing witness is kept by the openings that may have written since their last sync. Left
+// by a process killed on this machine in this boot, it tells of nothing lost: the system's cache
+// holds every write it made, and the write witness tells of one it left half done. Of another
+// boot, or over a network file system (whose server's cache is not ours), it may tell of records
+// whose keys a power cut lost. Checked under the index lock, so that no writer is inside a write;
+// one held elsewhere is a live writer's, and nothing is left.
+bool TableIndexes::writesLostWithTheirMachine(CdxBag& structuralBag) {
+  const CdxBag::StandingWitness standing = structuralBag.standingWitness();
+  if (!standing.on) return false;
+  if (table_.onLocalDisk() && standing.boot == machineBoot()) return false;
+  const std::optional<bool> kept = table_.openedElsewhere();
+  if (kept && *kept) return false;  // another opening keeps it
+  File& index = structuralBag.pager().file();
+  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, false, File::LockKind::Index)) return false;
+  struct Unlock {
+    File& index;
+    ~Unlock() { index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length); }
+  } unlock{index};
+  if (!structuralBag.standingWitness().on) return false;
+  if (structuralBag.readOnly()) return true;
+  // The write witness, durable, flags the index for every later opening until it is rebuilt; only
+  // then may the standing witness go.
+  try {
+    structuralBag.setWriteWitness(true, true);
+    structuralBag.setStandingWitness(false);
+  } catch (const Error&) {
+    // Flagged here at least; a later opening finds the standing witness still on.
+  }
+  return true;
+}
+
+void TableIndexes::readyForIndexWrites() noexcept {
+  CdxBag* bag = structuralBag();
+  if (!table_.shared() || !bag || bag->readOnly() || bag->standingWitness().on) return;
+  File& index = bag->pager().file();
+  if (!index.lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, true, File::LockKind::Index)) return;
+  try {
+    witnessStands(table_);
+  } catch (const Error&) {
+  }
+  index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
+}
+
+void TableIndexes::dropStandingWitness() noexcept {
+  CdxBag* bag = structuralBag();
+  if (!bag || bag->readOnly() || table_.readOnly() || !bag->standingWitness().on) return;
+  // What this opening wrote and did not sync (hard commit off) stays flagged for a power cut.
+  if (table_.writtenSinceSync()) return;
+  for (auto& b : bags_)
+    if (b->pager().file().writtenSinceSync()) return;
+  const std::optional<bool> others = table_.openedElsewhere();
+  if (!others || *others) return;
+  File& index = bag->pager().file();
+  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, true, File::LockKind::Index)) return;
+  try {
+    bag->setStandingWitness(false);
+  } catch (const Error&) {
+    // Left on: the next opening of another boot rebuilds an index that needed no rebuild.
+  }
+  index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
+}
+
+// PACK and ZAP put in place a new table marked as a write in progress, synced, before its indexes
+// are rebuilt: the structural index's witness, which tells that mark from one another engine
+// wrote back, is on the disk before it.
+void TableIndexes::witnessDurably() {
+  if (table_.shared() || table_.readOnly()) return;  // refused by the table
+  setStructuralWitness(true, true);
+}
+
+// --- a rebuild of every tag ---
+
+TableIndexes::Rebuild TableIndexes::beginRebuild() {
+  // Flagged before the rebuild began: the rebuilt index holds every record's keys and the flag can
+  // go. With a structural index the flag may be byte 14 alone (another engine's header written
+  // back) while the witness is off: writers of ours are then let through between the bags' locks,
+  // and one that dies meanwhile leaves the witness on, which must stay. So whether the witness
+  // stood at the start is noted, under the index's lock (a lock held elsewhere: a live writer's,
+  // counted as off). While it stands every writer of ours refuses, so no write slips in.
+  CdxBag* structural = structuralBag();
+  const bool witnessed = structural && witnessLeftByTheDead(*structural);
+  // A write of this process that failed half-way left the witness on and noted it nowhere else.
+  const bool flagged = stale_ || table_.interruptedWrite() || witnessed;
+  if (!table_.shared()) {
+    // A flagged table stays flagged until the rebuild is whole, whatever fails before: commit and
+    // close leave its mark.
+    if (flagged) table_.keepMarkOfAFailedWrite();
+    // The new index is synced: until it is in place the old one must be flagged, whatever of the
+    // records reached the disk. So the table is marked as a write in progress, durably, and the
+    // witness that tells the mark ours is on the disk before it. (Shared use syncs nothing, as an
+    // ordinary write.)
+    setStructuralWitness(true, true);
+    table_.markDurably();
+  }
+  return {structural, witnessed, flagged};
+}
+
+void TableIndexes::endRebuild(const Rebuild& rebuild) {
+  if (!rebuild.flagged) return;
+  stale_ = !table_.clearInterruptedWrite(rebuild.witnessed);
+  if (stale_) staleBag_ = rebuild.structural->path();
+}
+
+// --- the locks ---
+
+bool TableIndexes::lockBags(bool forWriting) {
+  for (size_t i = 0; i < bags_.size(); ++i) {
+    if (bags_[i]->lockFile(forWriting && !bags_[i]->readOnly())) continue;
+    for (size_t j = 0; j < i; ++j) bags_[j]->unlockFile();
+    return false;
+  }
+  return true;
+}
+
+void TableIndexes::unlockBags() noexcept {
+  for (auto& b : bags_) b->unlockFile();
+}
+
+bool TableIndexes::lockIndexes(DbfTable&) {
+  if (indexWriteDepth_ > 0) {
+    ++indexWriteDepth_;
+    return true;
+  }
+  if (!lockBags(true)) return false;
+  indexWriteDepth_ = 1;
+  return true;
+}
+
+void TableIndexes::unlockIndexes(DbfTable&) noexcept {
+  if (indexWriteDepth_ == 0 || --indexWriteDepth_ > 0) return;
+  // Pages a write that failed half-way left unpublished go before its lock does.
+  for (auto& b : bags_) b->dropUnpublished();
+  // A read scope still open keeps its read locks (a write lock turns into a read lock in place).
+  if (indexReadDepth_ > 0) lockBags(false);
+  else unlockBags();
+}
+
+TableIndexes::BagChange::BagChange(TableIndexes& indexes, CdxBag& bag)
+    : bag_(indexes.table_.shared() ? &bag : nullptr) {
+  if (!bag_) return;
+  if (!bag_->lockFile(true))
+    throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", "ORDCREATE",
+                bag.path(), 0, true);
+  bag_->refresh();
+}
+
+TableIndexes::BagChange::~BagChange() {
+  if (bag_) bag_->unlockFile();
+}
+
+// --- the index side of a write (RecordListener) ---
+
+void TableIndexes::beforeChange(DbfTable&) {
+  if (!keys_.anyTags()) return;
+  checkStale();
+  keys_.noteOldEntries();
+}
+
+bool TableIndexes::indexesChange(DbfTable&) { return keys_.entriesChange(); }
+
+bool TableIndexes::writeWitnessed(DbfTable&) {
+  const CdxBag* bag = structuralBag();
+  return bag && bag->writeWitnessed();
+}
+
+void TableIndexes::syncIndexes(DbfTable&) {
+  for (auto& b : bags_)
+    if (!b->readOnly()) b->pager().file().syncIfWritten();
+}
+
+bool TableIndexes::indexLocksGuardMark(DbfTable&) { return structuralBag() != nullptr; }
+
+bool TableIndexes::witnessStands(DbfTable&) {
+  CdxBag* bag = structuralBag();
+  if (!bag || bag->readOnly()) return false;
+  // Found on under the index lock, it was synced by whoever set it under that lock.
+  if (!bag->standingWitness().on) bag->setStandingWitness(true);
+  return true;
+}
+
+void TableIndexes::afterWrite(DbfTable& table, bool appended) {
+  if (!keys_.anyTags()) return;
+  if (table.shared()) refreshBags();
+  keys_.moveEntries(table.recno(), appended);
+  if (table.shared())
+    for (auto& b : bags_) b->flush();
+}
+
+void TableIndexes::afterRestructure(DbfTable&) { keys_.rebuildAll(); }
+
+bool TableIndexes::toleratesInterruptedWrite(DbfTable&) {
+  const CdxBag* bag = structuralBag();
+  return bag ? !bag->writeWitnessed() : bags_.empty();
+}
+
+void TableIndexes::writeInProgress(DbfTable&, bool on) { setStructuralWitness(on); }
+
+// --- the lock-free read ---
+
+TableIndexes::IndexRead::IndexRead(TableIndexes& indexes) : indexes_(indexes) {
+  DbfTable& table = indexes_.table_;
+  auto& bags = indexes_.bags_;
+  if (!table.shared()) return;
+  table.flush();
+  deferred_ = table.onLocalDisk() && !bags.empty() &&
+              std::all_of(bags.begin(), bags.end(), [](auto& bag) {
+                return !bag->pager().file().onNetwork() && !bag->pager().dirty() && bag->pager().wholeFileCached();
+              }) &&
+              !table.writeMarkSeen();
+  if (!deferred_) {
+    lock();
+    return;
+  }
+  for (auto& bag : bags) previous_.push_back(bag->pager().beforeLoad([this] { lock(); }));
+}
+
+TableIndexes::IndexRead::~IndexRead() {
+  auto& bags = indexes_.bags_;
+  for (size_t i = 0; i < previous_.size() && i < bags.size(); ++i) bags[i]->pager().beforeLoad(std::move(previous_[i]));
+  if (!locked_) return;
+  if (--indexes_.indexReadDepth_ == 0 && indexes_.indexWriteDepth_ == 0) indexes_.unlockBags();
+  indexes_.table_.endIndexRead();
+}
+
+void TableIndexes::IndexRead::lock() {
+  if (locked_) return;
+  DbfTable& table = indexes_.table_;
+  table.beginIndexRead();
+  if (indexes_.indexReadDepth_++ == 0 && indexes_.indexWriteDepth_ == 0 && !indexes_.lockBags(false)) {
+    --indexes_.indexReadDepth_;
+    table.endIndexRead();
+    throw Error(ErrorKind::Lock, "Lock failure: the table is busy (an index is being changed elsewhere)",
+                "index read", table.path(), 0, true);
+  }
+  locked_ = true;
+}
+
+bool TableIndexes::IndexRead::stillCurrent() const {
+  if (!lockFree()) return true;
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if (indexes_.table_.writeMarkSeen()) return false;
+  return std::none_of(indexes_.bags_.begin(), indexes_.bags_.end(),
+                      [](auto& bag) { return bag->pager().changedOnDisk(); });
+}
+
+void TableIndexes::IndexRead::lockAfterAll() {
+  lock();
+  indexes_.keys_.freshBags();
+}
+
+}  // namespace rt::db

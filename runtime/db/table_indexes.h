@@ -1,0 +1,238 @@
+// rt::db::TableIndexes: the index side of a table's writes. It holds the table's open index files
+// (bags) with their locks and the structural index's witnesses, and is the RecordListener the
+// work area gives the table: the WriteProtocol does its index steps through it. The tags and
+// their keys stay with the work area, which navigates them (TagKeys).
+//
+// Its part in a write, in the protocol's steps (write_protocol.h):
+//   1. lock choice    -- indexesChange: whether an entry of the record moves (TagKeys);
+//                        indexLocksGuardMark: whether a structural index is open.
+//   2. locks          -- lockIndexes: every bag's write lock, in the order the bags were opened
+//                        (nested calls counted); unlockIndexes drops what a failed write left
+//                        unpublished, then gives the locks back (or keeps them for reading
+//                        while an IndexRead is open).
+//   3. interrupted    -- writeWitnessed, toleratesInterruptedWrite: the structural index's
+//                        witness read under the index locks.
+//      (shared use)   -- witnessStands: the standing witness set and synced before the first
+//                        write that it covers.
+//   5. mark, witness  -- writeInProgress(on): the witness goes on before the mark.
+//   8. keys           -- afterWrite: the bags refreshed, the old entries out and the new ones in
+//                        (TagKeys), each bag published.
+//   9. unmark         -- writeInProgress(off): the witness goes off.
+// Before a record's first change beforeChange refuses a stale index and has the old entries
+// noted; after a pack or zap afterRestructure has every tag rebuilt. At hard commit syncIndexes
+// syncs the index files written.
+//
+// Outside a write: the witnesses read at the opening (witnessLeftByTheDead,
+// writesLostWithTheirMachine), set on a new structural index (create), ahead of a run of writes
+// (readyForIndexWrites) or of a rebuild, and taken off at the close (dropStandingWitness); the
+// stale flag that refuses the indexes until they are rebuilt; the lock of a bag whose tags change
+// (BagChange); and the lock-free read of an operation (IndexRead).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/db/cdx_bag.h"
+#include "runtime/db/dbf_table.h"
+#include "runtime/db/write_protocol.h"
+
+namespace rt::db {
+
+// The tags of a table and their keys, kept by the work area that navigates them: what the index
+// side of a write asks of them.
+class TagKeys {
+ public:
+  virtual ~TagKeys() = default;
+  virtual bool anyTags() const = 0;
+  // Before the record's first change (the clean buffer): every tag's old entry, its key and
+  // whether the record is in the tag.
+  virtual void noteOldEntries() = 0;
+  // Whether the changed record's entry moves in any tag (a key, or whether it is in the tag).
+  virtual bool entriesChange() = 0;
+  // The record reached the file (appended: it is new), the bags refreshed: its entries moved in
+  // every tag.
+  virtual void moveEntries(uint32_t recno, bool appended) = 0;
+  // Every tag of every bag built again from the records.
+  virtual void rebuildAll() = 0;
+  // The bags looked at again for what other processes changed, before an index read.
+  virtual void freshBags() = 0;
+};
+
+class TableIndexes final : public RecordListener {
+ public:
+  TableIndexes(DbfTable& table, TagKeys& keys) : table_(table), keys_(keys) {}
+  TableIndexes(const TableIndexes&) = delete;
+  TableIndexes& operator=(const TableIndexes&) = delete;
+
+  // --- the bags ---
+  const std::vector<std::unique_ptr<CdxBag>>& bags() const { return bags_; }
+  // A bag opened for the table (set to the table's use); structural: the table's own index.
+  CdxBag& add(std::unique_ptr<CdxBag> bag, bool structural);
+  // A new bag at path (ORDCREATE); a structural one marks the table as having one, and takes the
+  // witness when the table's mark is on.
+  CdxBag& create(const std::string& path, bool structural);
+  // ORDLISTCLEAR: every bag closed but (with keepStructural) the structural one.
+  void clear(bool keepStructural);
+  // At close: the standing witness taken off (dropStandingWitness), then every bag closed; the
+  // first failure is thrown once all are closed.
+  void close();
+  // Exclusive use, at commit: what the bags hold written to their files.
+  void flushWritable();
+  // Shared use: every bag's change counter read again; true when one moved.
+  bool refreshBags();
+
+  // --- the stale flag: the indexes refused until they are rebuilt ---
+  bool stale() const { return stale_; }
+  void flagStale(const std::string& bagPath) {
+    stale_ = true;
+    staleBag_ = bagPath;
+  }
+  // rt::Error(Corrupt) naming the stale bag.
+  void checkStale() const;
+  // A PACK or ZAP that failed once the new table was in place: the indexes flagged.
+  void flagIfMarkKept();
+  // At opening, a table whose last records were lost: the structural index (if open) flagged,
+  // durably, under its lock, and stale. False when its lock was not granted.
+  bool flagForMissingRecords();
+
+  // --- the witnesses ---
+  // The structural bag's witness of a write in progress, seen at opening: whether a writer that
+  // died left it on.
+  bool witnessLeftByTheDead(CdxBag& structuralBag);
+  // At opening: whether the structural bag's standing witness was left by writers whose unsynced
+  // writes a power cut may have cut short (nobody keeps it, and they were not killed on this
+  // machine's disk in this boot). The index is then flagged on the disk for its rebuild.
+  bool writesLostWithTheirMachine(CdxBag& structuralBag);
+  // See WorkArea::readyForIndexWrites.
+  void readyForIndexWrites() noexcept;
+  // Before PACK and ZAP: the witness on the disk ahead of the new table's mark.
+  void witnessDurably();
+
+  // --- a rebuild of every tag (REINDEX) ---
+  struct Rebuild {
+    CdxBag* structural;
+    bool witnessed;  // the witness stood when the rebuild began
+    bool flagged;    // the indexes were flagged then
+  };
+  // Before the rebuild: what flags the indexes noted; in exclusive use the table marked, durably,
+  // behind the witness.
+  Rebuild beginRebuild();
+  // After it: the flags taken off (the indexes stale again when they cannot be).
+  void endRebuild(const Rebuild& rebuild);
+
+  class IndexRead;
+  class BagChange;
+
+  // RecordListener
+  void beforeChange(DbfTable& table) override;
+  void afterWrite(DbfTable& table, bool appended) override;
+  void afterRestructure(DbfTable& table) override;
+  bool toleratesInterruptedWrite(DbfTable& table) override;
+  void writeInProgress(DbfTable& table, bool on) override;
+  bool lockIndexes(DbfTable& table) override;
+  void unlockIndexes(DbfTable& table) noexcept override;
+  bool indexesChange(DbfTable& table) override;
+  bool indexLocksGuardMark(DbfTable& table) override;
+  bool writeWitnessed(DbfTable& table) override;
+  void syncIndexes(DbfTable& table) override;
+  bool witnessStands(DbfTable& table) override;
+
+ private:
+  // The structural index's bag (the one whose witness tells an interrupted write), if open.
+  CdxBag* structuralBag() const;
+  // Sets or clears the witness of every structural bag; durable syncs it.
+  void setStructuralWitness(bool on, bool durable = false);
+  // At close: the standing witness taken off by the last opening, once what it wrote is synced.
+  void dropStandingWitness() noexcept;
+  // Shared use: the bags' file locks, for writing (around a write's index changes) or for
+  // reading (around one operation's index reads; see IndexRead).
+  bool lockBags(bool forWriting);
+  void unlockBags() noexcept;
+
+  DbfTable& table_;
+  TagKeys& keys_;
+  std::vector<std::unique_ptr<CdxBag>> bags_;
+  std::vector<bool> structural_;
+  int indexWriteDepth_ = 0;  // lockIndexes calls not yet given back
+  int indexReadDepth_ = 0;   // IndexRead scopes open
+  bool stale_ = false;
+  std::string staleBag_;
+};
+
+// An index read of one operation, under the table's shared header lock (see
+// DbfTable::beginIndexRead) and the read locks of the index files.
+//
+// The locks keep a page that another process is half-way through writing from being read, and a
+// record from being read in the middle of its write: a step reads its record inside the scope, so
+// the record and the index entry that led to it belong to the same moment.
+//
+// When every page of the table's index files is already in memory, the locks wait until a page
+// has to come from the disk: the pages in memory were read under the locks, and while the change
+// counter stands still they are the index as it was before any write now in progress (a writer
+// moves the counter after its pages). When it moved, the operation's first look drops them, and
+// the locks are taken before the first page is read again. So a run over a table that no one else
+// changes reads its index without lock calls per seek.
+//
+// The record is another matter: a writer stores it before its index changes and moves the counter
+// only after them, so a record read while the counter still stands may already carry a key the
+// cached index does not know. A writer of ours marks the table header (write in progress) before
+// its record and clears the mark after moving the counter, and it holds the index files' write
+// locks from before the record to after the counter whenever a key changes. So a lock-free step
+// is kept only when, after its record was read, no mark stands and no counter moved (two looks at
+// mapped header pages, no system call); otherwise it is taken again under the locks from where it
+// began. A write that moves no key may go on meanwhile: it cannot put a record out of its place.
+// On a network file system this machine's page cache does not see another workstation's writes,
+// so every read goes through the locks there.
+// Shared use: a tag added or removed outside a record write changes the bag under its file lock,
+// after dropping what another process changed, as the keys of a write do. rt::Error Lock when the
+// lock is not granted.
+class TableIndexes::BagChange {
+ public:
+  BagChange(TableIndexes& indexes, CdxBag& bag);
+  ~BagChange();
+  BagChange(const BagChange&) = delete;
+  BagChange& operator=(const BagChange&) = delete;
+
+ private:
+  CdxBag* bag_;
+};
+
+class TableIndexes::IndexRead {
+ public:
+  // In shared use a pending change is written first: no write starts while the read lock is held.
+  explicit IndexRead(TableIndexes& indexes);
+  ~IndexRead();
+  IndexRead(const IndexRead&) = delete;
+  IndexRead& operator=(const IndexRead&) = delete;
+
+  // Shared use, no lock taken so far.
+  bool lockFree() const { return deferred_ && !locked_; }
+  // After a lock-free read of a record: no write of ours can have been under way since the
+  // cached index was current.
+  bool stillCurrent() const;
+  // A lock-free read that may have met a write: the locks are taken and the bags looked at again
+  // (TagKeys::freshBags), for the read to be done once more.
+  void lockAfterAll();
+  // Runs a positioning step; one done lock-free that may have met a write is done again under
+  // the locks.
+  template <class Step>
+  bool position(Step step) {
+    const bool ok = step();
+    if (!ok || stillCurrent()) return ok;
+    lockAfterAll();
+    return step();
+  }
+
+ private:
+  void lock();
+
+  TableIndexes& indexes_;
+  std::vector<std::function<void()>> previous_;  // the hooks of an enclosing read, given back
+  bool locked_ = false;
+  bool deferred_ = false;
+};
+
+}  // namespace rt::db
