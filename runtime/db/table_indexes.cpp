@@ -14,6 +14,31 @@
 
 namespace rt::db {
 
+namespace {
+
+// The structural index's file lock for one step outside a write (at the opening, at the close,
+// around a flag), given back however the step ends. `wait`: for about two seconds at most, as
+// writers wait; otherwise a lock held elsewhere is a live writer's and is not waited for.
+class IndexFileHold {
+ public:
+  IndexFileHold(File& index, bool exclusive, bool wait) : index_(index) {
+    held_ = wait ? index.lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, exclusive, File::LockKind::Index)
+                 : index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, exclusive, File::LockKind::Index);
+  }
+  ~IndexFileHold() {
+    if (held_) index_.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
+  }
+  IndexFileHold(const IndexFileHold&) = delete;
+  IndexFileHold& operator=(const IndexFileHold&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  File& index_;
+  bool held_ = false;
+};
+
+}  // namespace
+
 // --- the bags ---
 
 CdxBag& TableIndexes::add(std::unique_ptr<CdxBag> bag, bool structural) {
@@ -93,17 +118,13 @@ bool TableIndexes::flagForMissingRecords() {
   if (!structural) return true;
   // The index may hold keys of the lost records: flagged under its lock, as a writer flags it,
   // and on the disk before the count that the keys no longer match.
-  File& index = structural->pager().file();
-  const bool shared = table_.shared();
-  if (shared && !index.lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, true, File::LockKind::Index))
-    return false;
-  try {
+  if (table_.shared()) {
+    IndexFileHold hold(structural->pager().file(), true, true);
+    if (!hold.held()) return false;
     structural->setWriteWitness(true, true);
-  } catch (...) {
-    if (shared) index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
-    throw;
+  } else {
+    structural->setWriteWitness(true, true);
   }
-  if (shared) index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
   flagStale(structural->path());
   return true;
 }
@@ -128,11 +149,8 @@ void TableIndexes::setStructuralWitness(bool on, bool durable) {
 bool TableIndexes::witnessLeftByTheDead(CdxBag& structuralBag) {
   if (!structuralBag.writeWitnessed()) return false;
   if (!table_.shared()) return true;
-  File& index = structuralBag.pager().file();
-  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, false, File::LockKind::Index)) return false;
-  const bool left = structuralBag.writeWitnessed();
-  index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
-  return left;
+  IndexFileHold hold(structuralBag.pager().file(), false, false);
+  return hold.held() && structuralBag.writeWitnessed();
 }
 
 // A standing witness is kept by the openings that may have written since their last sync. Left
@@ -147,13 +165,8 @@ bool TableIndexes::writesLostWithTheirMachine(CdxBag& structuralBag) {
   if (table_.onLocalDisk() && standing.boot == machineBoot()) return false;
   const std::optional<bool> kept = table_.openedElsewhere();
   if (kept && *kept) return false;  // another opening keeps it
-  File& index = structuralBag.pager().file();
-  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, false, File::LockKind::Index)) return false;
-  struct Unlock {
-    File& index;
-    ~Unlock() { index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length); }
-  } unlock{index};
-  if (!structuralBag.standingWitness().on) return false;
+  IndexFileHold hold(structuralBag.pager().file(), false, false);
+  if (!hold.held() || !structuralBag.standingWitness().on) return false;
   if (structuralBag.readOnly()) return true;
   // The write witness, durable, flags the index for every later opening until it is rebuilt; only
   // then may the standing witness go.
@@ -169,13 +182,13 @@ bool TableIndexes::writesLostWithTheirMachine(CdxBag& structuralBag) {
 void TableIndexes::readyForIndexWrites() noexcept {
   CdxBag* bag = structuralBag();
   if (!table_.shared() || !bag || bag->readOnly() || bag->standingWitness().on) return;
-  File& index = bag->pager().file();
-  if (!index.lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, true, File::LockKind::Index)) return;
+  IndexFileHold hold(bag->pager().file(), true, true);
+  if (!hold.held()) return;
   try {
     witnessStands(table_);
   } catch (const Error&) {
+    // The first write that moves an index entry sets it then.
   }
-  index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
 }
 
 void TableIndexes::dropStandingWitness() noexcept {
@@ -187,14 +200,13 @@ void TableIndexes::dropStandingWitness() noexcept {
     if (b->pager().file().writtenSinceSync()) return;
   const std::optional<bool> others = table_.openedElsewhere();
   if (!others || *others) return;
-  File& index = bag->pager().file();
-  if (!index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, true, File::LockKind::Index)) return;
+  IndexFileHold hold(bag->pager().file(), true, false);
+  if (!hold.held()) return;
   try {
     bag->setStandingWitness(false);
   } catch (const Error&) {
     // Left on: the next opening of another boot rebuilds an index that needed no rebuild.
   }
-  index.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
 }
 
 // PACK and ZAP put in place a new table marked as a write in progress, synced, before its indexes
