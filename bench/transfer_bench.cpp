@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,14 @@ bool prepare(const std::string& dir, int employees) {
 // Times the transfer of a copy of `pristine`, `runs` times.
 bool timeTransfers(const char* what, const std::string& pristine, const std::string& work, int runs) {
   int syncs = 0;
-  rt::db::File::setSyncObserver([&syncs](const std::string&) { ++syncs; });
+  // By file; a run's journal (its name holds the process and the time) counts under one name.
+  std::map<std::string, int> syncsByFile;
+  rt::db::File::setSyncObserver([&](const std::string& path) {
+    ++syncs;
+    std::string name = rt::db::File::nameOf(path);
+    if (name.rfind("PRZEKAZ_R", 0) == 0) name = "PRZEKAZ_R*.JRN";
+    ++syncsByFile[name];
+  });
   double best = 0;
   fs::path start = fs::current_path();
   for (int r = 0; r < runs; ++r) {
@@ -72,6 +80,7 @@ bool timeTransfers(const char* what, const std::string& pristine, const std::str
     std::vector<std::string> summary;
     double ms = 0;
     syncs = 0;
+    syncsByFile.clear();
     runFromMenu("TO_WRITE", true, summary, ms);
     fs::current_path(start);
     if (ms < 0) {
@@ -83,8 +92,13 @@ bool timeTransfers(const char* what, const std::string& pristine, const std::str
     if (r == 0 || ms < best) best = ms;
     std::printf("%s, run %d: %.0f ms, %d syncs for %d employees (%.1f per employee)\n", what, r + 1, ms, syncs,
                 employees, employees ? double(syncs) / employees : 0.0);
-    if (r == 0)
+    if (r == 0) {
       for (const std::string& l : summary) std::printf("  %s\n", l.c_str());
+      std::printf("  syncs per employee by file:");
+      for (const auto& [file, n] : syncsByFile)
+        std::printf(" %s %.2f", file.c_str(), employees ? double(n) / employees : 0.0);
+      std::printf("\n");
+    }
   }
   rt::db::File::setSyncObserver({});
   std::printf("%s: best of %d %.0f ms\n", what, runs, best);
