@@ -505,8 +505,7 @@ void CdxBag::setStandingWitness(bool on) {
     pager_->file().sync();
   } catch (...) {
     // Found on, it would be taken for synced: off again, and the write that asked for it fails.
-    const uint8_t off = 0;
-    pager_->file().writeHead(kStandingFlagOffset, &off, 1);
+    setStandingWitness(false);
     throw;
   }
 }

@@ -1,3 +1,4 @@
+// The boot id of this machine's kernel, and the tests' stand-in for a machine started again.
 #include "runtime/db/machine_boot.h"
 
 #include <fstream>
@@ -6,31 +7,15 @@
 namespace rt::db {
 namespace {
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
+// The first 16 hexadecimal digits of the kernel's boot id (64 random bits, as its text holds them).
 BootId readBootId() {
   BootId id{};
   std::ifstream in("/proc/sys/kernel/random/boot_id");
   std::string text;
-  if (!(in >> text)) return id;
   size_t n = 0;
-  int high = -1;
-  for (char c : text) {
-    const int d = hexDigit(c);
-    if (d < 0) continue;  // the dashes of the UUID
-    if (high < 0) {
-      high = d;
-      continue;
-    }
-    if (n == id.size()) break;
-    id[n++] = uint8_t(high << 4 | d);
-    high = -1;
-  }
+  if (in >> text)
+    for (char c : text)
+      if (c != '-' && n < id.size()) id[n++] = uint8_t(c);
   return id;
 }
 

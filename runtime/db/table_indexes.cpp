@@ -118,13 +118,9 @@ bool TableIndexes::flagForMissingRecords() {
   if (!structural) return true;
   // The index may hold keys of the lost records: flagged under its lock, as a writer flags it,
   // and on the disk before the count that the keys no longer match.
-  if (table_.shared()) {
-    IndexFileHold hold(structural->pager().file(), true, true);
-    if (!hold.held()) return false;
-    structural->setWriteWitness(true, true);
-  } else {
-    structural->setWriteWitness(true, true);
-  }
+  std::optional<IndexFileHold> hold;
+  if (table_.shared() && !hold.emplace(structural->pager().file(), true, true).held()) return false;
+  structural->setWriteWitness(true, true);
   flagStale(structural->path());
   return true;
 }

@@ -5,7 +5,6 @@
 // file system), and not when they were only killed on this machine in this boot.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -54,13 +53,8 @@ void changeSecond(WorkArea& w, const std::string& key = "nowy") {
   w.unlockAll();
 }
 
-uint8_t byteOf(const std::string& path, std::streamoff at) {
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(at);
-  return uint8_t(in.get());
-}
-bool standing(const std::string& cdx) { return byteOf(cdx, 1022) == 1; }
-bool witnessed(const std::string& cdx) { return byteOf(cdx, 1023) == 1; }
+bool standing(const std::string& cdx) { return testing::readFile(cdx).at(1022) == 1; }
+bool witnessed(const std::string& cdx) { return testing::readFile(cdx).at(1023) == 1; }
 
 class StandingWitnessTest : public ::testing::Test {
  protected:
