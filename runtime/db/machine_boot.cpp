@@ -2,25 +2,32 @@
 #include "runtime/db/machine_boot.h"
 
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace rt::db {
-namespace {
 
 // The first 16 hexadecimal digits of the kernel's boot id (64 random bits, as its text holds them).
-BootId readBootId() {
+BootId readBootId(const std::string& path) {
   BootId id{};
-  std::ifstream in("/proc/sys/kernel/random/boot_id");
+  std::ifstream in(path);
   std::string text;
   size_t n = 0;
   if (in >> text)
     for (char c : text)
       if (c != '-' && n < id.size()) id[n++] = uint8_t(c);
+  if (n == id.size()) return id;
+  // Without it a kill cannot be told from a power cut: each process counts as a boot of its own,
+  // so that every standing witness found is taken for one a power cut may have left.
+  std::random_device random;
+  for (auto& b : id) b = uint8_t(random());
   return id;
 }
 
+namespace {
+
 const BootId& kernelBoot() {
-  static const BootId id = readBootId();
+  static const BootId id = readBootId("/proc/sys/kernel/random/boot_id");
   return id;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace rt::db {
 
@@ -12,6 +13,9 @@ using BootId = std::array<uint8_t, 16>;
 
 // The kernel's boot id (/proc/sys/kernel/random/boot_id), read once; all zero where there is none.
 const BootId& machineBoot();
+// The boot id the file `path` gives (the kernel's: /proc/sys/kernel/random/boot_id). Where it
+// cannot be read, a random one: each process then counts as a boot of its own.
+BootId readBootId(const std::string& path);
 
 namespace testing {
 // Test seam: the process counts as running in a boot of its own from now on, as after a power cut.

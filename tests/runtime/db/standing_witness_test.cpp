@@ -5,6 +5,7 @@
 // file system), and not when they were only killed on this machine in this boot.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -227,6 +228,18 @@ TEST_F(StandingWitnessTest, AWitnessWhoseSyncFailedIsSetAgainByTheNextWrite) {
   EXPECT_TRUE(standing(cdx()));
   const std::vector<std::string> expected{"t.cdx", "t.dbf", "t.cdx"};
   EXPECT_EQ(syncs, expected);
+}
+
+// Without the kernel's boot id a kill cannot be told from a power cut: each process takes a boot
+// of its own, so that the next one takes a standing witness for one a power cut may have left.
+TEST(MachineBoot, WithoutTheKernelsBootIdEachProcessIsABootOfItsOwn) {
+  TempDir dir;
+  std::ofstream(dir.file("boot_id")) << "0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d\n";
+  const BootId read = readBootId(dir.file("boot_id"));
+  EXPECT_EQ(std::string(read.begin(), read.end()), "0a1b2c3d4e5f6a7b");
+  EXPECT_EQ(read, readBootId(dir.file("boot_id")));
+  EXPECT_NE(readBootId(dir.file("missing")), readBootId(dir.file("missing")));
+  EXPECT_NE(readBootId(dir.file("missing")), BootId{});
 }
 
 }  // namespace
