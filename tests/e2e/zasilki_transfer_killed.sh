@@ -22,6 +22,7 @@ set -euo pipefail
 build=$(cd "${1:?usage: zasilki_transfer_killed.sh BUILD_DIR}" && pwd)
 name=zasilki_killed
 source "$(dirname "$0")/zasilki_session.inc"
+tools=$(cd "$(dirname "$0")/tools" && pwd)
 python=/usr/bin/python3
 [ -x "$python" ] || python=$(command -v python3) || { echo "FAIL: python3 is needed to read the tables"; exit 1; }
 seed="$build/tests/e2e/e2e_benefit_company"
@@ -36,19 +37,11 @@ company="$work/demo"
 # (noted, made, marked: made with its marks written, none) and "writing" when a table's index
 # witnesses a key write in progress. It makes the file READY once it watches.
 tables() {
-  "$python" - "$company" "$@" <<'PY'
+  PYTHONPATH="$tools" "$python" - "$company" "$@" <<'PY'
 import datetime, fcntl, glob, os, signal, struct, sys, time
+from dbf_layout import layout
 
 company, what = sys.argv[1], sys.argv[2]
-
-def layout(b):
-    n, hlen, rlen = struct.unpack('<IHH', b[4:12])
-    fields, off, p = {}, 1, 32
-    while b[p] != 0x0D:
-        fields[b[p:p+11].split(b'\0')[0].decode().lower()] = (off, b[p+16])
-        off += b[p+16]
-        p += 32
-    return n, hlen, rlen, fields
 
 def records(path):
     b = open(path, 'rb').read()

@@ -127,15 +127,11 @@ python=/usr/bin/python3
 [ -x "$python" ] || python=$(command -v python3)
 # The day counters of the employees given, as MAIN holds them: "nr:dni_ch/dni_op/dni_rdz ...".
 counters() {
-  "$python" - "$served/demo/MAIN.dbf" "$@" <<'PY'
-import struct, sys
+  PYTHONPATH="$here/../e2e/tools" "$python" - "$served/demo/MAIN.dbf" "$@" <<'PY'
+import sys
+from dbf_layout import layout
 b = open(sys.argv[1], 'rb').read()
-n, hlen, rlen = struct.unpack('<IHH', b[4:12])
-fields, off, p = {}, 1, 32
-while b[p] != 0x0D:
-    fields[b[p:p+11].split(b'\0')[0].decode().lower()] = (off, b[p+16])
-    off += b[p+16]
-    p += 32
+n, hlen, rlen, fields = layout(b)
 def f(r, name):
     o, l = fields[name]
     return r[o:o+l].decode('cp852').strip()
