@@ -135,6 +135,19 @@ TEST_F(StandingWitnessTest, AnOpeningFlagsTheIndexOnlyWhenThePowerMayHaveCutTheW
   }
 }
 
+// A flag whose sync fails at the opening still flags that opening, and leaves the standing
+// witness for the next one, which flags the index again.
+TEST_F(StandingWitnessTest, AFlagThatCouldNotBeSyncedLeavesTheStandingWitnessToFlagAgain) {
+  writerLeavesWithoutClosing();
+  testing::startNewBoot();
+  File::setFault([](const File::Point& p) { return p.call == File::Call::Sync ? EIO : 0; });
+  EXPECT_TRUE(workAreas().use(dbf(), sharedUse()).indexesStale());
+  workAreas().closeAll();
+  File::setFault({});
+  EXPECT_TRUE(standing(cdx()));
+  EXPECT_TRUE(workAreas().use(dbf(), sharedUse()).indexesStale());
+}
+
 // Another boot's witness kept by an opening still there (a workstation that did not lose its
 // power) is a live writer's: nothing is flagged.
 TEST_F(StandingWitnessTest, AWitnessAnotherOpeningKeepsFlagsNothing) {
