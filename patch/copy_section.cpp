@@ -82,14 +82,17 @@ bool copyIntoPlace(const std::string& source, const std::string& dest, int line,
     return false;
   }
   // The copy writes the file in place: a kill or a power cut half way leaves a journal to put
-  // the old file back.
-  if (backup) backup->save(target, table);
+  // the old file back. A file outside the system and the update (named in full after "*") is
+  // none of the journal's: it is only synced with the rest at the end.
+  const bool setAside = backup && backup->journalMayName(target);
+  if (setAside) backup->save(target, table);
   int code = con::COPYFILE(source, dest, true);
   if (code != con::kCopyOk) {
     warnCopyFailure(line, source, dest, code);
     return false;
   }
-  if (backup) backup->noteGroupEnd();
+  if (setAside) backup->noteGroupEnd();
+  else if (backup) backup->noteWritten(target);
   return true;
 }
 

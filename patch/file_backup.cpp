@@ -168,7 +168,13 @@ std::vector<std::string> wholeLinesOf(const std::string& name) {
 
 }  // namespace
 
-FileBackup::FileBackup(std::string dir) : dir_(std::move(dir)) {}
+FileBackup::FileBackup(std::string dir, std::string updateDir)
+    : dir_(std::move(dir)), updateDir_(std::move(updateDir)) {}
+
+bool FileBackup::journalMayName(const std::string& path) const {
+  std::error_code ec;
+  return JournalPlaces(dir_, updateDir_).allowFile(normalPath(fs::absolute(path, ec).string()));
+}
 
 FileBackup::~FileBackup() = default;
 
@@ -568,7 +574,7 @@ FileBackup::Recovery FileBackup::recoverUnfinished(const std::string& dir,
     fs::remove_all(dir, ec);  // copies of a run that ended, or was killed before its first line
     return r;
   }
-  FileBackup backup(dir);
+  FileBackup backup(dir, updateDir);
   if (!backup.readLeftJournal(updateDir, r)) return r;
   // A copy gone without the note that it was being put back was lost, not put back: the user
   // decides what the file should be.

@@ -60,8 +60,8 @@ class FileBackup {
   };
 
   // `dir`: the backup directory (a Linux path) inside the installed system; created with the
-  // first file saved.
-  explicit FileBackup(std::string dir);
+  // first file saved. `updateDir`: the update's directory, whose files a journal may name too.
+  explicit FileBackup(std::string dir, std::string updateDir = "");
   ~FileBackup();
   FileBackup(const FileBackup&) = delete;
   FileBackup& operator=(const FileBackup&) = delete;
@@ -92,6 +92,9 @@ class FileBackup {
   // be removed (the copies then stay, and so does the update's undo).
   bool discard();
   bool empty() const { return saved_.empty(); }
+  // Whether a restart takes a journal line naming `path` (a Linux path): a file in the installed
+  // system or the update directory, outside the backup directory (recoverUnfinished).
+  bool journalMayName(const std::string& path) const;
   std::string journalName() const { return journalName(dir_); }
   // The journal of the backup directory `dir`.
   static std::string journalName(const std::string& dir) { return dir + "/" + kJournalFile; }
@@ -135,7 +138,7 @@ class FileBackup {
 
   friend void restoreRun(FileBackup& backup);
 
-  std::string dir_;
+  std::string dir_, updateDir_;
   bool leftShown_ = false;  // this run already named the tables a restore left
   rt::db::File journal_;  // the journal's lines are appended through it
   uint64_t journalEnd_ = 0;  // the end of its last whole line

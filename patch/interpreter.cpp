@@ -231,7 +231,7 @@ bool UAKTUALNIENIE(ScriptReader& reader, const std::string& src, const std::stri
     return false;
   }
   setCurrentSection("");
-  run.backup = std::make_unique<FileBackup>(backupDir);
+  run.backup = std::make_unique<FileBackup>(backupDir, rt::mapPath(run.src));
   MadeDirectories madeDirectories(*run.backup);
   run.status = recoverEarlierRun(backupDir, rt::mapPath(run.src));
   // The script variables exist from the start, for scripts without a version section too.
