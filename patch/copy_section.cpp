@@ -91,8 +91,7 @@ bool copyIntoPlace(const std::string& source, const std::string& dest, int line,
     warnCopyFailure(line, source, dest, code);
     return false;
   }
-  if (setAside) backup->noteGroupEnd();
-  else if (backup) backup->noteWritten(target);
+  if (backup && !setAside) backup->noteWritten(target);
   return true;
 }
 
@@ -192,7 +191,11 @@ bool KOPIUJ_PLIKI(const SectionLines& dane, const std::string& from, const std::
                   FileBackup* backup) {
   CopySection section(from, to, backup);
   try {
-    return section.run(dane);
+    if (!section.run(dane)) return false;
+    // As at a group's end: the files copied are noted, so that a restart keeps a change another
+    // program makes to one of them from now on.
+    if (backup) backup->noteGroupEnd();
+    return true;
   } catch (const rt::Error& e) {
     warn({"Blad w sekcji kopiowania plikow", errorText(e)});
     return false;

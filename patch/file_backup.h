@@ -6,21 +6,22 @@
 // and then the journal line reach the disk in that order. A run killed half way leaves the
 // journal behind; the next run puts those files back before it does anything else. The journal's
 // removal is the moment the update counts as done: every file the journal names, their
-// directories, the backup directory and the directories the run made (noteWritten) are synced just before it, and the copies go only after it, so a run killed (or a power cut) at
-// any point of its end leaves either the journal with every copy, or no journal and those files
-// on the disk. Files a script's expressions write on their own (DBCREATE, MEMOWRIT, FCREATE) are
+// directories, the backup directory and the directories the run made (noteWritten) are synced
+// just before it, and the copies go only after it, so a run killed (or a power cut) at any point
+// of its end leaves either the journal with every copy, or no journal and those files on the
+// disk. Files a script's expressions write on their own (DBCREATE, MEMOWRIT, FCREATE) are
 // not synced here.
 //
 // Each file is saved once (the first state counts). A file that did not exist is remembered as
 // absent and removed again on restore. Every file belongs to a table (its "lock file", the DBF):
 // a table is put back only under an exclusive hold of it, either the one this run's open work area
 // has or one taken for the restore, so a table another program has open is never written over.
-// When a group ends (and once a copy section has copied a file), the size and modification time
-// of its files are noted in the journal, each file synced first: a restart does not put back a
-// table that was changed after the run stopped, and a power cut never leaves a note of a file the
-// disk does not keep. Before a restore
-// renames a table's copies back, it notes in the journal that they are on their way: a copy that
-// is gone is then known to be back, and one gone without that note is reported as lost.
+// When a group (or a copy section) ends, the size and modification time of its files are noted
+// in the journal, each file synced first: a restart does not put back a table that was changed
+// after the run stopped, and a power cut never leaves a note of a file the disk does not keep.
+// Before a restore renames a table's copies back, it notes in the journal that they are on their
+// way: a copy that is gone is then known to be back, and one gone without that note is reported
+// as lost.
 //
 // The journal's lines are BackupJournalLine's (backup_journal_line.h). A later line of a file
 // replaces the earlier one; a note that a copy is being put back follows the line that names it.
@@ -74,8 +75,8 @@ class FileBackup {
   // Saves a table held exclusively by this run: the table file, its memo file and its structural
   // index (any letter case of the extensions; an absent one is removed again on restore).
   void saveTable(const std::string& tablePath);
-  // A group has let its tables go, or a copy section has copied a file: the size and time of
-  // every file saved or changed since are noted in the journal, each file and its directory
+  // A group has let its tables go, or a copy section has ended: the size and time of every
+  // file saved or changed since are noted in the journal, each file and its directory
   // synced before. Throws rt::Error naming the file or directory whose sync, or the journal
   // whose write, failed.
   void noteGroupEnd();
