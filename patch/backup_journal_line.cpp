@@ -23,10 +23,6 @@ bool readNumber(const std::string& s, Number& value) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
-bool plainText(const std::string& s) {
-  return std::none_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
-}
-
 std::vector<std::string> splitTabs(const std::string& line) {
   std::vector<std::string> fields;
   size_t start = 0;
@@ -45,7 +41,7 @@ std::optional<BackupJournalLine> BackupJournalLine::parse(const std::string& tex
   line.noted = f.size() == 5;
   const bool fits = f.size() == 3 || (line.returning && !f[2].empty()) ||
                     (line.noted && readNumber(f[3], line.size) && readNumber(f[4], line.mtime));
-  if (!fits || !(f[2].empty() || isNumber(f[2], 9)) || !plainText(f[0]) || !plainText(f[1]))
+  if (!fits || !(f[2].empty() || isNumber(f[2], 9)) || !canName(f[0]) || !canName(f[1]))
     return std::nullopt;
   line.lockFile = f[0];
   line.path = f[1];
@@ -58,6 +54,10 @@ std::string BackupJournalLine::toText() const {
   if (returning) text += std::string("\t") + kReturningMark;
   else if (noted) text += "\t" + std::to_string(size) + "\t" + std::to_string(mtime);
   return text + "\n";
+}
+
+bool BackupJournalLine::canName(const std::string& path) {
+  return std::none_of(path.begin(), path.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
 BackupJournalLine BackupJournalLine::returningNote() const {

@@ -2,6 +2,7 @@
 #include "patch/company_list.h"
 
 #include "console/file_utils.h"
+#include "patch/backup_journal_line.h"
 #include "patch/messages.h"
 #include "runtime/db/work_areas.h"
 #include "runtime/core/file_names.h"
@@ -114,6 +115,8 @@ bool blankCompany(const std::string& name) {
 std::optional<std::string> companyDirectory(const std::string& name) {
   if (name.find_first_of("\\/:") != std::string::npos || name.find("..") != std::string::npos)
     return std::nullopt;
+  // The installer's journal names the files of a company by their full names.
+  if (!BackupJournalLine::canName(name)) return std::nullopt;
   std::string dir = name;
   for (char& c : dir)
     if (c == ' ') c = '_';
@@ -123,7 +126,7 @@ std::optional<std::string> companyDirectory(const std::string& name) {
 void warnBadCompany(const std::string& name) {
   std::optional<std::string> dir = companyDirectory(name);
   if (!dir)
-    warn({"Niedozwolona nazwa firmy w " + std::string(kCompanyListFile) + ":", name,
+    warn({"Niedozwolona nazwa firmy w " + std::string(kCompanyListFile) + ":", controlBytesShown(name),
           "Uzupelnienie zostalo przerwane."});
   else
     warn({"Brak katalogu firmy " + name + ":", *dir, "Uzupelnienie zostalo przerwane."});

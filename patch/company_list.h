@@ -53,7 +53,8 @@ class CompanyList {
 };
 
 // The directory part of a company: "PRZEDS\" + name with blanks as "_" + "\". Nothing for a name
-// that could lead out of the company directories ("\", "/", ":" or ".."); the caller refuses it.
+// that could lead out of the company directories ("\", "/", ":" or "..") or that the installer's
+// journal cannot hold (a control byte); the caller refuses it.
 std::optional<std::string> companyDirectory(const std::string& name);
 
 // The name is blank: no company.

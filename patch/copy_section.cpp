@@ -70,9 +70,9 @@ CopyLine parseCopyLine(std::string_view line) {
   return c;
 }
 
-bool copyIntoPlace(const std::string& source, const std::string& dest, int line,
-                   const std::function<void(const std::string& table)>& beforeCopy) {
-  std::string table = tableOf(rt::mapPath(dest, rt::PathUse::Create));
+bool copyIntoPlace(const std::string& source, const std::string& dest, int line, FileBackup* backup) {
+  const std::string target = rt::mapPath(dest, rt::PathUse::Create);
+  std::string table = tableOf(target);
   TableHold hold(table);
   if (!hold.held()) {
     std::vector<std::string> lines{scriptLineText(line)};
@@ -81,12 +81,17 @@ bool copyIntoPlace(const std::string& source, const std::string& dest, int line,
     warn(lines);
     return false;
   }
-  if (beforeCopy) beforeCopy(table);
+  // The copy writes the file in place: a kill or a power cut half way leaves a journal to put
+  // the old file back. A file outside the system and the update (named in full after "*") is
+  // none of the journal's: it is only synced with the rest at the end.
+  const bool setAside = backup && backup->journalMayName(target);
+  if (setAside) backup->save(target, table);
   int code = con::COPYFILE(source, dest, true);
   if (code != con::kCopyOk) {
     warnCopyFailure(line, source, dest, code);
     return false;
   }
+  if (backup && !setAside) backup->noteWritten(target);
   return true;
 }
 
@@ -94,8 +99,8 @@ namespace {
 
 class CopySection {
  public:
-  CopySection(const std::string& from, const std::string& to, FileBackup* written)
-      : from_(from), to_(to), written_(written) {}
+  CopySection(const std::string& from, const std::string& to, FileBackup* backup)
+      : from_(from), to_(to), backup_(backup) {}
 
   bool run(const SectionLines& dane) {
     for (const ScriptLine& l : dane) {
@@ -169,25 +174,28 @@ class CopySection {
   }
 
   bool copyOne(const std::string& source, const std::string& dest, const CopyLine& c, int number) {
-    if (!copyIntoPlace(source, dest, number)) return false;
-    if (written_) written_->noteWritten(rt::mapPath(dest, rt::PathUse::Create));
+    if (!copyIntoPlace(source, dest, number, backup_)) return false;
     // The copy keeps the date and time the copying gave it: this system sets no file times.
     if (c.attributes >= 0) con::E_SETFATTR(dest, c.attributes);
     return true;
   }
 
   std::string from_, to_;
-  FileBackup* written_;
+  FileBackup* backup_;
   std::unique_ptr<CompanyList> companies_;
 };
 
 }  // namespace
 
 bool KOPIUJ_PLIKI(const SectionLines& dane, const std::string& from, const std::string& to,
-                  FileBackup* written) {
-  CopySection section(from, to, written);
+                  FileBackup* backup) {
+  CopySection section(from, to, backup);
   try {
-    return section.run(dane);
+    if (!section.run(dane)) return false;
+    // As at a group's end: the files copied are noted, so that a restart keeps a change another
+    // program makes to one of them from now on.
+    if (backup) backup->noteGroupEnd();
+    return true;
   } catch (const rt::Error& e) {
     warn({"Blad w sekcji kopiowania plikow", errorText(e)});
     return false;

@@ -5,7 +5,6 @@
 // A copy line: source | destination [| attributes [| date [| time [| condition]]]].
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,15 +31,17 @@ int attributeNumber(std::string_view text);
 
 // Copies `source` over `dest` (names as the script gives them) for script line `line`, holding
 // the table the destination belongs to meanwhile: a destination another program has open is
-// refused with a message naming the line and the file. `beforeCopy` runs under the hold, before
-// the destination is written. False (after a message) on failure.
-bool copyIntoPlace(const std::string& source, const std::string& dest, int line,
-                   const std::function<void(const std::string& table)>& beforeCopy = {});
+// refused with a message naming the line and the file. Under the hold the destination is set
+// aside in `backup` (when given) before it is written; one outside the installed system and the
+// update directory is not set aside, only synced at the update's end. False (after a message)
+// on failure; rt::Error when the backup cannot take the file.
+bool copyIntoPlace(const std::string& source, const std::string& dest, int line, FileBackup* backup);
 
 // Handles one copy section, sources from `from`, copies into `to` (both ending with "\").
-// Every file copied is noted in `written` (when given), to be synced before the update counts
-// as done. Returns the new run status.
+// Every file copied over is set aside in `backup` (when given) first, as copyIntoPlace does, to be
+// put back when the update fails; the size and time of the files are noted when the section
+// ends, as at a group's end. Returns the new run status.
 bool KOPIUJ_PLIKI(const SectionLines& dane, const std::string& from, const std::string& to,
-                  FileBackup* written = nullptr);
+                  FileBackup* backup = nullptr);
 
 }  // namespace patch

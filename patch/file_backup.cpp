@@ -46,9 +46,17 @@ void trySyncDirectoryOf(const std::string& path) {
 // The system's error code of a failed file operation.
 int codeOf(const rt::Error& e) { return e.osCode() ? e.osCode() : EIO; }
 
-// A file's modification time in nanoseconds, as the journal notes it.
-int64_t mtimeNs(const struct stat& st) {
-  return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+// A file's modification time as the journal notes it: nanoseconds since 1970, counted without
+// a sign (a time before 1970 wraps round, as one far ahead does, and compares all the same).
+uint64_t noteTime(const struct stat& st) {
+  return uint64_t(int64_t(st.st_mtim.tv_sec)) * 1000000000u + uint64_t(st.st_mtim.tv_nsec);
+}
+
+// A name the journal cannot hold is refused before its file is touched.
+void requireNameable(const std::string& path) {
+  if (BackupJournalLine::canName(path)) return;
+  throw rt::userError(rt::ErrorKind::Argument, "Nazwa pliku zawiera znak sterujacy (tabulator, koniec wiersza)",
+                      {}, controlBytesShown(path));
 }
 
 // A copy of `from` made as the new file `to` through the table layer's file seam, and synced;
@@ -160,7 +168,13 @@ std::vector<std::string> wholeLinesOf(const std::string& name) {
 
 }  // namespace
 
-FileBackup::FileBackup(std::string dir) : dir_(std::move(dir)) {}
+FileBackup::FileBackup(std::string dir, std::string updateDir)
+    : dir_(std::move(dir)), updateDir_(std::move(updateDir)) {}
+
+bool FileBackup::journalMayName(const std::string& path) const {
+  std::error_code ec;
+  return JournalPlaces(dir_, updateDir_).allowFile(normalPath(fs::absolute(path, ec).string()));
+}
 
 FileBackup::~FileBackup() = default;
 
@@ -249,6 +263,10 @@ void FileBackup::rewriteJournal() {
 void FileBackup::save(const std::string& path, const std::string& lockFile) { saveAll({{path, lockFile}}); }
 
 void FileBackup::saveAll(const std::vector<std::pair<std::string, std::string>>& files) {
+  for (const auto& [path, lockFile] : files) {
+    requireNameable(path);
+    requireNameable(lockFile);
+  }
   std::string lines;
   std::vector<Saved> fresh;
   std::vector<Saved*> renoted;
@@ -323,17 +341,29 @@ void FileBackup::saveTable(const std::string& tablePath) {
   saveAll(files);
 }
 
+// A note stands for the file as the disk keeps it: each file, and the directory that holds its
+// name, is synced before its note, or a power cut after the note could leave an older file that
+// the next start takes for one changed since, and keeps.
 void FileBackup::noteGroupEnd() {
+  std::vector<std::pair<Saved*, BackupJournalLine>> notes;
+  std::set<std::string> dirs;
   std::string lines;
   for (Saved& s : saved_) {
     struct stat st;
     if (s.line.noted || ::stat(s.line.path.c_str(), &st) != 0) continue;
-    s.line.noted = true;
-    s.line.size = uint64_t(st.st_size);
-    s.line.mtime = mtimeNs(st);
-    lines += s.line.toText();
+    syncFile(s.line.path);
+    dirs.insert(fs::path(rt::db::File::replacementTarget(s.line.path)).parent_path().string());
+    BackupJournalLine note = s.line;
+    note.noted = true;
+    note.size = uint64_t(st.st_size);
+    note.mtime = noteTime(st);
+    lines += note.toText();
+    notes.push_back({&s, std::move(note)});
   }
-  if (!lines.empty()) appendJournal(lines);
+  for (const std::string& d : dirs) rt::db::File::syncDirectory(d);
+  if (lines.empty()) return;
+  appendJournal(lines);
+  for (auto& [saved, note] : notes) saved->line = std::move(note);
 }
 
 // A restore takes the tables in turn, then those whose note the journal could not take, and ends
@@ -544,7 +574,7 @@ FileBackup::Recovery FileBackup::recoverUnfinished(const std::string& dir,
     fs::remove_all(dir, ec);  // copies of a run that ended, or was killed before its first line
     return r;
   }
-  FileBackup backup(dir);
+  FileBackup backup(dir, updateDir);
   if (!backup.readLeftJournal(updateDir, r)) return r;
   // A copy gone without the note that it was being put back was lost, not put back: the user
   // decides what the file should be.
@@ -621,7 +651,7 @@ std::vector<std::string> FileBackup::tablesChangedSinceNoted() const {
     struct stat st;
     bool present = ::stat(s.line.path.c_str(), &st) == 0;
     if (!present && s.line.copy.empty()) continue;  // a file the run made, already removed again
-    bool same = present && uint64_t(st.st_size) == s.line.size && mtimeNs(st) == s.line.mtime;
+    bool same = present && uint64_t(st.st_size) == s.line.size && noteTime(st) == s.line.mtime;
     if (!same && std::find(changed.begin(), changed.end(), s.line.lockFile) == changed.end())
       changed.push_back(s.line.lockFile);
   }

@@ -5,21 +5,23 @@
 // names every saved file, written before the file is changed: the copy, its name in the directory
 // and then the journal line reach the disk in that order. A run killed half way leaves the
 // journal behind; the next run puts those files back before it does anything else. The journal's
-// removal is the moment the update counts as done: every file the journal names or the run
-// copied (noteWritten), their directories, the backup directory and the directories the run made
-// are synced just before it, and the copies go only after it, so a run killed (or a power cut) at
-// any point of its end leaves either the journal with every copy, or no journal and those files
-// on the disk. Files a script's expressions write on their own (DBCREATE, MEMOWRIT, FCREATE) are
+// removal is the moment the update counts as done: every file the journal names, their
+// directories, the backup directory and the directories the run made (noteWritten) are synced
+// just before it, and the copies go only after it, so a run killed (or a power cut) at any point
+// of its end leaves either the journal with every copy, or no journal and those files on the
+// disk. Files a script's expressions write on their own (DBCREATE, MEMOWRIT, FCREATE) are
 // not synced here.
 //
 // Each file is saved once (the first state counts). A file that did not exist is remembered as
 // absent and removed again on restore. Every file belongs to a table (its "lock file", the DBF):
 // a table is put back only under an exclusive hold of it, either the one this run's open work area
 // has or one taken for the restore, so a table another program has open is never written over.
-// When a group ends, the size and modification time of its files are noted in the journal: a
-// restart does not put back a table that was changed after the run stopped. Before a restore
-// renames a table's copies back, it notes in the journal that they are on their way: a copy that
-// is gone is then known to be back, and one gone without that note is reported as lost.
+// When a group (or a copy section) ends, the size and modification time of its files are noted
+// in the journal, each file synced first: a restart does not put back a table that was changed
+// after the run stopped, and a power cut never leaves a note of a file the disk does not keep.
+// Before a restore renames a table's copies back, it notes in the journal that they are on their
+// way: a copy that is gone is then known to be back, and one gone without that note is reported
+// as lost.
 //
 // The journal's lines are BackupJournalLine's (backup_journal_line.h). A later line of a file
 // replaces the earlier one; a note that a copy is being put back follows the line that names it.
@@ -59,23 +61,27 @@ class FileBackup {
   };
 
   // `dir`: the backup directory (a Linux path) inside the installed system; created with the
-  // first file saved.
-  explicit FileBackup(std::string dir);
+  // first file saved. `updateDir`: the update's directory, whose files a journal may name too.
+  explicit FileBackup(std::string dir, std::string updateDir = "");
   ~FileBackup();
   FileBackup(const FileBackup&) = delete;
   FileBackup& operator=(const FileBackup&) = delete;
 
   // Saves a file (a Linux path) that belongs to the table `lockFile` (the file itself when
-  // empty). Throws rt::Error when the copy or the journal cannot be written.
+  // empty). Throws rt::Error when the copy or the journal cannot be written, or when a name
+  // holds a byte the journal cannot hold (a control byte: a tab, a line end), before anything
+  // is written.
   void save(const std::string& path, const std::string& lockFile = "");
   // Saves a table held exclusively by this run: the table file, its memo file and its structural
   // index (any letter case of the extensions; an absent one is removed again on restore).
   void saveTable(const std::string& tablePath);
-  // A group has let its tables go: the size and time of every file saved or changed since are
-  // noted in the journal. Throws rt::Error when the journal cannot be written.
+  // A group has let its tables go, or a copy section has ended: the size and time of every
+  // file saved or changed since are noted in the journal, each file and its directory
+  // synced before. Throws rt::Error naming the file or directory whose sync, or the journal
+  // whose write, failed.
   void noteGroupEnd();
-  // A file the run wrote without setting it aside (a copy of a copy section), or a directory it
-  // made: synced with the rest before the update counts as done.
+  // A directory the run made (or a file it wrote without setting it aside): synced with the rest
+  // before the update counts as done.
   void noteWritten(const std::string& path);
   // Puts every saved file back. A table that can be held neither by this process's work areas
   // nor by a new exclusive hold, or whose files cannot be put back, keeps its copies and its
@@ -87,6 +93,9 @@ class FileBackup {
   // be removed (the copies then stay, and so does the update's undo).
   bool discard();
   bool empty() const { return saved_.empty(); }
+  // Whether a restart takes a journal line naming `path` (a Linux path): a file in the installed
+  // system or the update directory, outside the backup directory (recoverUnfinished).
+  bool journalMayName(const std::string& path) const;
   std::string journalName() const { return journalName(dir_); }
   // The journal of the backup directory `dir`.
   static std::string journalName(const std::string& dir) { return dir + "/" + kJournalFile; }
@@ -130,7 +139,7 @@ class FileBackup {
 
   friend void restoreRun(FileBackup& backup);
 
-  std::string dir_;
+  std::string dir_, updateDir_;
   bool leftShown_ = false;  // this run already named the tables a restore left
   rt::db::File journal_;  // the journal's lines are appended through it
   uint64_t journalEnd_ = 0;  // the end of its last whole line

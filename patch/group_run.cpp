@@ -215,10 +215,7 @@ class GroupRun {
       for (const FinalCopy& c : g_.finalCopies) {
         if (!rt::fileExists(c.source) || !truthOf(evalScriptBlock(c.condition))) continue;
         std::string dest = dst_ + companyDir + c.destination;
-        bool copied = copyIntoPlace(c.source, dest, c.line, [&](const std::string& table) {
-          backup_.save(rt::mapPath(dest, rt::PathUse::Create), table);
-        });
-        if (!copied) return false;
+        if (!copyIntoPlace(c.source, dest, c.line, &backup_)) return false;
       }
     } catch (const ScriptFailure& f) {
       warnScriptFailure(f);

@@ -137,11 +137,9 @@ bool recoverEarlierRun(const std::string& backupDir, const std::string& updateDi
   FileBackup::Recovery r = FileBackup::recoverUnfinished(backupDir, updateDir);
   const std::string journal = FileBackup::journalName(backupDir);
   if (!r.badLine.empty()) {
-    for (char& c : r.badLine)
-      if (c == '\t') c = ' ';
-      else if (uint8_t(c) < 0x20 || c == 0x7F) c = '?';
+    std::replace(r.badLine.begin(), r.badLine.end(), '\t', ' ');
     warn({"Nie mozna przywrocic plikow sprzed przerwanego uzupelnienia:",
-          "dziennik " + pathLine(journal) + " zawiera bledny wiersz", pathLine(r.badLine),
+          "dziennik " + pathLine(journal) + " zawiera bledny wiersz", pathLine(controlBytesShown(r.badLine)),
           "Nie zmieniono zadnego pliku."});
     return false;
   }
@@ -177,6 +175,19 @@ bool recoverEarlierRun(const std::string& backupDir, const std::string& updateDi
   return false;
 }
 
+// The journal names every file it sets aside by its full name, which holds the directory's: a
+// directory whose name it cannot hold (a control byte: a tab, a line end) is refused before
+// anything is written.
+bool journalCanNameDirectories(const std::vector<std::string>& dirs) {
+  for (const std::string& dir : dirs) {
+    if (BackupJournalLine::canName(dir)) continue;
+    warn({"Nazwa katalogu zawiera znak sterujacy (tabulator, koniec wiersza):", pathLine(controlBytesShown(dir)),
+          "Uzupelnienie nie zostalo zainstalowane."});
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool writePendingVersions(UpdateRun& run) {
@@ -203,6 +214,7 @@ bool UAKTUALNIENIE(ScriptReader& reader, const std::string& src, const std::stri
   run.src = withBackslash(src);
   run.dst = withBackslash(dst);
   std::string backupDir = rt::mapPath(run.dst + kBackupDir, rt::PathUse::Create);
+  if (!journalCanNameDirectories({backupDir, rt::mapPath(run.src)})) return false;
   // One run at a time: the system is held from before its versions are read until the run's
   // journal is gone.
   SystemLock lock(std::filesystem::path(backupDir).parent_path().string());
@@ -219,7 +231,7 @@ bool UAKTUALNIENIE(ScriptReader& reader, const std::string& src, const std::stri
     return false;
   }
   setCurrentSection("");
-  run.backup = std::make_unique<FileBackup>(backupDir);
+  run.backup = std::make_unique<FileBackup>(backupDir, rt::mapPath(run.src));
   MadeDirectories madeDirectories(*run.backup);
   run.status = recoverEarlierRun(backupDir, rt::mapPath(run.src));
   // The script variables exist from the start, for scripts without a version section too.

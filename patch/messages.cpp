@@ -28,6 +28,12 @@ size_t messagesShown() { return g_shown; }
 
 std::string pathLine(const std::string& shown) { return con::shortenPath(shownPath(shown)); }
 
+std::string controlBytesShown(std::string text) {
+  for (char& c : text)
+    if (uint8_t(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
 std::vector<std::string> withPath(const std::string& text, const std::string& shown) {
   const std::string path = shownPath(shown);
   if (text.size() + path.size() <= con::kMaxLineWidth) return {text + path};

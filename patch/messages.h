@@ -24,6 +24,8 @@ size_t messagesShown();
 // table) stays readable.
 std::vector<std::string> withPath(const std::string& text, const std::string& path);
 std::string pathLine(const std::string& path);
+// A name as a message line shows it: each control byte (a tab, a line end) as "?".
+std::string controlBytesShown(std::string text);
 // A path with one kind of separator: "/" for a Linux name (it starts with "/"), else "\\".
 std::string shownPath(std::string path);
 

@@ -21,14 +21,14 @@ TEST(BackupJournalLine, EachFormIsWrittenAsItsBytesAndReadBack) {
   BackupJournalLine noted = named;
   noted.noted = true;
   noted.size = 18446744073709551615u;  // the largest numbers the fields take
-  noted.mtime = 9223372036854775807;
+  noted.mtime = 18446744073709551615u;
   const struct {
     BackupJournalLine line;
     std::string text;
   } cases[] = {
       {named, "/s/KADRY.DBF\t/s/KADRY.FPT\t123456789\n"},
       {absent, "/s/KADRY.DBF\t/s/KADRY_NR.CDX\t\n"},
-      {noted, "/s/KADRY.DBF\t/s/KADRY.FPT\t123456789\t18446744073709551615\t9223372036854775807\n"},
+      {noted, "/s/KADRY.DBF\t/s/KADRY.FPT\t123456789\t18446744073709551615\t18446744073709551615\n"},
       {noted.returningNote(), "/s/KADRY.DBF\t/s/KADRY.FPT\t123456789\tprzywracana\n"},
   };
   for (const auto& c : cases) {
@@ -53,7 +53,7 @@ TEST(BackupJournalLine, ADamagedLineIsRefusedWhole) {
       {"a copy that is not a number", file + "../1"},
       {"a copy number of ten digits", file + "1234567890"},
       {"a size past the largest number", file + "1\t18446744073709551616\t0"},
-      {"a time past the largest number", file + "1\t0\t9223372036854775808"},
+      {"a time past the largest number", file + "1\t0\t18446744073709551616"},
       {"a signed time", file + "1\t0\t-5"},
       {"an empty size", file + "1\t\t5"},
       {"a NUL in the file", "/s/KADRY.DBF\t/s/KADRY.DBF" + std::string(1, '\0') + ".kopia\t1"},

@@ -161,25 +161,49 @@ TEST_F(Durability, ATableHalfPutBackThatAnotherProgramHoldsKeepsItsNotesForTheNe
   EXPECT_FALSE(fs::exists(dst / patch::kBackupDir));
 }
 
-TEST_F(Durability, APowerCutLeavesTheTablesUpdateWhollyInOrWhollyOut) {
-  // The table is converted with a new index; wherever the power goes, the restart leaves it as
-  // before or as after (the version file, synced outside the file layer, is not followed here).
-  const std::vector<std::string> update = {"[dbase]", "dst_base=KADRY.DBF|k", "index=k|KADRY_NR.CDX|nr",
-                                           "rek_blok={|| k->kwota := k->kwota + 1 }", "-"};
-  test_support::PowerCutDisk disk(dst.string());
-  ASSERT_TRUE(runScript(update)) << allMessages();
-  disk.stop();
-  size_t states = 0;
-  disk.forEachState([&](const test_support::PowerCutState& s) {
-    SCOPED_TRACE(s.what);
-    ++states;
-    s.writeTo(dst.string());
-    messages.clear();
-    EXPECT_TRUE(runScript({"[koniec]"})) << allMessages();
-    const std::string state = amounts(dst / "KADRY");
-    EXPECT_TRUE(state == "1/2/" || state == "2/3/") << state;
-  });
-  EXPECT_GT(states, 2u);
+TEST_F(Durability, APowerCutLeavesTheUpdateWhollyInOrWhollyOut) {
+  // Wherever the power goes, the restart leaves the program and the tables as before or as after
+  // (the version file, synced outside the file layer, is not followed here).
+  const std::string convert = "rek_blok={|| k->kwota := k->kwota + 1 }";
+  const struct {
+    const char* what;
+    std::vector<std::string> script;
+    std::string after;  // the program, KADRY and PLACE once the update is in
+  } cases[] = {
+      {"a table converted with a new index",
+       {"[dbase]", "dst_base=KADRY.DBF|k", "index=k|KADRY_NR.CDX|nr", convert, "-"},
+       "program 1.0 2/3/ 1/2/"},
+      {"a program copied over the old one before a group",
+       {"[copy]", "PROG.TXT|PROG.TXT", "[dbase]", "dst_base=KADRY.DBF|k", convert, "-"},
+       "program 2.0 2/3/ 1/2/"},
+      {"a group ending with a final copy, then another group",
+       {"[dbase]", "dst_base=KADRY.DBF|k", convert, "kon_copy=PROG.TXT|PROG.TXT", "-",
+        "[dbase]", "dst_base=PLACE.DBF|p", "rek_blok={|| p->kwota := p->kwota + 1 }", "-"},
+       "program 2.0 2/3/ 2/3/"},
+  };
+  writeFile(src / "PROG.TXT", "program 2.0");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    table(dst / "PLACE");
+    writeFile(dst / "PROG.TXT", "program 1.0");
+    auto state = [&] { return readFile(dst / "PROG.TXT") + " " + amounts(dst / "KADRY") + " " + amounts(dst / "PLACE"); };
+    test_support::PowerCutDisk disk(dst.string());
+    ASSERT_TRUE(runScript(c.script)) << allMessages();
+    disk.stop();
+    ASSERT_EQ(state(), c.after);
+    size_t states = 0;
+    disk.forEachState([&](const test_support::PowerCutState& s) {
+      SCOPED_TRACE(s.what);
+      ++states;
+      s.writeTo(dst.string());
+      messages.clear();
+      EXPECT_TRUE(runScript({"[koniec]"})) << allMessages();
+      const std::string now = state();
+      EXPECT_TRUE(now == "program 1.0 1/2/ 1/2/" || now == c.after) << now;
+    });
+    EXPECT_GT(states, 2u);
+  }
 }
 
 // A journal line whose path holds a control byte is damaged: cut at a NUL by the system call, it

@@ -99,7 +99,9 @@ TEST_F(ScriptInterpreter, UnknownBracketLineIsALineOfTheSectionInForce) {
   writeFile(src / "A.TXT", "a");
   // "[pliki]" is a copy line without "|" and fails the copy section.
   EXPECT_FALSE(runScript({"[copy]", "A.TXT|A.TXT", "[pliki]", "[koniec]", "blad={|| t_log += 'blad'}"}));
-  EXPECT_TRUE(fs::exists(dst / "A.TXT"));
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages[0][0], "Blad w okresleniu pliku zrodlowego:");
+  EXPECT_FALSE(fs::exists(dst / "A.TXT"));  // the failed update takes back what it copied
   EXPECT_EQ(logged(), "blad");
 }
 
