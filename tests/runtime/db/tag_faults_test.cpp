@@ -2,7 +2,8 @@
 // index file: in shared use a tag goes into a second bag only while no other opening has the table
 // open, unless this opening made the bag; a FOR condition damaged on the disk into text that does
 // not parse stops the opening, naming the bag; a key or FOR condition that fails while keys are
-// made (INDEX ON, a write) names the bag.
+// made (INDEX ON, a write, an append after a damage the opening's look at a blank record missed)
+// names the bag.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -99,6 +100,21 @@ TEST_F(TagFaultsTest, ATagOthersWouldNotMaintainIsRefusedAndAFailingExpressionNa
          workAreas().use(table, sharedUse()).addBag(bag);
        },
        true, ErrorKind::Corrupt, true},
+      {"a FOR condition damaged into a call of no function, behind what the opening evaluates",
+       [](const std::string& table, const std::string& bag) {
+         const std::string condition = "id > 'r2' .AND. LEFT(key, 1) = 'k'";
+         workAreas().use(table, {}).createTag(bag, "WYBOR", "key", withFor(condition));
+         workAreas().closeAll();
+         std::string bytes = readFile(bag);
+         const size_t at = bytes.find(condition);
+         ASSERT_NE(at, std::string::npos);
+         bytes[at + condition.find('T')] = ' ';  // LEF (key, 1): a blank record never gets there
+         std::ofstream(bag, std::ios::binary | std::ios::trunc) << bytes;
+         WorkArea& w = workAreas().use(table, sharedUse());
+         w.addBag(bag);
+         w.append({{0, Value::text("r7")}, {1, Value::text("k7")}});
+       },
+       true, ErrorKind::NoFunction, true},
       {"a key failing on a record while INDEX ON gathers",
        [](const std::string& table, const std::string& bag) {
          WorkArea& w = workAreas().use(table, {});
