@@ -115,6 +115,7 @@ std::unique_ptr<CdxBag> CdxBag::create(const std::string& path, bool structural,
   std::unique_ptr<CdxBag> bag(new CdxBag(File::create(path), std::move(resolver)));
   bag->initEmpty(structural);
   bag->pager_->flush();
+  bag->madeHere_ = true;
   return bag;
 }
 

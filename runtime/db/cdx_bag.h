@@ -58,6 +58,8 @@ class CdxBag {
 
   const std::string& path() const { return pager_->path(); }
   bool readOnly() const { return pager_->readOnly(); }
+  // Made by create() in this process, not opened: no other process has read its tags.
+  bool madeHere() const { return madeHere_; }
 
   int tagCount() const { return int(tags_.size()); }
   CdxTag& tag(int index) { return *tags_.at(size_t(index)); }
@@ -149,6 +151,7 @@ class CdxBag {
   uint64_t tagListVersion_ = 0;
   bool shared_ = false;
   bool tagsInDoubt_ = false;  // changes were dropped: the tag list is read again on refresh
+  bool madeHere_ = false;
 };
 
 // The tag name as the directory stores it: upper case, blank-padded to 10 bytes.

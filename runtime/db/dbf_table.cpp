@@ -253,8 +253,14 @@ uint32_t DbfTable::countOnDisk() {
 }
 
 void DbfTable::refresh() {
-  if (!shared_ || layout_.recordsMissing > 0) return;  // counted from the size until it is mended
+  if (!shared_) return;
   const uint32_t n = countOnDisk();
+  if (layout_.recordsMissing > 0) {
+    // Counted from the size until it is mended, here or by another opening (which may have
+    // appended since: its count then fits the file again).
+    if (recordOffset(n + 1) > file_.size()) return;
+    layout_.recordsMissing = 0;
+  }
   if (n != recCount_ && recordOffset(n + 1) > file_.size())
     throw Error(ErrorKind::Corrupt, "Corruption detected: file is truncated", "read", path())
         .because(ErrorCause::Truncated);
@@ -608,6 +614,12 @@ bool DbfTable::append(const std::vector<std::pair<size_t, Value>>& values) {
     memos[i] = v.str();
   }
   flush();
+  // A count beyond the file's end would place the record on a number already counted, and leave
+  // the count past it: no append until the table is mended.
+  if (shared_ && layout_.recordsMissing > 0) {
+    refresh();
+    if (layout_.recordsMissing > 0) return false;
+  }
   if (!shared_) {
     // Exclusive use: the record reaches the file whole when it is flushed.
     if (!protocol_.state().markOnDisk) protocol_.mark();

@@ -51,8 +51,9 @@ bool isWholeReplacement(const std::string& path, Replaced kind) {
       if (headerLen < DbfHeader::kSize || headerLen > size) return false;
       std::vector<uint8_t> region(headerLen);
       f.readExact(0, region.data(), region.size());
-      DbfLayout::decode(region, size, path);  // checks the size against the record count too
-      return true;
+      // The decode takes a table short of whole records at the count its size gives, as an opening
+      // after a power cut must; PACK's new table holds every record it counts.
+      return DbfLayout::decode(region, size, path).recordsMissing == 0;
     }
     if (size < FptHeader::kSize) return false;  // a DBT's header has the same size
     if (kind == Replaced::Dbt) return true;

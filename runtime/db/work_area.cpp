@@ -442,6 +442,9 @@ bool WorkArea::append(bool releaseLocks) { return append({}, releaseLocks); }
 
 bool WorkArea::append(const std::vector<std::pair<size_t, Value>>& values, bool releaseLocks) {
   if (releaseLocks && table_->shared()) table_->unlockAll();
+  // An opening that could not mend a table short of records (its locks held elsewhere) tries again:
+  // the table refuses appends until it is mended.
+  if (table_->recordsMissing() > 0) mendMissingRecords();
   if (!table_->append(values)) return false;
   eof_ = bof_ = found_ = false;
   cursorSynced_ = false;

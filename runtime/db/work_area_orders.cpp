@@ -44,6 +44,18 @@ static auto inArea(WorkAreas& w, int n, F&& body) -> decltype(body()) {
   return w.withSelected(n, std::forward<F>(body));
 }
 
+// An error raised while a tag's key or FOR expression is evaluated names the bag whose keys were
+// being made, so that the user is told which index file to look at.
+template <class F>
+static auto namingBag(const OpenTag& t, F&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const Error& e) {
+    if (!t.bag || !e.file().empty()) throw;
+    throw Error(e.kind(), e.description(), e.operation(), t.bag->path(), e.osCode(), e.canRetry()).because(e.cause());
+  }
+}
+
 // The structural bag's path: the table's name with the extension .cdx in the table's letter case.
 static std::string structuralPath(const std::string& table) {
   const std::string base = File::withoutExtension(table);
@@ -178,13 +190,13 @@ std::string WorkArea::makeKey(OpenTag& t) {
     case KeyRecipe::Kind::Expression:
       break;
   }
-  Value v = inArea(owner_, number_, [&] { return rt::eval(t.key.expr); });
+  Value v = namingBag(t, [&] { return inArea(owner_, number_, [&] { return rt::eval(t.key.expr); }); });
   return encodeValue(v, info, false);
 }
 
 bool WorkArea::included(OpenTag& t) {
   if (t.forExpr.empty()) return true;
-  Value v = inArea(owner_, number_, [&] { return rt::eval(t.forExpr); });
+  Value v = namingBag(t, [&] { return inArea(owner_, number_, [&] { return rt::eval(t.forExpr); }); });
   return v.isLogical() && v.logical();
 }
 
@@ -260,6 +272,11 @@ KeyType WorkArea::storedTagType(const TagInfo& info, const std::string& bagPath)
     } catch (const Error& e) {
       if (namesMissingField(e)) throw foreign("has a FOR condition naming " + e.operation() + ", a field the table does not have");
       if (e.kind() == ErrorKind::NoFunction) throw unknownFunction(e, "FOR condition");
+      // Text no engine wrote: damaged on the disk. (A condition reading an area not open yet, or
+      // one that fails on a blank record, is evaluated again on each record.)
+      if (e.kind() == ErrorKind::Syntax)
+        throw Error(ErrorKind::Corrupt, "Corruption detected: the FOR condition of tag " + info.name + " does not parse",
+                    "open", bagPath);
     }
   }
   // A character key made by an expression varies in length (TRIM, ALLTRIM, DTOC under another
@@ -508,16 +525,20 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
   for (auto& b : indexes_.bags())
     if (sameFile(b->path(), path)) bag = b.get();
   bool structural = sameFile(path, structuralPath(table_->path())) || bagPath.empty();
-  // Another engine reads the structural index's tags once, at its opening, and would never
-  // maintain a tag made (or made again) meanwhile: in shared use one is made only while no other
-  // process has the table open, and none may open it until the tag is in place.
+  // Another process reads a bag's tags once, at its opening (another engine), or follows a new one
+  // only in a write that moves an entry of the tags it knows (ours): either misses the writes only
+  // a tag made (or made again) meanwhile would see. So in shared use a tag goes into a bag another
+  // process may have open (the structural one, or one this opening did not make) only while no
+  // other process has the table open, and none may open it until the tag is in place. A bag this
+  // opening made (a listing's temporary tags) is open nowhere else.
+  const bool openElsewhere = structural || (bag ? !bag->madeHere() : exists(path));
   struct Alone {
     DbfTable* table = nullptr;
     ~Alone() {
       if (table) table->shareAgain();
     }
   } alone;
-  if (table_->shared() && structural) {
+  if (table_->shared() && openElsewhere) {
     if (!table_->holdAlone())
       throw Error(ErrorKind::Lock, "Exclusive required: the table is open in another process", "ORDCREATE",
                   table_->path())
@@ -533,6 +554,7 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
     }
   }
   OpenTag probe;
+  probe.bag = bag;
   probe.key = recipeFor(keyText);
   probe.pending = info;
   if (!trim(options.forText).empty()) probe.forExpr = compile(options.forText);
@@ -578,6 +600,7 @@ void WorkArea::rebuildAll() {
     TableIndexes::BagChange change(indexes_, *b);
     b->reindex([&](const TagInfo& info, KeyBatch& batch) {
       OpenTag probe;
+      probe.bag = b.get();
       probe.key = recipeFor(info.keyExpr);
       probe.pending = info;
       if (!trim(info.forExpr).empty()) probe.forExpr = compile(info.forExpr);

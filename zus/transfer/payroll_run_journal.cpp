@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,24 +16,59 @@ namespace zus {
 namespace {
 constexpr const char* kPrefix = "PRZEKAZ_R";
 constexpr const char* kSuffix = ".JRN";
+// The name a run's journal is made under, until its byte 0 is locked.
+constexpr const char* kTemporarySuffix = ".tmp";
+// Attempts at publishing the journal when another holder took its temporary for a dead run's.
+constexpr int kPublishAttempts = 5;
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+bool isRunTemporaryName(const std::string& fileName) {
+  const std::string prefix(kPrefix), suffix(kTemporarySuffix);
+  return fileName.size() > prefix.size() + suffix.size() && fileName.compare(0, prefix.size(), prefix) == 0 &&
+         endsWith(fileName, suffix);
+}
 
 PayrollRunJournal*& newest() {
   static PayrollRunJournal* journal = nullptr;
   return journal;
 }
-// The run journals in `dir`, other than this process's current one.
-std::vector<std::string> otherRunJournals(const std::string& dir) {
+// The run journals in `dir` (or, with `temporaries`, the names they are made under), other than
+// this process's current one.
+std::vector<std::string> otherRunJournals(const std::string& dir, bool temporaries = false) {
   std::vector<std::string> paths;
   const PayrollRunJournal* own = PayrollRunJournal::current();
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = e.path().filename().string();
-    if (!isRunJournalName(name)) continue;
+    if (!(temporaries ? isRunTemporaryName(name) : isRunJournalName(name))) continue;
     const std::string path = dir + "/" + name;
     if (own && own->path() == path) continue;
     paths.push_back(path);
   }
   return paths;
+}
+
+// A run's journal opened with its byte 0 locked: its run is gone (or, for a temporary, had not
+// locked it yet). None when its run holds it, or the file is gone.
+std::optional<rt::db::File> heldOnceItsRunIsGone(const std::string& path) {
+  std::optional<rt::db::File> f;
+  try {
+    f.emplace(rt::db::File::open(path));
+  } catch (const rt::Error&) {
+    return std::nullopt;  // removed or renamed meanwhile by another holder
+  }
+  if (!f->lockRange(0, 1)) return std::nullopt;
+  return f;
+}
+
+// A journal is written only once published under its name, so a temporary one holds nothing: one
+// whose run is gone goes. Removed under its lock, so that a run that has not locked it yet cannot
+// publish it afterwards (its rename finds no name, and it makes another).
+void removeDeadTemporaries(const std::string& dir) {
+  for (const std::string& path : otherRunJournals(dir, true))
+    if (std::optional<rt::db::File> held = heldOnceItsRunIsGone(path)) rt::db::File::removeQuietly(path);
 }
 
 // The call pending in a journal; none when there is none, or the journal is damaged or gone.
@@ -69,18 +105,33 @@ PayrollRunJournal::~PayrollRunJournal() {
 }
 PayrollRunJournal* PayrollRunJournal::current() { return newest(); }
 void PayrollRunJournal::makeFile() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  char name[64];
-  std::snprintf(name, sizeof name, "%s%d_%llX%s", kPrefix, int(::getpid()),
-                static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
-                kSuffix);
-  const std::string path = dir_ + "/" + name;
-  rt::db::File f = rt::db::File::create(path);
-  if (!f.lockRange(0, 1)) throw rt::Error(rt::ErrorKind::Lock, "the journal of the run cannot be locked", "lock", path);
-  // The name on the disk before any intent is noted in it.
-  rt::db::File::syncDirectoryOf(path);
-  file_ = std::move(f);
-  path_ = path;
+  // A holder of an employee takes a run's journal whose byte 0 it can lock for a dead run's, and
+  // removes it: the name is published only with the lock held, made under a temporary name first.
+  // Another holder may take that temporary for a dead run's before it is locked here and remove it
+  // (the lock is then refused, or the rename finds no name): the journal is made again.
+  for (int attempt = 1;; ++attempt) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%d_%llX", kPrefix, int(::getpid()),
+                  static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    const std::string path = dir_ + "/" + name + kSuffix, temporary = dir_ + "/" + name + kTemporarySuffix;
+    rt::db::File f = rt::db::File::create(temporary);
+    try {
+      if (!f.lockRange(0, 1))
+        throw rt::Error(rt::ErrorKind::Lock, "the journal of the run cannot be locked", "lock", temporary);
+      f.renameTo(path);
+    } catch (const rt::Error& e) {
+      rt::db::File::removeQuietly(temporary);
+      const bool takenForDead = e.kind() == rt::ErrorKind::Lock || e.osCode() == ENOENT;
+      if (!takenForDead || attempt == kPublishAttempts) throw;
+      continue;
+    }
+    // The name on the disk before any intent is noted in it.
+    rt::db::File::syncDirectoryOf(path);
+    file_ = std::move(f);
+    path_ = path;
+    return;
+  }
 }
 
 void PayrollRunJournal::note(const PayrollIntent& intent) {
@@ -123,14 +174,11 @@ bool runJournalNames(const std::string& dir, const std::string& nr) {
   return false;
 }
 void adoptRunJournals(const std::string& dir, const std::string& nr) {
+  removeDeadTemporaries(dir);
   for (const std::string& path : otherRunJournals(dir)) {
-    std::optional<rt::db::File> f;
-    try {
-      f.emplace(rt::db::File::open(path));
-    } catch (const rt::Error&) {
-      continue;  // removed meanwhile by another holder
-    }
-    if (!f->lockRange(0, 1)) continue;  // its run is alive, and holds no call of this employee
+    // A run alive holds no call of this employee.
+    std::optional<rt::db::File> f = heldOnceItsRunIsGone(path);
+    if (!f) continue;
     std::optional<PayrollIntent> intent;
     try {
       intent = PayrollJournal::read(path);
@@ -152,5 +200,21 @@ void adoptRunJournals(const std::string& dir, const std::string& nr) {
     }
     rt::db::File::rename(path, own);
   }
+}
+std::vector<LeftRunJournal> runJournalsLeft(const std::string& dir) {
+  std::vector<LeftRunJournal> left;
+  for (const std::string& path : otherRunJournals(dir)) {
+    std::optional<rt::db::File> held = heldOnceItsRunIsGone(path);
+    if (!held) continue;
+    LeftRunJournal journal{path, std::nullopt, std::nullopt};
+    try {
+      journal.intent = PayrollJournal::read(path);
+      if (!journal.intent) continue;  // nothing pending: the run's end removes it
+    } catch (const rt::Error& e) {
+      journal.unread = e;
+    }
+    left.push_back(std::move(journal));
+  }
+  return left;
 }
 }  // namespace zus

@@ -14,7 +14,9 @@
 // File "PRZEKAZ_R<pid>_<time in hex>.JRN" beside the register, a slot of kSlotBytes at its start:
 // the intent's text (as a per-employee journal holds it) filled up with zero bytes, or zero bytes
 // alone when nothing is pending. The run holds a lock on its first byte while it lives, so a
-// journal whose byte can be locked was left by a run that is gone. An intent is pending here only
+// journal whose byte can be locked was left by a run that is gone. The name appears only with the
+// lock held: the file is made as "PRZEKAZ_R<pid>_<time in hex>.tmp", locked and renamed; such a
+// temporary holds nothing, and one whose byte can be locked is removed by the next holder. An intent is pending here only
 // while the run holds the employee's record lock: a call that must stay pending (its marks could not
 // be written and payroll could not be given back) is handed over to the employee's own journal
 // before the run goes on, so the holder of an employee's lock finds what concerns him either in
@@ -22,8 +24,11 @@
 // into the former.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "runtime/core/error.h"
 #include "runtime/db/file.h"
 #include "zus/transfer/payroll_journal.h"
 
@@ -77,5 +82,17 @@ bool runJournalNames(const std::string& dir, const std::string& nr);
 // pending for him becomes his own journal (renamed; unless his own journal still holds a call,
 // which is settled first), and one that holds nothing pending is removed.
 void adoptRunJournals(const std::string& dir, const std::string& nr);
+
+// A journal of a run that is gone, holding a call pending or damaged.
+struct LeftRunJournal {
+  std::string path;
+  std::optional<PayrollIntent> intent;  // the call pending; none when it could not be read
+  std::optional<rt::Error> unread;      // why not (Corrupt: damaged)
+};
+
+// The journals of runs that are gone in `dir` that hold a call pending or cannot be read, each read
+// with its byte 0 locked (no holder of an employee adopts it meanwhile) and left as it is: what a
+// run over all employees names at its end, as no one else may ever take them over.
+std::vector<LeftRunJournal> runJournalsLeft(const std::string& dir);
 
 }  // namespace zus

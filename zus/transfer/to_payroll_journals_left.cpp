@@ -7,6 +7,7 @@
 #include "runtime/core/error.h"
 #include "runtime/db/file.h"
 #include "zus/transfer/payroll_journal.h"
+#include "zus/transfer/payroll_run_journal.h"
 #include "zus/transfer/to_payroll_loop.h"
 #include "zus/transfer/to_payroll_pending.h"
 
@@ -17,6 +18,36 @@ using namespace transfer_run;
 
 // The employees whose journals the running transfer dealt with; none outside a run.
 std::set<std::string>* handledEmployees = nullptr;
+
+// The employee's record in MAIN (found by his number, MAIN's order and position kept); 0 when
+// MAIN holds none.
+uint32_t employeeRecord(rt::db::WorkArea& main, const std::string& nr) {
+  const int order = main.order();
+  const uint32_t recno = main.recno();
+  const int byNumber = main.orderByName("MAINPRAC");
+  uint32_t employee = 0;
+  if (byNumber > 0) {
+    main.setOrder(byNumber);
+    if (main.seek(rt::Value::text(nr), false)) employee = main.recno();
+    main.setOrder(order);
+    main.goTo(recno);
+  }
+  return employee;
+}
+
+std::string callText(const PayrollIntent& intent) {
+  return "pozycja " + intent.item + " w PL`ACACH przed przesl`aniem " +
+         (intent.before ? amountText(double(*intent.before) / 100) : std::string("brak pozycji")) + ", po nim " +
+         (intent.after ? amountText(double(*intent.after) / 100) : std::string("brak pozycji"));
+}
+
+std::string unreadText(const rt::Error& e) {
+  return e.kind() == rt::ErrorKind::Corrupt ? "uszkodzony plik dziennika" : failureText(e);
+}
+
+std::string employeeText(const std::string& nr, bool inMain) {
+  return "Pracownik nr " + trimmed(nr) + (inMain ? " (nieprzepisany)" : " (brak w danych pl`acowych)");
+}
 
 }  // namespace
 
@@ -40,16 +71,7 @@ void HandledEmployees::reportJournalsLeft() const {
     std::optional<std::string> nr = PayrollJournal::employeeOf(name);
     if (!nr || numbers_.count(*nr)) continue;
     const std::string path = dir + "/" + name;
-    const int order = main.order();
-    const uint32_t recno = main.recno();
-    const int byNumber = main.orderByName("MAINPRAC");
-    uint32_t employee = 0;
-    if (byNumber > 0) {
-      main.setOrder(byNumber);
-      if (main.seek(rt::Value::text(*nr), false)) employee = main.recno();
-      main.setOrder(order);
-      main.goTo(recno);
-    }
+    const uint32_t employee = employeeRecord(main, *nr);
     // The journal is read under the employee's record lock, as its writers hold it; a lock held
     // elsewhere is a transfer or the register at work on him on another workstation: the journal
     // is theirs, no error of this run.
@@ -63,24 +85,43 @@ void HandledEmployees::reportJournalsLeft() const {
     try {
       std::optional<PayrollIntent> intent = PayrollJournal::read(path);
       pending = intent.has_value();
-      if (intent)
-        what = "pozycja " + intent->item + " w PL`ACACH przed przesl`aniem " +
-               (intent->before ? amountText(double(*intent->before) / 100) : std::string("brak pozycji")) +
-               ", po nim " + (intent->after ? amountText(double(*intent->after) / 100) : std::string("brak pozycji"));
+      if (intent) what = callText(*intent);
     } catch (const rt::Error& e) {
-      what = e.kind() == rt::ErrorKind::Corrupt ? "uszkodzony plik dziennika" : failureText(e);
+      what = unreadText(e);
     }
     if (employee != 0 && !lockedHere) main.unlockRecord(employee);
     // Nothing pending: not this run's to remove, as the employee is not handled by it.
     if (!pending) continue;
-    lines.push_back("Pracownik nr " + trimmed(*nr) + (employee != 0 ? " (nieprzepisany)" : " (brak w danych pl`acowych)") +
-                    ": " + name + ", " + what + ".");
+    lines.push_back(employeeText(*nr, employee != 0) + ": " + name + ", " + what + ".");
+    addToRunVar("bylybledy", 1);
+  }
+  // A dead run's journal becomes an employee's only in the hands of his next holder: one of an
+  // employee no longer in MAIN, or one that cannot be read, would otherwise stay unseen for ever.
+  // Any left now was not taken over by this run either (it handles employees one by one).
+  for (const LeftRunJournal& left : runJournalsLeft(dir)) {
+    const std::string name = rt::db::File::nameOf(left.path);
+    if (!left.intent) {
+      lines.push_back("Dziennik " + name + ": " + unreadText(*left.unread) + ".");
+      addToRunVar("bylybledy", 1);
+      continue;
+    }
+    const std::string& nr = left.intent->nr;
+    const uint32_t employee = employeeRecord(main, nr);
+    // His holder on another workstation takes it over, as he would take over his own journal.
+    if (employee != 0 && !main.table().recordLocked(employee)) {
+      if (!main.lockRecord(employee)) {
+        busy.push_back("Pracownik nr " + trimmed(nr) + ": " + name + " - w ux`yciu na innym stanowisku, nie sprawdzono.");
+        continue;
+      }
+      main.unlockRecord(employee);
+    }
+    lines.push_back(employeeText(nr, employee != 0) + ": " + name + ", " + callText(*left.intent) + ".");
     addToRunVar("bylybledy", 1);
   }
   if (!lines.empty()) {
     lines.insert(lines.begin(), "Nie rozliczono przerwanych przesl`an` do PL`AC tych pracowniko`w:");
-    lines.push_back("Rozliczy je przepisanie pracownika; pracownika spoza danych pl`acowych sprawdz` w PL`ACACH");
-    lines.push_back("i usun` jego dziennik.");
+    lines.push_back("Rozliczy je przepisanie pracownika; pracownika spoza danych pl`acowych i uszkodzony dziennik");
+    lines.push_back("sprawdz` w PL`ACACH i usun` dziennik.");
   }
   lines.insert(lines.end(), busy.begin(), busy.end());
   if (lines.empty()) return;

@@ -4,6 +4,7 @@
 // refused.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "runtime/core/error.h"
 #include "runtime/core/std_functions.h"
 #include "runtime/db/damage_notice.h"
+#include "runtime/db/file.h"
 #include "runtime/db/work_areas.h"
 #include "tests/runtime/db/helpers/index_check.h"
 #include "tests/runtime/db/helpers/key_tags.h"
@@ -148,6 +150,62 @@ TEST_F(MissingRecordsTest, AFileThatEndsInsideARecordIsRefusedAsBefore) {
     }
     EXPECT_EQ(countInHeader(path), 6u);
     EXPECT_TRUE(told_.empty());
+    workAreas().closeAll();
+  }
+}
+
+// An opening that could not take the header lock to mend the table (another workstation had it)
+// reads the count again: after another opening mended the table and appended, its append takes
+// the next record, not that one's; when no one has mended it since, its append mends it first.
+TEST_F(MissingRecordsTest, AnOpeningThatCouldNotMendTheTableAppendsPastWhatOthersAppendedSince) {
+  for (const bool mendedElsewhere : {true, false}) {
+    SCOPED_TRACE(mendedElsewhere ? "mended and appended to by another opening" : "mended by no one since");
+    told_.clear();
+    TempDir dir;
+    const std::string path = dir.file("t.dbf");
+    DbfTable::create(path, {{"ID", 'C', 6, 0}});
+    WorkArea& alone = workAreas().use(path, {});
+    for (int i = 1; i <= 6; ++i) {
+      alone.append();
+      alone.put(0, Value::text("r" + std::to_string(i)));
+    }
+    workAreas().closeAll();
+    std::filesystem::resize_file(path, 32 + 32 + 1 + 4 * (1 + 6));
+
+    File::setFault([](const File::Point& p) {
+      return p.call == File::Call::Lock && p.lock == File::LockKind::Header ? EAGAIN : 0;
+    });
+    UseOptions use = sharedUse();
+    use.alias = "FIRST";
+    WorkArea& first = workAreas().use(path, use);
+    File::setFault({});
+    EXPECT_EQ(first.table().recCount(), 4u);
+    EXPECT_EQ(countInHeader(path), 6u);
+    EXPECT_TRUE(told_.empty());
+    if (mendedElsewhere) {
+      use.alias = "SECOND";
+      WorkArea& second = workAreas().use(path, use);
+      EXPECT_EQ(countInHeader(path), 4u);
+      ASSERT_TRUE(second.append());
+      second.put(0, Value::text("second"));
+      second.commit();
+    }
+    ASSERT_TRUE(first.append());
+    first.put(0, Value::text("first"));
+    first.commit();
+    workAreas().closeAll();
+
+    const uint32_t records = mendedElsewhere ? 6 : 5;
+    EXPECT_EQ(countInHeader(path), records);
+    WorkArea& again = workAreas().use(path, {});
+    ASSERT_EQ(again.table().recCount(), records);
+    again.goTo(records);
+    EXPECT_EQ(again.get(0).str(), "first ");
+    if (mendedElsewhere) {
+      again.goTo(5);
+      EXPECT_EQ(again.get(0).str(), "second");
+    }
+    EXPECT_EQ(told_.size(), 1u);
     workAreas().closeAll();
   }
 }

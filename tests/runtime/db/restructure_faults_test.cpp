@@ -555,6 +555,11 @@ TEST_F(RestructureFaultsTest, APackJournalOverFilesThatAreNotWholeRenamesNothing
     return whole.substr(0, whole.size() / 2);
   };
   const std::string table = readFile(path), memo = readFile(dir.file("t.fpt")), junk = "junk!";
+  // Its last record cut off, the end-of-file byte after the one before.
+  auto byte = [&](size_t i) { return size_t(uint8_t(table[i])); };
+  const size_t headerLen = byte(8) | byte(9) << 8, recordLen = byte(10) | byte(11) << 8;
+  const std::string shortOfARecord = table.substr(0, table.size() - recordLen - 1) + "\x1A";
+  ASSERT_EQ((shortOfARecord.size() - headerLen - 1) % recordLen, 0u);
   std::string emptiedHeader = memo.substr(0, 512);  // a memo file's size but no next free block
   std::fill(emptiedHeader.begin(), emptiedHeader.end(), '\0');
   struct Case {
@@ -565,6 +570,7 @@ TEST_F(RestructureFaultsTest, APackJournalOverFilesThatAreNotWholeRenamesNothing
       {"junk as the table", junk, memo},
       {"half a table", halfOf(path), memo},
       {"a header alone", table.substr(0, 200), memo},
+      {"a table short of its last record", shortOfARecord, memo},
       {"junk as the memo file", table, junk},
       {"half a memo file", table, halfOf(dir.file("t.fpt"))},
       {"a memo header of zeros", table, emptiedHeader},

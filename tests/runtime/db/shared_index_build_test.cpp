@@ -1,8 +1,8 @@
-// Building an index in shared use beside other processes: INDEX ON gathers its keys under the
-// index's write lock, so no write of another process falls between the gathering and the new
-// tag; an opening reads the tag directory and the tag headers under the index's read lock, so a
-// tag another process makes meanwhile is seen whole or not at all; a REINDEX after a write of the
-// same process that failed half-way takes that write's flags off.
+// Building an index in shared use beside other processes: INDEX ON into a bag other processes may
+// have open waits for the table to be alone; an opening reads the tag directory and the tag headers
+// under the index's read lock, so a tag another process makes meanwhile is seen whole or not at
+// all; a REINDEX after a write of the same process that failed half-way takes that write's flags
+// off.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -63,106 +63,43 @@ class SharedIndexBuildTest : public ::testing::Test {
   std::string table_;
 };
 
-// Another process's write: tried when told ("write"), and once more when told ("again") if it was
-// refused meanwhile; each answered with "done" or "refused".
-using Write = std::function<bool(WorkArea&)>;
-
-int writeWhenTold(const std::string& table, const std::string& bag, const Write& write, int up, int down) {
-  WorkArea& w = workAreas().use(table, sharedUse());
-  w.addBag(bag);
-  sendLine(up, "open");
-  bool done = false;
-  for (std::string line = readLineFrom(down); line == "write" || line == "again"; line = readLineFrom(down)) {
-    if (!done) try {
-        done = write(w);
-      } catch (const Error&) {
-        done = false;
-      }
-    sendLine(up, done ? "done" : "refused");
-  }
-  workAreas().closeAll();
-  return done ? 0 : 1;
-}
-
-TEST_F(SharedIndexBuildTest, AWriteOfAnotherProcessDuringTheGatheringOfIndexOnReachesTheNewTag) {
-  const Write append = [](WorkArea& w) { return w.append({{0, Value::text("r7")}, {1, Value::text("k7")}}); };
-  const Write keyChange = [](WorkArea& w) {
-    w.goTo(1);
-    if (!w.lockCurrent()) return false;
-    w.put(1, Value::text("zmiana"));
-    w.commit();
-    return true;
-  };
-  // The write comes when the third record has been gathered, or (0) before the INDEX ON begins,
-  // after this process read the record count.
-  const struct {
-    const char* name;
-    Write write;
-    const char* key;
-    uint64_t atRecord;
-  } writes[] = {
-      {"append", append, "key+id", 3},
-      {"key change", keyChange, "key+id", 3},
-      {"append, key by expression", append, "UPPER(key)+id", 3},
-      {"append before, key by expression", append, "UPPER(key)+id", 0},
-  };
-  // In a bag of another name, which both processes open (the structural one takes no new tag while
-  // another process has the table open).
-  const std::string bag = dir_.file("inny.cdx");
-  for (const auto& c : writes) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove(dir_.file("zas.cdx"));
-    makeSixKeyedRecords(table_, "key", bag);
-    Child writer([&](int up, int down) { return writeWhenTold(table_, bag, c.write, up, down); });
-    ASSERT_EQ(readLineWithin(writer.fromChild(), kWait), "open");
+// Another engine reads a bag's tags at its opening only, and our writers take up a new tag only in
+// a write that moves an entry of a tag they know: a shared INDEX ON into the structural index, or
+// into a bag of another name that another process has open, is refused while another process has
+// the table open, and changes nothing; alone it goes on.
+TEST_F(SharedIndexBuildTest, ASharedIndexOnIntoABagOthersMayHaveOpenWaitsForTheTableToBeAlone) {
+  const std::string second = dir_.file("inny.cdx");
+  for (const std::string& bag : {std::string(), second}) {
+    SCOPED_TRACE(bag.empty() ? "structural index" : "bag of another name");
+    if (!bag.empty()) makeSixKeyedRecords(table_, "key", bag);
+    const std::string cdx = bag.empty() ? dir_.file("zas.cdx") : bag;
+    Child other([&](int up, int down) {
+      WorkArea& w = workAreas().use(table_, sharedUse());
+      if (!bag.empty()) w.addBag(bag);
+      sendLine(up, "open");
+      readLineFrom(down);
+      workAreas().closeAll();
+      return 0;
+    });
+    ASSERT_EQ(readLineWithin(other.fromChild(), kWait), "open");
+    const std::string before = readFile(cdx);
     WorkArea& w = workAreas().use(table_, sharedUse());
-    w.addBag(bag);
-    CreateTagOptions options;
-    options.every = 1;
-    auto write = [&] {
-      writer.send("write");
-      EXPECT_NE(readLineWithin(writer.fromChild(), kWait), "");
-    };
-    options.progress = [&](uint64_t done) {
-      if (c.atRecord && done == c.atRecord) write();
-    };
-    if (!c.atRecord) write();
-    w.createTag(bag, "NOWY", c.key, options);
-    writer.send("again");
-    EXPECT_EQ(readLineWithin(writer.fromChild(), kWait), "done");
-    writer.send("end");
-    EXPECT_EQ(writer.wait(), 0);
+    if (!bag.empty()) w.addBag(bag);
+    for (const char* tag : {"NOWY", "KEY"}) {  // a new tag, and one made again
+      SCOPED_TRACE(tag);
+      try {
+        w.createTag(bag, tag, "id+key");
+        ADD_FAILURE() << "made while another process has the table open";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.cause(), ErrorCause::ExclusiveNeeded) << e.what();
+      }
+    }
+    EXPECT_TRUE(readFile(cdx) == before);
+    other.send("end");
+    EXPECT_EQ(other.wait(), 0);
+    w.createTag(bag, "NOWY", "id+key");
     EXPECT_EQ(indexAsOpened(bag), "");
   }
-}
-
-// Another engine reads the structural index's tags at its opening only: a shared INDEX ON into it is
-// refused while another process has the table open, and changes nothing; alone it goes on.
-TEST_F(SharedIndexBuildTest, ASharedIndexOnIntoTheStructuralIndexWaitsForTheTableToBeAlone) {
-  Child other([&](int up, int down) {
-    workAreas().use(table_, sharedUse());
-    sendLine(up, "open");
-    readLineFrom(down);
-    workAreas().closeAll();
-    return 0;
-  });
-  ASSERT_EQ(readLineWithin(other.fromChild(), kWait), "open");
-  const std::string before = readFile(dir_.file("zas.cdx"));
-  WorkArea& w = workAreas().use(table_, sharedUse());
-  for (const char* tag : {"NOWY", "KEY"}) {  // a new tag, and one made again
-    SCOPED_TRACE(tag);
-    try {
-      w.createTag("", tag, "id+key");
-      ADD_FAILURE() << "made while another process has the table open";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.cause(), ErrorCause::ExclusiveNeeded) << e.what();
-    }
-  }
-  EXPECT_TRUE(readFile(dir_.file("zas.cdx")) == before);
-  other.send("end");
-  EXPECT_EQ(other.wait(), 0);
-  w.createTag("", "NOWY", "id+key");
-  EXPECT_EQ(indexAsOpened(), "");
 }
 
 // Another engine makes a tag NOWY on the key, straight in the index file under its write lock,

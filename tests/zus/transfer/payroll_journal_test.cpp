@@ -238,3 +238,36 @@ TEST(PayrollRunJournal, OnlyARunThatIsGoneLeavesItsJournalToTheHolderOfTheEmploy
     else EXPECT_NE(readBack(own), "record 3");
   }
 }
+
+// A run's journal appears under its name only with its byte 0 locked: a holder of an employee who
+// looks at the journals just as a run makes its own (here just before the run locks it) never
+// takes it for a dead run's, and the run's intent goes into a file under that name. A temporary a
+// dead run left goes with the next holder; one whose run holds it stays.
+TEST(PayrollRunJournal, AHolderLookingWhileARunMakesItsJournalNeverRemovesIt) {
+  TempDir dir;
+  const std::string deadTemporary = dir.path() + "/PRZEKAZ_R1_1.tmp", liveTemporary = dir.path() + "/PRZEKAZ_R1_2.tmp";
+  put(deadTemporary, "");
+  put(liveTemporary, "");
+  rt::db::File live = rt::db::File::open(liveTemporary);
+  ASSERT_TRUE(live.lockRange(0, 1));
+  bool looked = false;
+  rt::db::File::setRangeLockFault([&](const rt::db::File& f, uint64_t, uint64_t) {
+    const bool theRuns = f.path() != deadTemporary && f.path() != liveTemporary;
+    if (!looked && theRuns) {
+      looked = true;
+      zus::adoptRunJournals(dir.path(), "   17");
+    }
+    return 0;
+  });
+  {
+    zus::PayrollRunJournal run(dir.path());
+    run.note(intent(3, "P001", 0, 50000));
+    rt::db::File::setRangeLockFault({});
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(readBack(run.path()), "record 3");
+    run.clear();
+  }
+  EXPECT_FALSE(rt::db::File::exists(deadTemporary));
+  EXPECT_TRUE(rt::db::File::exists(liveTemporary));
+}
+

@@ -20,6 +20,7 @@
 #include "tests/zus/moment_locks.h"
 #include "tests/zus/transfer/transfer_fixture.h"
 #include "zus/transfer/payroll_journal.h"
+#include "zus/transfer/payroll_run_journal.h"
 #include "zus/transfer/to_payroll.h"
 
 namespace transfer_test {
@@ -398,6 +399,44 @@ TEST_F(KilledPayrollTransfer, JournalsOfEmployeesARunOverAllDidNotHandleAreNamed
   EXPECT_TRUE(fs::exists(journalOf("    8"))) << "not removed without holding its employee";
   call("DBSELECTAREA", {text("othermain")});
   call("DBCLOSEAREA");
+}
+
+// A killed run's journal that no holder of an employee will ever take over: one of an employee no
+// longer in MAIN, and one damaged by one byte. A run over all employees names it, and keeps it.
+TEST_F(KilledPayrollTransfer, RunJournalsNoEmployeeTakesOverAreNamedByARunOverAll) {
+  const struct {
+    const char* what;
+    bool employeeRemoved, damaged;
+    std::string named;  // what the line naming the journal begins with
+  } cases[] = {
+      {"its employee removed from MAIN", true, false, "Pracownik nr 1 (brak w danych pl`acowych): "},
+      {"damaged by one byte", false, true, "Dziennik "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    benefitBefore("a send");
+    ASSERT_TRUE(killedAt("intent", 1, [&] { run("TO_WRITE"); }));
+    std::optional<fs::path> left;
+    for (const auto& e : fs::directory_iterator(companyDir()))
+      if (zus::isRunJournalName(e.path().filename().string())) left = e.path();
+    ASSERT_TRUE(left);
+    if (c.damaged) {
+      std::fstream f(*left, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(20).put('#');
+    }
+    if (c.employeeRemoved) {
+      createEmptyTables({"MAIN"});
+      add("MAIN", {{"nr_prac", text("    2")}, {"nazwisko", text("Nowak")}, {"status", num(1)}});
+    }
+
+    run("TO_WRITE");
+    const std::string name = left->filename().string();
+    EXPECT_TRUE(said(c.named + name + (c.damaged ? ": uszkodzony plik dziennika." : ", pozycja P001 w PL`ACACH")));
+    EXPECT_EQ(summaryLine(3), "Podczas przepisywania zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 1 przypadku !");
+    EXPECT_TRUE(fs::exists(*left));
+    call("DBCLOSEALL");
+    fs::remove(*left);
+  }
 }
 
 TEST_F(KilledPayrollTransfer, AJournalThatCannotBeSettledKeepsItsEmployeeWaiting) {
