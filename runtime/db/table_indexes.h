@@ -86,12 +86,14 @@ class TableIndexes final : public RecordListener {
 
   // --- the stale flag: the indexes refused until they are rebuilt ---
   bool stale() const { return stale_; }
-  void flagStale(const std::string& bagPath) {
-    stale_ = true;
-    staleBag_ = bagPath;
-  }
-  // rt::Error(Corrupt) naming the stale bag.
-  void checkStale() const;
+  void flagStale(const std::string& bagPath);
+  // rt::Error(Corrupt) naming the stale bag. In shared use a flag that stands on the disk as the
+  // structural index's witness is read there again first, under the index lock: once another
+  // process's REINDEX took it off, this opening's flag goes too.
+  void checkStale();
+  // Before an append, as beforeChange before a change: refused while the indexes are flagged,
+  // before anything of it is written.
+  void beforeAppend();
   // A PACK or ZAP that failed once the new table was in place: the indexes flagged.
   void flagIfMarkKept();
   // At opening, a table whose last records were lost: the structural index (if open) flagged,
@@ -120,7 +122,11 @@ class TableIndexes final : public RecordListener {
   // Before the rebuild: what flags the indexes noted; in exclusive use the table marked, durably,
   // behind the witness.
   Rebuild beginRebuild();
-  // After it: the flags taken off (the indexes stale again when they cannot be).
+  // Shared use, with the rebuild's write lock of `bag` held (BagChange): the structural index's
+  // witness noted, now that no writer of ours is inside a write.
+  void noteWitness(Rebuild& rebuild, CdxBag& bag);
+  // After it: the flags taken off. When they cannot be (a writer of ours died during the rebuild),
+  // the indexes are stale again and rt::Error(Corrupt, InterruptedWrite) says so.
   void endRebuild(const Rebuild& rebuild);
 
   class IndexRead;
@@ -147,6 +153,9 @@ class TableIndexes final : public RecordListener {
   void setStructuralWitness(bool on, bool durable = false);
   // At close: the standing witness taken off by the last opening, once what it wrote is synced.
   void dropStandingWitness() noexcept;
+  // Shared use, a flag that stood on the disk as the witness: whether it stands there still, read
+  // under the index lock (true when that lock is not granted).
+  bool flagStillWitnessed();
   // Shared use: the bags' file locks, for writing (around a write's index changes) or for
   // reading (around one operation's index reads; see IndexRead).
   bool lockBags(bool forWriting);
@@ -159,6 +168,8 @@ class TableIndexes final : public RecordListener {
   int indexWriteDepth_ = 0;  // lockIndexes calls not yet given back
   int indexReadDepth_ = 0;   // IndexRead scopes open
   bool stale_ = false;
+  // The flag stands on the disk as the structural index's witness, which only a rebuild takes off.
+  bool staleWitnessed_ = false;
   std::string staleBag_;
 };
 
