@@ -328,11 +328,11 @@ void TableIndexes::unlockIndexes(DbfTable&) noexcept {
   else unlockBags();
 }
 
-TableIndexes::BagChange::BagChange(TableIndexes& indexes, CdxBag& bag)
+TableIndexes::BagChange::BagChange(TableIndexes& indexes, CdxBag& bag, const char* operation)
     : bag_(indexes.table_.shared() ? &bag : nullptr) {
   if (!bag_) return;
   if (!bag_->lockFile(true))
-    throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", "ORDCREATE",
+    throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", operation,
                 bag.path(), 0, true);
   bag_->refresh();
 }

@@ -198,11 +198,11 @@ class TableIndexes final : public RecordListener {
 // On a network file system this machine's page cache does not see another workstation's writes,
 // so every read goes through the locks there.
 // Shared use: a tag added or removed outside a record write changes the bag under its file lock,
-// after dropping what another process changed, as the keys of a write do. rt::Error Lock when the
-// lock is not granted.
+// after dropping what another process changed, as the keys of a write do. rt::Error Lock naming
+// `operation` when the lock is not granted.
 class TableIndexes::BagChange {
  public:
-  BagChange(TableIndexes& indexes, CdxBag& bag);
+  BagChange(TableIndexes& indexes, CdxBag& bag, const char* operation = "ORDCREATE");
   ~BagChange();
   BagChange(const BagChange&) = delete;
   BagChange& operator=(const BagChange&) = delete;

@@ -583,7 +583,7 @@ void WorkArea::rebuildBags(TableIndexes::Rebuild* rebuild) {
   if (rebuild && rebuild->structural)
     std::stable_partition(order.begin(), order.end(), [&](CdxBag* b) { return b == rebuild->structural; });
   for (CdxBag* b : order) {
-    TableIndexes::BagChange change(indexes_, *b);
+    TableIndexes::BagChange change(indexes_, *b, "reindex");
     if (rebuild) indexes_.noteWitness(*rebuild, *b);
     b->reindex([&](const TagInfo& info, KeyBatch& batch) {
       OpenTag probe;
