@@ -18,8 +18,8 @@
 //   8. keys           -- afterWrite: the bags refreshed, the old entries out and the new ones in
 //                        (TagKeys), each bag published.
 //   9. unmark         -- writeInProgress(off): the witness goes off.
-// Before a record's first change beforeChange refuses a stale index and has the old entries
-// noted; after a pack or zap afterRestructure has every tag rebuilt. At hard commit syncIndexes
+// Before a record's first change beforeChange refuses a stale index (as beforeAppend does before an
+// append) and has the old entries noted; after a pack or zap afterRestructure has every tag rebuilt. At hard commit syncIndexes
 // syncs the index files written.
 //
 // Outside a write: the witnesses read at the opening (witnessLeftByTheDead,
