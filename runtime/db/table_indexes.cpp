@@ -219,8 +219,8 @@ void TableIndexes::readyForIndexWrites() noexcept {
 void TableIndexes::dropStandingWitness() noexcept {
   CdxBag* bag = structuralBag();
   if (!bag || bag->readOnly() || table_.readOnly() || !bag->standingWitness().on) return;
-  // A flag found at the opening that the write witness could not take over stands here alone
-  // until a rebuild.
+  // While the indexes are flagged it may be all of the flag on the disk (the opening could not set
+  // the write witness in its place): it stays until a rebuild.
   if (stale_) return;
   // What this opening wrote and did not sync (hard commit off) stays flagged for a power cut.
   if (table_.writtenSinceSync()) return;
