@@ -118,6 +118,7 @@ std::string operationText(const std::string& op) {
       {"expression", "wyrax`enie"},      {"backup", "kopia zapasowa"},
       {"lock", "blokada"},               {"array access", "odczyt elementu tablicy"},
       {"array assign", "zapis elementu tablicy"},
+      {"reindex", "odbudowa indekso`w"},
   };
   for (const Word& w : kWords)
     if (op == w.op) return w.text;

@@ -68,7 +68,7 @@ void TableIndexes::clear(bool keepStructural) {
   }
   bags_ = std::move(kept);
   structural_ = std::move(keptFlags);
-  if (bags_.empty()) stale_ = false;
+  if (bags_.empty()) stale_ = staleWitnessed_ = false;
 }
 
 void TableIndexes::close() {
@@ -100,12 +100,41 @@ bool TableIndexes::refreshBags() {
 
 // --- the stale flag ---
 
-void TableIndexes::checkStale() const {
-  if (stale_)
-    throw Error(ErrorKind::Corrupt,
-                "Corruption detected: the index does not match its table (an earlier write was interrupted); "
-                "rebuild it with DBREINDEX",
-                "index", staleBag_);
+void TableIndexes::flagStale(const std::string& bagPath) {
+  stale_ = true;
+  staleBag_ = bagPath;
+  // Seen or set under the index lock just now. Visible to every process, it flags their openings
+  // too, and a REINDEX of any of them takes it off.
+  const CdxBag* structural = structuralBag();
+  staleWitnessed_ = structural && structural->writeWitnessed();
+}
+
+void TableIndexes::checkStale() {
+  if (!stale_) return;
+  if (table_.shared() && staleWitnessed_ && !flagStillWitnessed()) {
+    // Another process rebuilt the index: it holds every record's keys now.
+    stale_ = staleWitnessed_ = false;
+    return;
+  }
+  throw Error(ErrorKind::Corrupt,
+              "Corruption detected: the index does not match its table (an earlier write was interrupted); "
+              "rebuild it with DBREINDEX",
+              "index", staleBag_);
+}
+
+// Under the locks this process holds already, or under the structural index's read lock, waited
+// for as writers wait: a writer of ours sets the witness under its write lock, and a REINDEX takes
+// it off under it.
+bool TableIndexes::flagStillWitnessed() {
+  CdxBag* bag = structuralBag();
+  if (!bag) return true;
+  if (indexWriteDepth_ > 0 || indexReadDepth_ > 0) return bag->writeWitnessed();
+  IndexFileHold hold(bag->pager().file(), false, true);
+  return !hold.held() || bag->writeWitnessed();
+}
+
+void TableIndexes::beforeAppend() {
+  if (keys_.anyTags()) checkStale();
 }
 
 void TableIndexes::flagIfMarkKept() {
@@ -190,6 +219,9 @@ void TableIndexes::readyForIndexWrites() noexcept {
 void TableIndexes::dropStandingWitness() noexcept {
   CdxBag* bag = structuralBag();
   if (!bag || bag->readOnly() || table_.readOnly() || !bag->standingWitness().on) return;
+  // While the indexes are flagged it may be all of the flag on the disk (the opening could not set
+  // the write witness in its place): it stays until a rebuild.
+  if (stale_) return;
   // What this opening wrote and did not sync (hard commit off) stays flagged for a power cut.
   if (table_.writtenSinceSync()) return;
   for (auto& b : bags_)
@@ -220,16 +252,18 @@ TableIndexes::Rebuild TableIndexes::beginRebuild() {
   // go. With a structural index the flag may be byte 14 alone (another engine's header written
   // back) while the witness is off: writers of ours are then let through between the bags' locks,
   // and one that dies meanwhile leaves the witness on, which must stay. So whether the witness
-  // stood at the start is noted, under the index's lock (a lock held elsewhere: a live writer's,
-  // counted as off). While it stands every writer of ours refuses, so no write slips in.
+  // stood at the start is noted: in shared use under the rebuild's own write lock of the
+  // structural index (noteWitness), where no writer of ours is inside a write. While it stands
+  // every writer of ours refuses, so no write slips in.
   CdxBag* structural = structuralBag();
-  const bool witnessed = structural && witnessLeftByTheDead(*structural);
   // A write of this process that failed half-way left the witness on and noted it nowhere else.
-  const bool flagged = stale_ || table_.interruptedWrite() || witnessed;
+  Rebuild rebuild{structural, false, stale_ || table_.interruptedWrite()};
   if (!table_.shared()) {
+    rebuild.witnessed = structural && structural->writeWitnessed();
+    rebuild.flagged = rebuild.flagged || rebuild.witnessed;
     // A flagged table stays flagged until the rebuild is whole, whatever fails before: commit and
     // close leave its mark.
-    if (flagged) table_.keepMarkOfAFailedWrite();
+    if (rebuild.flagged) table_.keepMarkOfAFailedWrite();
     // The new index is synced: until it is in place the old one must be flagged, whatever of the
     // records reached the disk. So the table is marked as a write in progress, durably, and the
     // witness that tells the mark ours is on the disk before it. (Shared use syncs nothing, as an
@@ -237,13 +271,27 @@ TableIndexes::Rebuild TableIndexes::beginRebuild() {
     setStructuralWitness(true, true);
     table_.markDurably();
   }
-  return {structural, witnessed, flagged};
+  return rebuild;
+}
+
+void TableIndexes::noteWitness(Rebuild& rebuild, CdxBag& bag) {
+  if (!table_.shared() || &bag != rebuild.structural) return;
+  rebuild.witnessed = bag.writeWitnessed();
+  rebuild.flagged = rebuild.flagged || rebuild.witnessed;
 }
 
 void TableIndexes::endRebuild(const Rebuild& rebuild) {
   if (!rebuild.flagged) return;
-  stale_ = !table_.clearInterruptedWrite(rebuild.witnessed);
-  if (stale_) staleBag_ = rebuild.structural->path();
+  if (table_.clearInterruptedWrite(rebuild.witnessed)) {
+    stale_ = staleWitnessed_ = false;
+    return;
+  }
+  flagStale(rebuild.structural->path());
+  throw Error(ErrorKind::Corrupt,
+              "Corruption detected: a write of another process was interrupted during the rebuild; the index "
+              "stays flagged, rebuild it again with DBREINDEX",
+              "reindex", rebuild.structural->path())
+      .because(ErrorCause::InterruptedWrite);
 }
 
 // --- the locks ---
@@ -280,11 +328,11 @@ void TableIndexes::unlockIndexes(DbfTable&) noexcept {
   else unlockBags();
 }
 
-TableIndexes::BagChange::BagChange(TableIndexes& indexes, CdxBag& bag)
+TableIndexes::BagChange::BagChange(TableIndexes& indexes, CdxBag& bag, const char* operation)
     : bag_(indexes.table_.shared() ? &bag : nullptr) {
   if (!bag_) return;
   if (!bag_->lockFile(true))
-    throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", "ORDCREATE",
+    throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", operation,
                 bag.path(), 0, true);
   bag_->refresh();
 }

@@ -18,9 +18,9 @@
 //   8. keys           -- afterWrite: the bags refreshed, the old entries out and the new ones in
 //                        (TagKeys), each bag published.
 //   9. unmark         -- writeInProgress(off): the witness goes off.
-// Before a record's first change beforeChange refuses a stale index and has the old entries
-// noted; after a pack or zap afterRestructure has every tag rebuilt. At hard commit syncIndexes
-// syncs the index files written.
+// Before a record's first change beforeChange refuses a stale index (as beforeAppend does before an
+// append) and has the old entries noted; after a pack or zap afterRestructure has every tag
+// rebuilt. At hard commit syncIndexes syncs the index files written.
 //
 // Outside a write: the witnesses read at the opening (witnessLeftByTheDead,
 // writesLostWithTheirMachine), set on a new structural index (create), ahead of a run of writes
@@ -86,12 +86,14 @@ class TableIndexes final : public RecordListener {
 
   // --- the stale flag: the indexes refused until they are rebuilt ---
   bool stale() const { return stale_; }
-  void flagStale(const std::string& bagPath) {
-    stale_ = true;
-    staleBag_ = bagPath;
-  }
-  // rt::Error(Corrupt) naming the stale bag.
-  void checkStale() const;
+  void flagStale(const std::string& bagPath);
+  // rt::Error(Corrupt) naming the stale bag. In shared use a flag that stands on the disk as the
+  // structural index's witness is read there again first, under the index lock: once another
+  // process's REINDEX took it off, this opening's flag goes too.
+  void checkStale();
+  // Before an append, as beforeChange before a change: refused while the indexes are flagged,
+  // before anything of it is written.
+  void beforeAppend();
   // A PACK or ZAP that failed once the new table was in place: the indexes flagged.
   void flagIfMarkKept();
   // At opening, a table whose last records were lost: the structural index (if open) flagged,
@@ -120,7 +122,11 @@ class TableIndexes final : public RecordListener {
   // Before the rebuild: what flags the indexes noted; in exclusive use the table marked, durably,
   // behind the witness.
   Rebuild beginRebuild();
-  // After it: the flags taken off (the indexes stale again when they cannot be).
+  // Shared use, with the rebuild's write lock of `bag` held (BagChange): the structural index's
+  // witness noted, now that no writer of ours is inside a write.
+  void noteWitness(Rebuild& rebuild, CdxBag& bag);
+  // After it: the flags taken off. When they cannot be (a writer of ours died during the rebuild),
+  // the indexes are stale again and rt::Error(Corrupt, InterruptedWrite) says so.
   void endRebuild(const Rebuild& rebuild);
 
   class IndexRead;
@@ -147,6 +153,9 @@ class TableIndexes final : public RecordListener {
   void setStructuralWitness(bool on, bool durable = false);
   // At close: the standing witness taken off by the last opening, once what it wrote is synced.
   void dropStandingWitness() noexcept;
+  // Shared use, a flag that stood on the disk as the witness: whether it stands there still, read
+  // under the index lock (true when that lock is not granted).
+  bool flagStillWitnessed();
   // Shared use: the bags' file locks, for writing (around a write's index changes) or for
   // reading (around one operation's index reads; see IndexRead).
   bool lockBags(bool forWriting);
@@ -159,6 +168,8 @@ class TableIndexes final : public RecordListener {
   int indexWriteDepth_ = 0;  // lockIndexes calls not yet given back
   int indexReadDepth_ = 0;   // IndexRead scopes open
   bool stale_ = false;
+  // The flag stands on the disk as the structural index's witness, which only a rebuild takes off.
+  bool staleWitnessed_ = false;
   std::string staleBag_;
 };
 
@@ -187,11 +198,11 @@ class TableIndexes final : public RecordListener {
 // On a network file system this machine's page cache does not see another workstation's writes,
 // so every read goes through the locks there.
 // Shared use: a tag added or removed outside a record write changes the bag under its file lock,
-// after dropping what another process changed, as the keys of a write do. rt::Error Lock when the
-// lock is not granted.
+// after dropping what another process changed, as the keys of a write do. rt::Error Lock naming
+// `operation` when the lock is not granted.
 class TableIndexes::BagChange {
  public:
-  BagChange(TableIndexes& indexes, CdxBag& bag);
+  BagChange(TableIndexes& indexes, CdxBag& bag, const char* operation = "ORDCREATE");
   ~BagChange();
   BagChange(const BagChange&) = delete;
   BagChange& operator=(const BagChange&) = delete;

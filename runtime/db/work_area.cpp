@@ -441,6 +441,9 @@ uint64_t WorkArea::eval(const Value& block, const Value& forCond, const Value& w
 bool WorkArea::append(bool releaseLocks) { return append({}, releaseLocks); }
 
 bool WorkArea::append(const std::vector<std::pair<size_t, Value>>& values, bool releaseLocks) {
+  // A read-only table refuses it as it is; any other with its indexes flagged refuses it here,
+  // before anything is written.
+  if (!table_->readOnly()) indexes_.beforeAppend();
   if (releaseLocks && table_->shared()) table_->unlockAll();
   // An opening that could not mend a table short of records (its locks held elsewhere) tries again:
   // the table refuses appends until it is mended.

@@ -218,6 +218,9 @@ class WorkArea final : private TagKeys {
   bool entriesChange() override;
   void moveEntries(uint32_t recno, bool appended) override;
   void rebuildAll() override;
+  // Every bag's tags built again from the records, each bag under its write lock (BagChange); for
+  // a REINDEX (`rebuild`) the structural bag first, its witness noted under that lock.
+  void rebuildBags(TableIndexes::Rebuild* rebuild);
   // Before an index read: the bags refreshed, and the order list following their tag lists.
   void freshBags() override;
   // A condition block evaluated with this area selected: only a logical .T. holds.

@@ -595,9 +595,18 @@ bool WorkArea::destroyTag(std::string_view tagName) {
 // one and renamed over it; in shared use, where other processes keep the file open, the free list
 // is taken out of the file empty, the new trees are built in its pages and past the end, and then
 // each tag header, kept where it was, takes its new root (CdxBag::reindex).
-void WorkArea::rebuildAll() {
-  for (auto& b : indexes_.bags()) {
-    TableIndexes::BagChange change(indexes_, *b);
+void WorkArea::rebuildAll() { rebuildBags(nullptr); }
+
+// The structural index first: a REINDEX notes its witness under that bag's lock before any tag is
+// rebuilt.
+void WorkArea::rebuildBags(TableIndexes::Rebuild* rebuild) {
+  std::vector<CdxBag*> order;
+  for (auto& b : indexes_.bags()) order.push_back(b.get());
+  if (rebuild && rebuild->structural)
+    std::stable_partition(order.begin(), order.end(), [&](CdxBag* b) { return b == rebuild->structural; });
+  for (CdxBag* b : order) {
+    TableIndexes::BagChange change(indexes_, *b, "reindex");
+    if (rebuild) indexes_.noteWitness(*rebuild, *b);
     b->reindex([&](const TagInfo& info, KeyBatch& batch) {
       OpenTag probe;
       probe.bag = b.get();
@@ -623,8 +632,8 @@ void WorkArea::mendMissingRecords() {
 void WorkArea::reindex() {
   table_->flush();
   table_->flushData();
-  const TableIndexes::Rebuild rebuild = indexes_.beginRebuild();
-  rebuildAll();
+  TableIndexes::Rebuild rebuild = indexes_.beginRebuild();
+  rebuildBags(&rebuild);
   if (afterRebuild_) afterRebuild_();
   indexes_.endRebuild(rebuild);
   goTop();

@@ -148,6 +148,17 @@ TEST_F(ErrorWindow, MissingReadOnlyRefusedAndDamagedIndexSayWhyInPolish) {
        },
        {"Bl`a`d zapisu (zapis)", "Plik: " + table,
         "Przyczyna: brak uprawnien` do pliku (kod " + std::to_string(EACCES) + ")"}},
+      {"rebuild while another workstation holds the index",
+       [&] {
+         rt::db::UseOptions shared;
+         shared.shared = true;
+         rt::db::WorkArea& area = rt::db::workAreas().use(table, shared);
+         rt::db::File::setFault([](const rt::db::File::Point& p) {
+           return p.call == rt::db::File::Call::Lock && p.lock == rt::db::File::LockKind::Index ? EAGAIN : 0;
+         });
+         area.reindex();
+       },
+       {"Plik lub rekord ux`ywany na innym stanowisku (odbudowa indekso`w)", "Plik: " + cdx}},
       {"damaged index",
        [&] {
          {
@@ -162,6 +173,7 @@ TEST_F(ErrorWindow, MissingReadOnlyRefusedAndDamagedIndexSayWhyInPolish) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(linesOf(c.failing), c.lines) << c.what;
+    rt::db::File::setFault({});
     rt::db::File::setWriteFault(nullptr);
     rt::db::workAreas().closeAll();
   }

@@ -128,7 +128,8 @@ TEST_F(StaleIndexReindexTest, AnAppendByAnotherEngineAsTheFlagComesOffKeepsItsCo
 
 // The flag the rebuild starts from is byte 14 alone (another engine's header written back over a
 // finished write): writers of ours go on meanwhile, and one killed between its record and its keys
-// after the rebuild, before the flag comes off, leaves the index flagged.
+// after the rebuild, before the flag comes off, leaves the index flagged, and the REINDEX fails
+// saying so.
 TEST_F(StaleIndexReindexTest, AWriterKilledDuringARebuildFromAMarkAloneLeavesTheIndexFlagged) {
   workAreas().use(table_, sharedUse()).reindex();
   workAreas().closeAll();
@@ -149,7 +150,13 @@ TEST_F(StaleIndexReindexTest, AWriterKilledDuringARebuildFromAMarkAloneLeavesThe
     writer.send("go");
     killed = writer.wait();
   });
-  w.reindex();
+  try {
+    w.reindex();
+    ADD_FAILURE() << "a REINDEX that left the flag returned";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+    EXPECT_EQ(e.cause(), ErrorCause::InterruptedWrite);
+  }
   w.afterRebuild({});
   EXPECT_EQ(killed, 0);
   EXPECT_TRUE(w.indexesStale());
