@@ -382,6 +382,9 @@ TEST_F(ReadModalTest, AMessageOnTheStatusLineStandsAloneUntilTheNextKey) {
   const std::string keysLine = "F2-Dopisz F3-Popraw F4-Usuni\xA9" "cie F5-Kopia F7-Od\x88\xA5" "cz";
   screen().put(24, 0, keysLine, screen().colors().standard());
   setReaderMessagePlace(24, 0);
+  struct PlaceBack {
+    ~PlaceBack() { setReaderMessagePlace(kScoreRow, kScoreCol); }
+  } placeBack;
   vars().declarePrivate("n", Value::number(0, 0));
   GetPtr g = Get::onMemvar(3, 0, "n", "999");
   std::string lineAtRefusal, lineAfterNextKey;
@@ -396,7 +399,6 @@ TEST_F(ReadModalTest, AMessageOnTheStatusLineStandsAloneUntilTheNextKey) {
   screen_.keys({K_HOME});
   screen_.type("012");
   readModal(gets);
-  setReaderMessagePlace(kScoreRow, kScoreCol);
   std::string message = "Zakres: 0 - 360";
   EXPECT_EQ(lineAtRefusal, message + std::string(80 - message.size(), ' '));
   EXPECT_EQ(lineAfterNextKey.substr(0, keysLine.size()), keysLine);
