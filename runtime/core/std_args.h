@@ -39,6 +39,12 @@ inline int64_t truncToInt(double v) {
 
 inline int64_t needInt(const Args& a, size_t i, std::string_view fn) { return truncToInt(needNum(a, i, fn)); }
 
+// A number argument truncated; anything else (NIL, a text, ...) gives the default, as the
+// functions do that take a wrong type for a missing argument.
+inline int64_t intArgOr(const Args& a, size_t i, int64_t dflt) {
+  return a[i].isNum() ? truncToInt(a[i].num()) : dflt;
+}
+
 // NIL (or a missing argument) gives the default; any other non-number is an argument error.
 inline int64_t optInt(const Args& a, size_t i, int64_t dflt, std::string_view fn) {
   if (a[i].isNil()) return dflt;

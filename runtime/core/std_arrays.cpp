@@ -1,6 +1,8 @@
 // Array functions: ARRAY, AADD, ASIZE, ADEL, AINS, AFILL, ACOPY, ACLONE, ATAIL, ASCAN, ASORT, AEVAL.
 //
 // Positions outside 1..LEN are ignored by the functions that shift or fill, as the runtime does.
+// ADEL, AINS, ACOPY, ASORT and ATAIL given no array return NIL, and take a position or count that
+// is no number for a missing one.
 // ASORT merges rather than calling std::sort, so a block that is no strict order (`x <= y`) can
 // give an odd order but never breaks the array.
 #include "runtime/core/std_arrays.h"
@@ -77,6 +79,33 @@ void checkDimensions(const Args& a) {
   }
 }
 
+// ARRAY() of no dimension, or of one that is no number, is NIL.
+bool dimensionsGiven(const Args& a) {
+  if (a.count() == 0) return false;
+  for (size_t dim = 0; dim < a.count(); ++dim)
+    if (!a[dim].isNum()) return false;
+  return true;
+}
+
+// The 0-based position ADEL and AINS shift at: 0 (or no number) is the first.
+int64_t shiftPosition(const Args& a) {
+  int64_t i = intArgOr(a, 1, 0);
+  return i == 0 ? 0 : i - 1;
+}
+
+// ASORT's [from, to): a start below 1 (or no number) is 1, a count below 1 (or no number) the rest;
+// a negative start sorts nothing.
+std::pair<size_t, size_t> sortRange(const Array& arr, const Args& a) {
+  const int64_t n = int64_t(arr.size());
+  int64_t start = intArgOr(a, 1, 1);
+  if (start < 0) return {arr.size(), arr.size()};
+  start = std::max<int64_t>(start, 1);
+  if (start > n) return {arr.size(), arr.size()};
+  int64_t count = intArgOr(a, 2, 0);
+  if (count < 1 || count > n - start + 1) count = n - start + 1;
+  return {size_t(start - 1), size_t(start - 1 + count)};
+}
+
 Value makeArray(const Args& a, size_t dim) {
   if (dim == 0) checkDimensions(a);
   const int64_t n = needInt(a, dim, "ARRAY");
@@ -110,7 +139,7 @@ Value cloneArray(const Value& array) {
 namespace detail {
 
 void registerArrayFunctions(Functions& f) {
-  f.add("ARRAY", [](Args& a) { return makeArray(a, 0); });
+  f.add("ARRAY", [](Args& a) { return dimensionsGiven(a) ? makeArray(a, 0) : Value(); });
   f.add("AADD", [](Args& a) {
     needArray(a, 0, "AADD").push_back(a[1]);
     return a[1];
@@ -123,20 +152,22 @@ void registerArrayFunctions(Functions& f) {
     return a[0];
   });
   f.add("ADEL", [](Args& a) {
-    Array& arr = needArray(a, 0, "ADEL");
-    int64_t i = needInt(a, 1, "ADEL");
-    if (i >= 1 && i <= int64_t(arr.size())) {
-      arr.erase(arr.begin() + ptrdiff_t(i - 1));
+    if (!a[0].isArray()) return Value();
+    Array& arr = a[0].arr();
+    int64_t i = shiftPosition(a);
+    if (i >= 0 && i < int64_t(arr.size())) {
+      arr.erase(arr.begin() + ptrdiff_t(i));
       arr.emplace_back();
     }
     return a[0];
   });
   f.add("AINS", [](Args& a) {
-    Array& arr = needArray(a, 0, "AINS");
-    int64_t i = needInt(a, 1, "AINS");
-    if (i >= 1 && i <= int64_t(arr.size())) {
+    if (!a[0].isArray()) return Value();
+    Array& arr = a[0].arr();
+    int64_t i = shiftPosition(a);
+    if (i >= 0 && i < int64_t(arr.size())) {
       arr.pop_back();
-      arr.insert(arr.begin() + ptrdiff_t(i - 1), Value());
+      arr.insert(arr.begin() + ptrdiff_t(i), Value());
     }
     return a[0];
   });
@@ -147,18 +178,28 @@ void registerArrayFunctions(Functions& f) {
     return a[0];
   });
   f.add("ACOPY", [](Args& a) {
-    Array& src = needArray(a, 0, "ACOPY");
-    Array& dst = needArray(a, 1, "ACOPY");
-    auto [from, to] = range(src, a, 2, "ACOPY");
-    int64_t target = optInt(a, 4, 1, "ACOPY");
-    if (target < 1) target = 1;
-    for (size_t i = from, j = size_t(target - 1); i < to && j < dst.size(); ++i, ++j) dst[j] = src[i];
+    if (!a[0].isArray() || !a[1].isArray()) return Value();
+    Array& src = a[0].arr();
+    Array& dst = a[1].arr();
+    const int64_t srcLen = int64_t(src.size()), dstLen = int64_t(dst.size());
+    // A start or target below 1 (or no number) is 1; a count that is negative, no number or
+    // beyond the source is the rest of it. A target past the end copies into the last element.
+    int64_t start = std::max<int64_t>(intArgOr(a, 2, 1), 1);
+    int64_t target = std::max<int64_t>(intArgOr(a, 4, 1), 1);
+    if (start > srcLen || dstLen == 0) return a[1];
+    int64_t count = intArgOr(a, 3, -1);
+    if (count < 0 || count > srcLen - start + 1) count = srcLen - start + 1;
+    target = std::min(target, dstLen);
+    count = std::min(count, dstLen - target + 1);
+    // Element by element from the first: a copy within one array to a later place repeats the
+    // elements it already copied, as the runtime's does.
+    for (int64_t k = 0; k < count; ++k) dst[size_t(target - 1 + k)] = src[size_t(start - 1 + k)];
     return a[1];
   });
   f.add("ACLONE", [](Args& a) { return a[0].isArray() ? cloneArray(a[0]) : Value(); });
   f.add("ATAIL", [](Args& a) {
-    Array& arr = needArray(a, 0, "ATAIL");
-    return arr.empty() ? Value() : arr.back();
+    if (!a[0].isArray() || a[0].arr().empty()) return Value();
+    return a[0].arr().back();
   });
   f.add("ASCAN", [](Args& a) {
     if (!a[0].isArray()) return integer(0);
@@ -172,8 +213,9 @@ void registerArrayFunctions(Functions& f) {
     return integer(0);
   });
   f.add("ASORT", [](Args& a) {
-    Array& arr = needArray(a, 0, "ASORT");
-    auto [from, to] = range(arr, a, 1, "ASORT");
+    if (!a[0].isArray()) return Value();
+    Array& arr = a[0].arr();
+    auto [from, to] = sortRange(arr, a);
     std::vector<Value> part(arr.begin() + ptrdiff_t(from), arr.begin() + ptrdiff_t(to));
     if (a[3].isBlock()) {
       Value block = a[3];

@@ -94,8 +94,9 @@ std::string strOf(const Value& n, int width, int decimals) {
 }
 
 Value valOf(std::string_view text) {
+  // Leading blanks, tabs and line breaks (a number read from a line of a file) are skipped.
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   std::string digits;  // digits and at most one point, read as a whole so no digit drifts
@@ -188,11 +189,13 @@ void registerConvertFunctions(Functions& f) {
     std::string picture = a[1].isChar() ? a[1].str() : std::string();
     return Value::text(transform(a[0], picture));
   });
-  f.add("BIN2L", [](Args& a) { return integer(bin2l(needStr(a, 0, "BIN2L"))); });
-  f.add("BIN2I", [](Args& a) { return integer(bin2i(needStr(a, 0, "BIN2I"))); });
-  f.add("BIN2W", [](Args& a) { return integer(bin2w(needStr(a, 0, "BIN2W"))); });
-  f.add("L2BIN", [](Args& a) { return Value::text(l2bin(int32_t(int64_t(needInt(a, 0, "L2BIN"))))); });
-  f.add("I2BIN", [](Args& a) { return Value::text(i2bin(int16_t(needInt(a, 0, "I2BIN")))); });
+  // Packing and unpacking take a value of the wrong type for 0 and an empty text.
+  auto bytes = [](const Args& a) { return a[0].isChar() ? std::string_view(a[0].str()) : std::string_view(); };
+  f.add("BIN2L", [bytes](Args& a) { return integer(bin2l(bytes(a))); });
+  f.add("BIN2I", [bytes](Args& a) { return integer(bin2i(bytes(a))); });
+  f.add("BIN2W", [bytes](Args& a) { return integer(bin2w(bytes(a))); });
+  f.add("L2BIN", [](Args& a) { return Value::text(l2bin(int32_t(intArgOr(a, 0, 0)))); });
+  f.add("I2BIN", [](Args& a) { return Value::text(i2bin(int16_t(intArgOr(a, 0, 0)))); });
 }
 
 }  // namespace detail

@@ -35,6 +35,9 @@ std::set<int>& openHandles() {
   return handles;
 }
 
+// FERROR() after a seek to a place before the start of the file.
+constexpr int kSeekError = 25;
+
 bool knownHandle(int64_t h) {
   if (openHandles().count(int(h))) return true;
   setError(6);
@@ -252,8 +255,14 @@ void registerFileFunctions(Functions& f) {
     const std::string& name = needStr(a, 0, "FCREATE");
     return integer(openMapped(name, O_RDWR | O_CREAT | O_TRUNC, PathUse::Create));
   });
+  // The handle functions given a handle, count or offset that is no number do nothing: 0, an
+  // empty text or false, with FERROR() 0.
   f.add("FCLOSE", [](Args& a) {
-    int64_t h = needInt(a, 0, "FCLOSE");
+    if (!a[0].isNum()) {
+      setError(0);
+      return Value::logical(false);
+    }
+    int64_t h = truncToInt(a[0].num());
     if (!knownHandle(h)) return Value::logical(false);
     openHandles().erase(int(h));
     if (::close(int(h)) != 0) {
@@ -264,8 +273,14 @@ void registerFileFunctions(Functions& f) {
     return Value::logical(true);
   });
   f.add("FREAD", [](Args& a) {
-    int64_t h = needInt(a, 0, "FREAD");
-    int64_t n = std::min(needInt(a, 2, "FREAD"), kMaxTextLength);
+    // The buffer is a text passed by reference, and the count at most one more than its length.
+    if (!a[0].isNum() || !a[1].isChar() || !a.byRef(1) || !a[2].isNum() ||
+        truncToInt(a[2].num()) > int64_t(a[1].str().size()) + 1) {
+      setError(0);
+      return integer(0);
+    }
+    int64_t h = truncToInt(a[0].num());
+    int64_t n = std::min(truncToInt(a[2].num()), kMaxTextLength);
     if (!knownHandle(h) || n <= 0) return integer(0);
     std::string buf(size_t(n), '\0');
     ssize_t r = readFully(int(h), buf.data(), buf.size());
@@ -274,16 +289,21 @@ void registerFileFunctions(Functions& f) {
       return integer(0);
     }
     setError(0);
-    // The bytes read replace the start of the caller's buffer; the rest of it is kept.
-    std::string target = a[1].isChar() ? a[1].str() : std::string();
-    if (target.size() < size_t(r)) target.resize(size_t(r));
-    target.replace(0, size_t(r), buf, 0, size_t(r));
+    // The bytes read replace the start of the caller's buffer; the rest of it is kept, and it
+    // keeps its length.
+    std::string target = a[1].str();
+    size_t kept = std::min(target.size(), size_t(r));
+    target.replace(0, kept, buf, 0, kept);
     a.assign(1, Value::text(std::move(target)));
     return integer(r);
   });
   f.add("FREADSTR", [](Args& a) {
-    int64_t h = needInt(a, 0, "FREADSTR");
-    int64_t n = std::min(needInt(a, 1, "FREADSTR"), kMaxTextLength);
+    if (!a[0].isNum() || !a[1].isNum()) {
+      setError(0);
+      return Value::text("");
+    }
+    int64_t h = truncToInt(a[0].num());
+    int64_t n = std::min(truncToInt(a[1].num()), kMaxTextLength);
     if (!knownHandle(h) || n <= 0) return Value::text("");
     std::string buf(size_t(n), '\0');
     ssize_t r = readFully(int(h), buf.data(), buf.size());
@@ -298,9 +318,13 @@ void registerFileFunctions(Functions& f) {
     return Value::text(std::move(buf));
   });
   f.add("FWRITE", [](Args& a) {
-    int64_t h = needInt(a, 0, "FWRITE");
-    const std::string& s = needStr(a, 1, "FWRITE");
-    size_t n = a[2].isNil() ? s.size() : size_t(std::clamp<int64_t>(needInt(a, 2, "FWRITE"), 0, int64_t(s.size())));
+    if (!a[0].isNum() || !a[1].isChar()) {
+      setError(0);
+      return integer(0);
+    }
+    int64_t h = truncToInt(a[0].num());
+    const std::string& s = a[1].str();
+    size_t n = !a[2].isNum() ? s.size() : size_t(std::clamp<int64_t>(truncToInt(a[2].num()), 0, int64_t(s.size())));
     if (!knownHandle(h)) return integer(0);
     size_t written = 0;
     if (writeFully(int(h), s.data(), n, &written)) setError(0);
@@ -308,14 +332,20 @@ void registerFileFunctions(Functions& f) {
     return integer(int64_t(written));
   });
   f.add("FSEEK", [](Args& a) {
-    int64_t h = needInt(a, 0, "FSEEK");
-    int64_t offset = needInt(a, 1, "FSEEK");
-    int64_t origin = optInt(a, 2, 0, "FSEEK");
+    if (!a[0].isNum() || !a[1].isNum()) {
+      setError(0);
+      return integer(0);
+    }
+    int64_t h = truncToInt(a[0].num());
+    int64_t offset = truncToInt(a[1].num());
+    int64_t origin = intArgOr(a, 2, 0);
     if (!knownHandle(h)) return integer(0);
     int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
     off_t pos = ::lseek(int(h), off_t(offset), whence);
     if (pos < 0) {
-      setErrno();
+      // A place before the start is the seek error; the position stays where it was.
+      if (errno == EINVAL) setError(kSeekError);
+      else setErrno();
       pos = ::lseek(int(h), 0, SEEK_CUR);
       return integer(pos < 0 ? 0 : int64_t(pos));
     }
@@ -373,12 +403,15 @@ void registerFileFunctions(Functions& f) {
     return Value::number(double(vs.f_bavail) * double(vs.f_frsize), 0);
   });
   f.add("MEMOREAD", [](Args& a) {
-    auto data = readWholeFile(needStr(a, 0, "MEMOREAD"));
+    if (!a[0].isChar()) return Value::text("");
+    auto data = readWholeFile(a[0].str());
     return Value::text(data ? std::move(*data) : std::string());
   });
+  // The text is written with the end-of-file byte after it, which MEMOREAD drops: a text that
+  // ends in CHR(26) itself reads back as written.
   f.add("MEMOWRIT", [](Args& a) {
-    const std::string& name = needStr(a, 0, "MEMOWRIT");
-    return Value::logical(writeWholeFile(name, needStr(a, 1, "MEMOWRIT")));
+    if (!a[0].isChar() || !a[1].isChar()) return Value::logical(false);
+    return Value::logical(writeWholeFile(a[0].str(), a[1].str() + '\x1A'));
   });
 }
 

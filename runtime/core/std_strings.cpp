@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "runtime/core/cp852.h"
 #include "runtime/core/std_args.h"
@@ -29,21 +30,24 @@ std::pair<size_t, size_t> substrRange(size_t len, int64_t start, int64_t count, 
 }
 
 // The text PADx pads: strings as they are, numbers as STR() gives them without the leading
-// blanks, dates as DTOC.
-std::string padSource(const Value& v, std::string_view fn) {
+// blanks, dates as DTOC; nothing for any other value.
+std::optional<std::string> padSource(const Value& v) {
   switch (v.type()) {
     case Type::Char: return v.str();
     case Type::Num: return ltrim(strOf(v));
     case Type::Date: return dtoc(v.date());
-    default: argumentError(fn);
+    default: return std::nullopt;
   }
 }
 
+// A value PADx cannot pad, or a width that is no positive number, gives an empty text; an empty
+// fill text fills with CHR(0).
 Value pad(const Args& a, const char* fn, int where /* 0 right, 1 left, 2 centre */) {
-  std::string s = padSource(a[0], fn);
-  int64_t n = needInt(a, 1, fn);
-  char fill = a[2].isChar() && !a[2].str().empty() ? a[2].str()[0] : ' ';
-  if (n <= 0) return Value::text("");
+  int64_t n = intArgOr(a, 1, 0);
+  std::optional<std::string> source = padSource(a[0]);
+  if (n <= 0 || !source) return Value::text("");
+  const std::string& s = *source;
+  char fill = a[2].isChar() ? (a[2].str().empty() ? '\0' : a[2].str()[0]) : ' ';
   checkLength(n, fn);
   size_t w = size_t(n);
   if (s.size() >= w) return Value::text(s.substr(0, w));
@@ -72,9 +76,10 @@ bool isEmptyValue(const Value& v) {
   return false;
 }
 
+// Replaces occurrences `first` on of `find`, `count` of them (all for a negative count).
 std::string strtran(const std::string& s, const std::string& find, const std::string& repl, int64_t first,
                     int64_t count) {
-  if (find.empty()) return s;
+  if (find.empty() || find.size() > s.size()) return s;
   std::string out;
   size_t pos = 0;
   int64_t occurrence = 0, replaced = 0;
@@ -192,8 +197,9 @@ void registerStringFunctions(Functions& f) {
     return Value::text(n <= 0 ? std::string() : s.substr(0, size_t(std::min<int64_t>(n, int64_t(s.size())))));
   });
   f.add("RIGHT", [](Args& a) {
-    const std::string& s = needStr(a, 0, "RIGHT");
-    int64_t n = needInt(a, 1, "RIGHT");
+    if (!a[0].isChar() || !a[1].isNum()) return Value::text("");
+    const std::string& s = a[0].str();
+    int64_t n = truncToInt(a[1].num());
     if (n <= 0) return Value::text("");
     size_t k = size_t(std::min<int64_t>(n, int64_t(s.size())));
     return Value::text(s.substr(s.size() - k));
@@ -210,16 +216,19 @@ void registerStringFunctions(Functions& f) {
     return integer(p == std::string::npos ? 0 : int64_t(p) + 1);
   });
   f.add("RAT", [](Args& a) {
-    const std::string& needle = needStr(a, 0, "RAT");
-    const std::string& hay = needStr(a, 1, "RAT");
+    if (!a[0].isChar() || !a[1].isChar()) return integer(0);
+    const std::string& needle = a[0].str();
+    const std::string& hay = a[1].str();
     size_t p = needle.empty() ? std::string::npos : hay.rfind(needle);
     return integer(p == std::string::npos ? 0 : int64_t(p) + 1);
   });
   f.add("STUFF", [](Args& a) {
-    std::string s = needStr(a, 0, "STUFF");
-    int64_t start = needInt(a, 1, "STUFF");
-    int64_t del = needInt(a, 2, "STUFF");
-    std::string ins = a[3].isNil() ? std::string() : needStr(a, 3, "STUFF");
+    // Both texts and both numbers, or an empty text.
+    if (!a[0].isChar() || !a[1].isNum() || !a[2].isNum() || !a[3].isChar()) return Value::text("");
+    std::string s = a[0].str();
+    int64_t start = truncToInt(a[1].num());
+    int64_t del = truncToInt(a[2].num());
+    const std::string& ins = a[3].str();
     int64_t n = int64_t(s.size());
     if (start == 0) start = 1;
     if (start < 0 || start > n) start = n + 1;
@@ -231,10 +240,13 @@ void registerStringFunctions(Functions& f) {
     const std::string& s = needStr(a, 0, "STRTRAN");
     const std::string& find = needStr(a, 1, "STRTRAN");
     std::string repl = a[2].isChar() ? a[2].str() : std::string();
-    int64_t first = optInt(a, 3, 1, "STRTRAN");
-    int64_t count = optInt(a, 4, -1, "STRTRAN");
-    if (!a[4].isNil() && count <= 0) return Value::text(s);
-    return Value::text(strtran(s, find, repl, std::max<int64_t>(first, 1), count));
+    // A start or count that is no number takes its default; a start or count of 0 gives an empty
+    // text, a negative start replaces nothing, a negative count replaces every occurrence.
+    int64_t first = intArgOr(a, 3, 1);
+    int64_t count = intArgOr(a, 4, -1);
+    if (first == 0 || count == 0) return Value::text("");
+    if (first < 0) return Value::text(s);
+    return Value::text(strtran(s, find, repl, first, count));
   });
   f.add("SPACE", [](Args& a) {
     int64_t n = needInt(a, 0, "SPACE");
@@ -300,12 +312,17 @@ void registerStringFunctions(Functions& f) {
     return Value::text(std::move(line));
   });
   f.add("MEMOTRAN", [](Args& a) {
-    const std::string& s = needStr(a, 0, "MEMOTRAN");
-    std::string hard = a[1].isChar() ? a[1].str() : ";";
-    std::string soft = a[2].isChar() ? a[2].str() : " ";
-    return Value::text(replaceBreaks(s, hard, soft));
+    if (!a[0].isChar()) return Value::text("");
+    // Each break becomes the first character of its replacement (CHR(0) for an empty one).
+    auto firstOf = [](const Value& v, char dflt) {
+      return std::string(1, v.isChar() ? (v.str().empty() ? '\0' : v.str()[0]) : dflt);
+    };
+    return Value::text(replaceBreaks(a[0].str(), firstOf(a[1], ';'), firstOf(a[2], ' ')));
   });
-  f.add("HARDCR", [](Args& a) { return Value::text(replaceBreaks(needStr(a, 0, "HARDCR"), "\r\n", "\r\n")); });
+  f.add("HARDCR", [](Args& a) {
+    if (!a[0].isChar()) return Value::text("");
+    return Value::text(replaceBreaks(a[0].str(), "\r\n", "\r\n"));
+  });
 }
 
 }  // namespace detail

@@ -689,7 +689,7 @@ bool DbfTable::lockRecord(uint32_t n) {
   // Such a lock would meet the open lock of every other opening, or release this one's own.
   if (reachesOpenLock(r))
     throw userError(ErrorKind::Lock, "Rekordu nr " + std::to_string(n) +
-                    " nie moz`na zablokowac`: tabela jest za duz`a dla schematu blokad", "lock", path());
+                    " nie mox`na zablokowac`: tabela jest za dux`a dla schematu blokad", "lock", path());
   if (!file_.lockRange(r.offset, r.length, true, File::LockKind::Record)) return false;
   locks_.push_back(n);
   return true;

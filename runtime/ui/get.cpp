@@ -57,6 +57,12 @@ void Get::setFocus() {
   clearPending = edit_->type() == 'N' || edit_->picture().functions.clearOnType;
 }
 
+void Get::retypeFromStart() {
+  if (!edit_) return;
+  edit_->home();
+  clearPending = edit_->type() == 'N' || edit_->type() == 'D' || edit_->picture().functions.clearOnType;
+}
+
 bool Get::assign(bool* stored) {
   if (stored) *stored = false;
   if (!edit_ || !edit_->changed()) return true;

@@ -74,6 +74,9 @@ class Get {
   void undo();
   // The first typed key clears the field (numbers and @K) until the cursor moves.
   bool clearPending = false;
+  // After the reader refused the value: the cursor at the field's first position, and the first
+  // typed key replaces a number or a date (or a @K text) as a whole.
+  void retypeFromStart();
 
   // Draws the field; focused in the enhanced colour with the buffer, else its current value.
   void display() const;

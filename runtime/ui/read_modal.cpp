@@ -21,21 +21,24 @@ using namespace rt::term;
 enum class Leave { None, Up, Down, Enter, Top, Bottom, Write, Escape };
 
 // A one-line message of the reader at its place (the top line unless a program names another),
-// taken away at the next key.
+// taken away at the next key. From its column to the line's end the message stands alone: what
+// the line showed there (a program's keys line on its status line) is hidden while it is up, so
+// no rest of it reads as part of the message, and comes back with the next key.
 class ScoreMessage {
  public:
   void show(const std::string& text) {
     clear();
     row_ = place().row;
-    col_ = std::min(place().col, kScreenCols - int(text.size()));
-    width_ = int(text.size());
-    saved_ = screen().save(row_, col_, row_, col_ + width_ - 1);
-    screen().put(row_, col_, text, screen().colors().standard());
+    col_ = std::max(0, std::min(place().col, kScreenCols - int(text.size())));
+    saved_ = screen().save(row_, col_, row_, kScreenCols - 1);
+    std::string line = text.substr(0, size_t(kScreenCols - col_));
+    line.resize(size_t(kScreenCols - col_), ' ');
+    screen().put(row_, col_, line, screen().colors().standard());
     shown_ = true;
   }
   void clear() {
     if (!shown_) return;
-    screen().restore(row_, col_, row_, col_ + width_ - 1, saved_);
+    screen().restore(row_, col_, row_, kScreenCols - 1, saved_);
     shown_ = false;
   }
   struct Place {
@@ -48,7 +51,7 @@ class ScoreMessage {
 
  private:
   bool shown_ = false;
-  int row_ = kScoreRow, col_ = kScoreCol, width_ = 0;
+  int row_ = kScoreRow, col_ = kScoreCol;
   std::string saved_;
 };
 
@@ -274,7 +277,8 @@ class Reader {
     return true;
   }
 
-  // Edits one field until the user leaves it with a valid value (or Esc).
+  // Edits one field until the user leaves it with a valid value (or Esc). A refused value is typed
+  // again from the field's first position.
   Leave edit(Get& get) {
     get.setFocus();
     while (true) {
@@ -310,13 +314,19 @@ class Reader {
         DispGuard disp;
         get.display();
       }
-      if (!store(get)) continue;
+      if (!store(get)) {
+        get.retypeFromStart();
+        continue;
+      }
       if (get.valid) {
         bool ok = get.valid();
         get.updateBuffer();
         showAll();
         if (state().kill) { get.killFocus(); get.display(); return Leave::Escape; }
-        if (!ok) continue;
+        if (!ok) {
+          get.retypeFromStart();
+          continue;
+        }
       }
       get.killFocus();
       showAll();

@@ -165,5 +165,15 @@ TEST_F(ScriptInterpreter, NamesRelativeToADirectoryMayNotClimbOutOfIt) {
   EXPECT_EQ(readFile(dst / "POZA.TXT"), "p");
 }
 
+// A script's variable that was never given a value (a block's parameter, a NIL it assigned) goes
+// through the runtime's functions as it does on the platform: an empty result, not a stopped run.
+TEST_F(ScriptInterpreter, AnUnsetVariableInAScriptDoesNotStopTheRun) {
+  EXPECT_TRUE(runScript({"[koniec]", "blok={|| u_brak := NIL }",
+                         "blok={|x| t_log += PADR(x, 3) + PADL(u_brak, 2) + RIGHT(u_brak, 2) + "
+                         "STRTRAN('AA', 'A', '1', u_brak) + STUFF(u_brak, 1, 1, 'x') }",
+                         "ok={|| t_log += '/ok'}"}));
+  EXPECT_EQ(logged(), "/ok11");
+}
+
 }  // namespace
 }  // namespace patchtest

@@ -112,8 +112,8 @@ TEST_F(Messages, TheStatusLineComesBackInOrder) {
   EXPECT_EQ(h.line(24), std::string(80, ' '));
 }
 
-// The form reader's own refusals are said on the status line until the next key, which gives the
-// line back: a date that does not exist, a value out of its range.
+// The form reader's own refusals are said on the status line, alone on it until the next key,
+// which gives the line back: a date that does not exist, a value out of its range.
 TEST_F(Messages, AValueTheFormReaderRefusesIsNamedOnTheStatusLine) {
   struct Case {
     const char* typed;
@@ -136,8 +136,7 @@ TEST_F(Messages, AValueTheFormReaderRefusesIsNamedOnTheStatusLine) {
     h.type(c.typed);
     // The reader waits for the next key with the refusal shown.
     EXPECT_THROW(rt::ui::readModal(gets), KeysExhausted);
-    EXPECT_EQ(h.line(24).substr(0, c.said.size()), c.said);
-    EXPECT_NE(h.line(24).find("Esc-Rezygnacja"), std::string::npos) << "the keys stay in view";
+    EXPECT_EQ(h.line(24), c.said + std::string(80 - c.said.size(), ' ')) << "no rest of the keys";
   }
 }
 

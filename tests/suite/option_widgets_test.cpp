@@ -45,8 +45,8 @@ class OptionWidgets : public ::testing::Test {
 };
 
 TEST_F(OptionWidgets, ReadParTakesAValueOnlyWhenItsCheckHolds) {
-  // 0 is refused (the user stays), 7 is accepted.
-  h.keys({'0', K_ENTER, K_BS, '7', K_ENTER});
+  // 0 is refused (the user stays, and the first key typed next replaces it), 7 is accepted.
+  h.keys({'0', K_ENTER, '7', K_ENTER});
   widget("READ_PAR", "wart", {rt::Value::text("99"), rt::Value::text("wart > 0")});
   EXPECT_EQ(var("wart").num(), 7);
   EXPECT_EQ(keyboard().lastKey(), K_ENTER);

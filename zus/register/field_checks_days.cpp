@@ -15,7 +15,7 @@ std::optional<std::string> daysAbovePeriod() {
   if (from == 0 || to < from) return std::nullopt;  // the end date's check refuses such a period
   const int length = to - from + 1;
   if (number("_l_dni") <= length) return std::nullopt;
-  return "Liczba dni nie moz`e przekraczac` dl`ugos`ci okresu od " + rt::dtoc(from) + " do " + rt::dtoc(to) +
+  return "Liczba dni nie mox`e przekraczac` dl`ugos`ci okresu od " + rt::dtoc(from) + " do " + rt::dtoc(to) +
          ": " + std::to_string(length) + (length == 1 ? " dzien`." : " dni.");
 }
 

@@ -153,6 +153,9 @@ double kindDefaultPercent(RuleContext& c, RuleEnv& env) {
     return isSlot(c, 27) || isSlot(c, 20) ? 100 : percent;
   }
   if (isSlot(c, 28)) return 100;
+  // The employer's sick pay for days in hospital is 70% whatever the age (Kodeks pracy
+  // art. 92 § 1 pkt 1); the 80% for the insured of 50 and more is the insurer's benefit only.
+  if (isSlot(c, 14)) return 70;
   if (is(c, KindFamily::CH_ZK)) return c.program.zusx_pr;
   if (isSlot(c, 7)) return f.data_prawa < kRehabilitationCutOver ? 75 : 90;
   if (is(c, KindFamily::STALY)) return 0;

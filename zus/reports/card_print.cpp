@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "zus/calc/value_amounts.h"
 #include "zus/reports/card_text.h"
 #include "zus/reports/load_tekst.h"
 #include "zus/reports/print_setup_access.h"
@@ -94,7 +95,9 @@ std::string cardRow(int number) {
   const std::string boldOn = varText("dev_b_on"), boldOff = varText("dev_b_off");
   std::string kind = fldText("nieobec", "zasilek");
   double days = fldNum("nieobec", "l_dni");
-  if (fldBool("nieobec", "czy_alk")) days = days > 3 ? days - 3 : 0;
+  // A sickness caused by alcohol abuse: the days the calculation paid, by its rule for the right.
+  if (fldBool("nieobec", "czy_alk"))
+    days = calcrun::daysAfterAlcohol(int(days), true, fldDate("nieobec", "data_prawa"));
   double value = fldNum("nieobec", "wartosc");
   double tax = taxAssessed(value, fldNum("nieobec", "podat"));
   double advance = advanceDeducted(tax, fldNum("nieobec", "zalicz"), fldDate("nieobec", "dat_wyp"));

@@ -89,7 +89,7 @@ std::string onNotedRecord(const PayrollIntent& intent, const std::string& notFou
 std::string writeNotedMarks(const PayrollIntent& intent) {
   return onNotedRecord(intent,
                        "zasil`ku z dziennika (zapis nr " + std::to_string(intent.recno) +
-                           ") nie ma juz` w rejestrze, a pozycja " + intent.item + " w PL`ACACH ma " +
+                           ") nie ma jux` w rejestrze, a pozycja " + intent.item + " w PL`ACACH ma " +
                            hundredthsText(intent.after) + " po jego przesl`aniu",
                        [&] {
                          rt::db::WorkArea& nieobec = areaOf("nieobec");
@@ -107,7 +107,7 @@ std::string writeNotedMarks(const PayrollIntent& intent) {
 // why not.
 std::string finishResend(const PayrollIntent& intent) {
   const std::string why =
-      onNotedRecord(intent, "zasil`ku z dziennika nie ma juz` w rejestrze", [] { return takeBackForResend(); });
+      onNotedRecord(intent, "zasil`ku z dziennika nie ma jux` w rejestrze", [] { return takeBackForResend(); });
   return why.empty() ? "" : "nie dokon`czono oznaczenia zasil`ku do ponownego przepisania (Ctrl_F3): " + why;
 }
 
@@ -168,7 +168,7 @@ std::string settlePendingPayrollCall(const std::string& nr) {
     PayrollJournal::removeIfClear(path);
     return "";
   }
-  if (intent->nr != nr) return "dziennik " + path + " nalez`y do innego pracownika";
+  if (intent->nr != nr) return "dziennik " + path + " nalex`y do innego pracownika";
   std::optional<int64_t> now = payrollItemValue(nr, intent->item);
   // The item as before: the call never reached payroll (a call that changes nothing ends here
   // too, and is harmless to make again).

@@ -95,7 +95,7 @@ TEST(ArrayChanges, SizeDeleteInsertFillCopy) {
   Value b = A({N(1), N(2), N(3), N(4)});
   call("AINS", {b, N(2)});
   EXPECT_EQ(render(b), "1,NIL,2,3");
-  call("ADEL", {b, N(0)});  // outside 1..LEN: ignored
+  call("ADEL", {b, N(-1)});  // outside 1..LEN: ignored
   call("AINS", {b, N(9)});
   EXPECT_EQ(render(b), "1,NIL,2,3");
   call("ASIZE", {b, N(2)});
@@ -124,7 +124,7 @@ TEST(ArraySizes, AreCappedInAllAndAnAllocationFailureIsARuntimeError) {
   const Case cases[] = {
       {"LEN(ARRAY(3, 4, 5)[3][4])", "5"},
       {"LEN(ARRAY(0, 4096, 4096))", "0"},
-      {"ARRAY(2, NIL, 5)[1]", "NIL"},  // no second dimension: the rest is ignored
+      {"ARRAY(2, NIL, 5)", "NIL"},  // a dimension that is no number: no array
       {"ARRAY(1024, 4096)", "refused"},  // each level within the cap, both together not
       {"ARRAY(4096, 4096, 4096)", "refused"},
       {"ARRAY(65536, 65536)", "refused"},

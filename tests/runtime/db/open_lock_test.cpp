@@ -240,7 +240,7 @@ TEST_F(OpenLockTest, ARecordWhoseLockWouldReachTheOpenLockIsRefusedWithTheReason
     FAIL() << "locked";
   } catch (const Error& e) {
     EXPECT_EQ(e.cause(), ErrorCause::UserText);
-    EXPECT_EQ(e.description(), "Rekordu nr 1147483647 nie moz`na zablokowac`: tabela jest za duz`a dla schematu blokad");
+    EXPECT_EQ(e.description(), "Rekordu nr 1147483647 nie mox`na zablokowac`: tabela jest za dux`a dla schematu blokad");
   }
   a->unlockAll();
   // The open lock held all along: another opening is still refused exclusive use.

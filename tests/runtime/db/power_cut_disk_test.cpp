@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,7 +132,15 @@ const Case kCases[] = {
      {}},
 };
 
+// A case is shown by its name: printed byte by byte it would read its padding, which valgrind
+// takes for a read of uninitialised memory.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class PowerCutDiskTest : public ::testing::TestWithParam<Case> {};
+
+TEST(PowerCutDiskCase, IsPrintedByItsName) {
+  EXPECT_EQ(::testing::PrintToString(kCases[0]), kCases[0].name);
+}
 
 TEST_P(PowerCutDiskTest, BuildsTheDisksAPowerCutMayLeaveAndNoOthers) {
   const Case& c = GetParam();

@@ -254,7 +254,6 @@ TEST_F(ReadModalTest, RangeCheckRefusesWithItsMessageUntilTheNextKey) {
   };
   GetList gets{g};
   screen_.type("12");  // typed out: refused
-  screen_.keys({K_BS, K_BS, K_BS});
   screen_.type("5");
   screen_.keys({K_ENTER});
   readModal(gets);
@@ -324,6 +323,86 @@ TEST_F(ReadModalTest, ImpossibleDateKeepsTheCursorInTheField) {
   screen_.keys({K_ENTER});
   readModal(gets);
   EXPECT_EQ(functions().call("DTOC", {vars().get("d")}).str(), "29.02.2024");
+}
+
+// After any refusal (a value out of the field's range, a date that does not exist, or the field's
+// own check false) the value typed next lands whole: the cursor is back at the field's first
+// position, and the first key replaces a number or a date.
+TEST_F(ReadModalTest, AValueTypedAfterARefusalLandsWhole) {
+  enum class Refusal { OutOfRange, CheckFalse, NoSuchDate };
+  struct Case {
+    const char* what;
+    Value start;
+    const char* picture;
+    Refusal refusal;
+    const char* refused;  // typed ("\r" is Enter where the value does not fill the field)
+    const char* retyped;
+    const char* shown;  // the field after the read: the value stored
+  } cases[] = {
+      {"number, range", Value::number(0, 0), "999", Refusal::OutOfRange, "999", "120", "120"},
+      {"number, check", Value::number(0, 0), "999", Refusal::CheckFalse, "30\r", "10\r", " 10"},
+      {"date, range", Value::date(0), "", Refusal::OutOfRange, "01012027", "15122026", "15.12.2026"},
+      {"date, check", Value::date(0), "", Refusal::CheckFalse, "01012027", "01122026", "01.12.2026"},
+      {"date, none such", Value::date(0), "", Refusal::NoSuchDate, "31022026", "01122026",
+       "01.12.2026"},
+      {"text, range", Value::text("     "), "!!!!!", Refusal::OutOfRange, "zz\r", "kot\r", "KOT  "},
+      {"text, check", Value::text("     "), "!!!!!", Refusal::CheckFalse, "zz\r", "kot\r", "KOT  "},
+  };
+  const Value firstDay = functions().call("CTOD", {Value::text("01.12.2026")});
+  const Value lastDay = functions().call("CTOD", {Value::text("31.12.2026")});
+  for (const Case& c : cases) {
+    vars().declarePrivate("v", c.start);
+    GetPtr g = Get::onMemvar(2, 10, "v", c.picture);
+    int checks = 0;
+    g->valid = [&] {
+      ++checks;
+      const Value v = vars().get("v");
+      switch (c.refusal) {
+        case Refusal::OutOfRange:
+          if (v.isNum()) return rangeCheck(v, Value::number(0, 0), Value::number(360, 0));
+          if (v.isDate()) return rangeCheck(v, firstDay, lastDay);
+          return rangeCheck(v, Value::text("A"), Value::text("M"));
+        case Refusal::CheckFalse: return checks > 1;
+        case Refusal::NoSuchDate: return true;
+      }
+      return true;
+    };
+    GetList gets{g};
+    screen_.type(c.refused);
+    screen_.type(c.retyped);
+    readModal(gets);
+    EXPECT_EQ(screen_.textAt(2, 10, int(std::string(c.shown).size())), c.shown) << c.what;
+    EXPECT_EQ(checks, c.refusal == Refusal::NoSuchDate ? 1 : 2) << c.what;
+  }
+}
+
+// A message of the reader on a program's status line stands alone: the keys line is hidden from
+// the message's column to the line's end while it is up, and comes back at the next key.
+TEST_F(ReadModalTest, AMessageOnTheStatusLineStandsAloneUntilTheNextKey) {
+  const std::string keysLine = "F2-Dopisz F3-Popraw F4-Usuni\xA9" "cie F5-Kopia F7-Od\x88\xA5" "cz";
+  screen().put(24, 0, keysLine, screen().colors().standard());
+  setReaderMessagePlace(24, 0);
+  struct PlaceBack {
+    ~PlaceBack() { setReaderMessagePlace(kScoreRow, kScoreCol); }
+  } placeBack;
+  vars().declarePrivate("n", Value::number(0, 0));
+  GetPtr g = Get::onMemvar(3, 0, "n", "999");
+  std::string lineAtRefusal, lineAfterNextKey;
+  int checks = 0;
+  g->valid = [&] {
+    if (++checks == 2) lineAfterNextKey = screen().rowText(24);
+    return rangeCheck(vars().get("n"), Value::number(0, 0), Value::number(360, 0)) ||
+           (lineAtRefusal = screen().rowText(24), false);
+  };
+  GetList gets{g};
+  screen_.type("999");  // typed out: refused
+  screen_.keys({K_HOME});
+  screen_.type("012");
+  readModal(gets);
+  std::string message = "Zakres: 0 - 360";
+  EXPECT_EQ(lineAtRefusal, message + std::string(80 - message.size(), ' '));
+  EXPECT_EQ(lineAfterNextKey.substr(0, keysLine.size()), keysLine);
+  EXPECT_DOUBLE_EQ(num("n"), 12);
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST_F(EditForm, ADayCountAboveItsPeriodIsRefusedWithThePeriodsLength) {
     const char* typed;
     int saved;  // days saved; 0: refused
   } cases[] = {{"30", 0}, {"4", 0}, {"3", 3}, {"2", 2}};
-  const std::string refusal = "Liczba dni nie moz`e przekraczac` dl`ugos`ci okresu od ";
+  const std::string refusal = "Liczba dni nie mox`e przekraczac` dl`ugos`ci okresu od ";
   inRegister([&] {
     const int32_t first = rt::context().memvars.get("lum_data").date();
     const std::vector<int> payout = dateKeys(rt::Value::date(first + 9));

@@ -59,6 +59,8 @@ TEST(EndDateRule, DefaultPercentageOfANewRecordFollowsTheKindAndTheRight) {
       {20, d(2011, 1, 5), 0, 100},
       {28, d(2011, 1, 5), 0, 100},
       {10, d(2011, 1, 5), 0, 85},  // employer sick pay: zusx_pr
+      {14, d(2011, 1, 5), d(1961, 5, 1), 70},  // employer sick pay in hospital, any age
+      {14, d(2011, 1, 5), d(1950, 5, 1), 70},
       {7, d(2005, 2, 7), 0, 75},   // rehabilitation before 8 February 2005
       {7, d(2005, 2, 8), 0, 90},
       {6, d(2011, 1, 5), 0, 0},    // constant value

@@ -370,8 +370,11 @@ TEST_F(CardPrint, RowColumns) {
     std::string expected;
   };
   const std::vector<Case> cases{
-      {"alcohol, 3 days", {{"czy_alk", yes(true)}, {"l_dni", num(3)}}, 4, "  0"},
-      {"alcohol, 10 days", {{"czy_alk", yes(true)}, {"l_dni", num(10)}}, 4, "  7"},
+      // The days the calculation paid: 3 unpaid for a right before 1 September 1999, 5 from then.
+      {"alcohol, 3 days, right in 1999", {{"czy_alk", yes(true)}, {"l_dni", num(3)}, {"data_prawa", day(1999, 8, 31)}}, 4, "  0"},
+      {"alcohol, 10 days, right in 1999", {{"czy_alk", yes(true)}, {"l_dni", num(10)}, {"data_prawa", day(1999, 8, 31)}}, 4, "  7"},
+      {"alcohol, 4 days, right from 1 September 1999", {{"czy_alk", yes(true)}, {"l_dni", num(4)}, {"data_prawa", day(1999, 9, 1)}}, 4, "  0"},
+      {"alcohol, 10 days, right in 2024", {{"czy_alk", yes(true)}, {"l_dni", num(10)}, {"data_prawa", day(2024, 3, 4)}}, 4, "  5"},
       {"tax rate on the value rounded to units", {{"wartosc", num(1000.4, 2)}, {"podat", num(19, 2)}}, 7, "    190.00"},
       {"tax as an amount", {{"podat", num(150, 2)}}, 7, "    150.00"},
       {"no tax", {{"podat", num(0, 2)}}, 7, "      0.00"},

@@ -468,7 +468,7 @@ TEST_F(KilledPayrollTransfer, AJournalThatCannotBeSettledKeepsItsEmployeeWaiting
        "pozycja P001 w PL`ACACH ma 123.45, a przed przesl`aniem brak pozycji i po nim 500.00"},
       {"the employee held elsewhere", "", 50000, true, false, nullptr},
       {"its benefit deleted and packed away", "", 50000, false, false,
-       "zasil`ku z dziennika (zapis nr 1) nie ma juz` w rejestrze, a pozycja P001 w PL`ACACH ma 500.00 po jego przesl`aniu",
+       "zasil`ku z dziennika (zapis nr 1) nie ma jux` w rejestrze, a pozycja P001 w PL`ACACH ma 500.00 po jego przesl`aniu",
        true},
   };
   for (const Case& c : cases) {
