@@ -1,5 +1,5 @@
 // Damage the table layer found in a file and worked around (a table that lost its last records to
-// a power cut, a memo that lies past the end of its file): each told once through one notice,
+// a power cut, a memo that runs past the end of its file): each told once through one notice,
 // which the program shows. Without one nothing is told.
 #pragma once
 

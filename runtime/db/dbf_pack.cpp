@@ -91,6 +91,8 @@ void DbfTable::pack() {
     memo_ = std::move(freshMemo);
     adoptReplacement(std::move(fresh), out);
   }
+  // The records are numbered anew (an FPT's lost memos were copied as the empty memos they read as).
+  lostMemos_.clear();
   protocol_.restructured();  // the indexes took the new table: the mark may go
   writeHeader(false);
   goTo(1);
@@ -112,6 +114,7 @@ void DbfTable::zap() {
   // point leaves them to be written as if it had not been tried.
   dirty_ = appended_ = false;
   pendingMemos_.clear();
+  lostMemos_.clear();
   pending_.clear();
   if (memo_ && memo_->kind() == MemoFile::Kind::Fpt) {
     // The table holds no memo pointers any more: an old memo file left by a failure here is only

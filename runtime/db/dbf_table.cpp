@@ -459,7 +459,7 @@ Value DbfTable::get(size_t i) {
 }
 
 Value DbfTable::lostMemo(size_t i) {
-  if (lostMemos_.insert({recno_, i}).second)
+  if (lostMemos_.emplace(std::pair(recno_, i), readMemoBlock(layout_.fields[i], rec_.data())).second)
     tellDamage("Zbio`r " + File::nameOf(path()) + ", rekord " + std::to_string(recno_) + ", pole " +
                layout_.fields[i].name + ": uszkodzona notatka.");
   if (dirty_) pendingMemos_.emplace(i, std::string());
@@ -477,9 +477,19 @@ void DbfTable::prepareChange() {
     throw Error(ErrorKind::Lock, "Lock required", "write", path()).because(ErrorCause::LockNeeded);
   if (!dirty_) {
     protocol_.beforeChange();
-    // A memo whose text was lost is written again (empty, unless given) with the record.
-    for (const auto& [recno, field] : lostMemos_)
-      if (recno == recno_) pendingMemos_.emplace(field, std::string());
+    // A memo whose text was lost is written again (empty, unless given) with the record; one
+    // written anew since (here or elsewhere: the record points elsewhere, or its memo is whole now)
+    // is left as it is, and forgotten.
+    for (auto it = lostMemos_.lower_bound({recno_, 0}); it != lostMemos_.end() && it->first.first == recno_;) {
+      const size_t field = it->first.second;
+      const uint32_t block = readMemoBlock(layout_.fields[field], rec_.data());
+      if (block == it->second && memo_->pastTheEnd(block)) {
+        pendingMemos_.emplace(field, std::string());
+        ++it;
+      } else {
+        it = lostMemos_.erase(it);
+      }
+    }
   }
   dirty_ = true;
 }

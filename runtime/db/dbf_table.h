@@ -27,9 +27,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -234,8 +234,8 @@ class DbfTable {
     return pending_.data() + size_t(n - pendingFirst_) * recLen_;
   }
   void requireWritable(const char* op);
-  // A memo field of the record that points past the end of the memo file: told once, read as
-  // empty, and written again with the record's next write.
+  // A memo field of the record whose memo runs past the end of the memo file: told once, read as
+  // empty, and written again with the record's next write unless it was written anew meanwhile.
   Value lostMemo(size_t field);
   // Refuses a value a memo field cannot take, or a memo field without its memo file.
   void checkMemoValue(const FieldDescriptor& f, const Value& v) const;
@@ -279,7 +279,8 @@ class DbfTable {
   std::vector<uint8_t> rec_, blank_;
   bool dirty_ = false, appended_ = false;
   std::unordered_map<size_t, std::string> pendingMemos_;  // field -> text, written on flush
-  std::set<std::pair<uint32_t, size_t>> lostMemos_;       // (record, field) told of (lostMemo)
+  // (record, field) told of (lostMemo) -> the lost memo's block; emptied by PACK and ZAP.
+  std::map<std::pair<uint32_t, size_t>, uint32_t> lostMemos_;
   // Names asked for, as asked, and their field (-1: none): a record is read field by field by
   // name many times over, and the fields never change while the table is open.
   mutable std::unordered_map<std::string, int> fieldIndexOf_;

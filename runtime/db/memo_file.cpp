@@ -16,6 +16,10 @@ uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) <
 void putBe32(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v); }
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
+// More than a program writes to a memo file between two syncs: a header's next free block further
+// past the end of the file than this was not left by a power cut.
+constexpr uint64_t kLargestLostGrowth = 64u << 20;
+
 [[noreturn]] void damaged(const std::string& file, const std::string& what) {
   throw Error(ErrorKind::Corrupt, "Corruption detected: " + what, "memo", file);
 }
@@ -109,7 +113,18 @@ std::string MemoFile::read(uint32_t block) const {
 }
 
 bool MemoFile::pastTheEnd(uint32_t block) const {
-  return block != 0 && uint64_t(block) * blockSize_ >= file_.size();
+  if (block == 0) return false;
+  const uint64_t size = file_.size();
+  const uint64_t off = uint64_t(block) * blockSize_;
+  if (off >= size) return true;
+  // A dBASE III memo runs to its end mark or to the end of the file; a block inside the header
+  // is damage, which read() names.
+  if (kind_ == Kind::Dbt3 || off < 512) return false;
+  uint8_t hb[8];
+  if (file_.readSome(off, hb, sizeof hb) < sizeof hb) return true;
+  if (kind_ == Kind::Fpt) return off + MemoBlockHeader::kSize + be32(&hb[4]) > size;
+  // dBASE IV: only a block that begins as a memo does; its length counts the 8 header bytes.
+  return hb[0] == 0xFF && hb[1] == 0xFF && off + le32(&hb[4]) > size;
 }
 
 std::string MemoFile::readFpt(uint32_t block, uint32_t* type) const {
@@ -141,6 +156,7 @@ uint32_t MemoFile::copyFrom(const MemoFile& source, uint32_t block) {
   if (source.kind_ != Kind::Fpt || kind_ != Kind::Fpt)
     throw Error(ErrorKind::Write, "Write error: memo files of this kind are read only", "memo", file_.path())
         .because(ErrorCause::ReadOnly);
+  if (source.pastTheEnd(block)) return 0;
   uint32_t type = 1;
   std::string data = source.readFpt(block, &type);
   return append(type, data);
@@ -161,13 +177,14 @@ uint32_t MemoFile::append(uint32_t type, std::string_view text) {
   FptHeader fh = FptHeader::decode(std::span<const uint8_t, 8>(head, 8));
   const uint64_t size = file_.size();
   const uint32_t need = blocksFor(MemoBlockHeader::kSize + text.size());
-  // The next free block is at most the end of the file. One beyond it means a damaged header or a
-  // file cut short (memos of other records may point past its end): writing there would grow the
-  // file by the header's whim or hand lost blocks to a new memo, so nothing is written.
-  if (fh.nextFree > blocksFor(size))
-    damaged(file_.path(), "next free block " + std::to_string(fh.nextFree) + " lies past the end of the file");
-  // Never write over data a damaged header claims is free.
-  const uint32_t target = std::max({fh.nextFree, blocksFor(FptHeader::kSize), blocksFor(size)});
+  // Never write over data a damaged header claims is free. A next free block past the end of the
+  // file is what a power cut leaves when the header reached the disk and the file's growth did not:
+  // records may point into the lost blocks, and given to a new memo they would read it as theirs,
+  // so the new memo goes after them (the gap reads as zeros: empty memos). A gap larger than any
+  // growth left unsynced is a damaged header: the file is not grown by it, the memo goes at its end.
+  const uint32_t end = std::max(blocksFor(FptHeader::kSize), blocksFor(size));
+  const bool lostGrowth = fh.nextFree > end && uint64_t(fh.nextFree - end) * blockSize_ <= kLargestLostGrowth;
+  const uint32_t target = lostGrowth ? fh.nextFree : end;
   if (uint64_t(target) + need > 0xFFFFFFFFull)
     throw Error(ErrorKind::Write, "Write error: the memo file is full", "memo", file_.path()).because(ErrorCause::Full);
   // Whole blocks, so the file stays aligned; the pointer moves only after the text is in.

@@ -14,7 +14,11 @@
 // copies the live memos to a new file.
 // In shared use allocating and writing blocks runs under the memo file's lock (byte 0), as other
 // engines writing the file take it, and the next free block is read under it.
-// Block numbers out of the file's range are a damaged-file error naming the memo file.
+// A power cut may keep the header's next free block and lose the growth it counted: the blocks
+// between the file's end and that block stay unused (a record may still point there), and new
+// memos go after them; a header further ahead than unsynced growth can be is damaged, and new
+// memos go at the file's end.
+// Block numbers inside the header are a damaged-file error naming the memo file.
 #pragma once
 
 #include <cstdint>
@@ -54,15 +58,16 @@ class MemoFile {
 
   // The memo at `block`; block 0 is the empty memo.
   std::string read(uint32_t block) const;
-  // Whether the memo at `block` begins past the end of the file: it never reached the disk (a
-  // power cut kept the record that points to it, not the memo, which grew the file). A memo that
-  // begins inside the file and runs past its end is damage of another kind (read() refuses it).
+  // Whether the memo at `block` runs past the end of the file: it never reached the disk whole (a
+  // power cut kept the record that points to it, and maybe the memo's first pages, not the growth
+  // of the file that its last ones made). A block inside the header is damage (read() refuses it).
   bool pastTheEnd(uint32_t block) const;
   // Writes `text` to fresh blocks and returns the first block's number (0 for an empty text).
   // In shared use a memo file lock not granted within about two seconds is rt::Error Lock.
   uint32_t write(std::string_view text);
   // Writes the memo at `block` of `source` (an FPT, its type kept) to fresh blocks of this file;
-  // returns the new block (0 for block 0). PACK uses it to build a memo file of live memos only.
+  // returns the new block (0 for block 0, and for a memo past the end of `source`, which is copied
+  // as the empty memo it reads as). PACK uses it to build a memo file of live memos only.
   uint32_t copyFrom(const MemoFile& source, uint32_t block);
   void setShared(bool shared) { shared_ = shared; }
   void sync() { file_.sync(); }

@@ -463,42 +463,44 @@ TEST(DbfTable, MemoBlockInsideTheMemoHeaderNamesTheMemoFile) {
   EXPECT_EQ(readFile(dir.file("m.fpt")), memoBefore);
 }
 
-TEST(DbfTable, MemoFileWhoseFreeBlockLiesPastItsEndTakesNoWrite) {
+// A header whose next free block lies past the end of the memo file: a power cut kept the header,
+// not the growth it counted. The new memo goes after the lost blocks (records may point there);
+// a header further ahead than a power cut leaves is damaged, and the memo goes at the file's end.
+TEST(DbfTable, MemoFileWhoseFreeBlockLiesPastItsEndTakesTheNewMemoAfterTheLostBlocks) {
   TempDir dir;
   std::string path = dir.file("m.dbf");
   writeSample(path);
-  std::string memo = readFile(dir.file("m.fpt"));
-  const std::string table = readFile(path);
-  for (const char* next : {"\x7F\xFF\xFF\xFF", "\x00\x01\x00\x00"}) {
-    std::string damaged = memo;
-    damaged.replace(0, 4, next, 4);
-    writeAll(dir.file("m.fpt"), damaged);
+  const std::string memo = readFile(dir.file("m.fpt"));
+  const uint32_t end = uint32_t(memo.size() / 64);
+  struct Case {
+    uint32_t nextFree;
+    uint32_t expected;  // where the new memo goes
+  };
+  for (const Case& c : {Case{end + 3, end + 3}, Case{0x00010000, 0x00010000}, Case{0x7FFFFFFF, end}}) {
     for (bool shared : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.nextFree) + (shared ? " shared" : " exclusive"));
+      std::string ahead = memo;
+      for (int i = 0; i < 4; ++i) ahead[i] = char(c.nextFree >> (24 - 8 * i));
+      writeAll(dir.file("m.fpt"), ahead);
       auto t = DbfTable::open(path, {.shared = shared});
       t->goTo(2);
       if (shared) {
         ASSERT_TRUE(t->lockRecord(2));
       }
       t->put(4, Value::text("nowa notatka"));
-      try {
-        t->commit();
-        ADD_FAILURE() << "a memo was written past the end of the memo file";
-      } catch (const Error& e) {
-        EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
-        EXPECT_EQ(e.file(), dir.file("m.fpt"));
-        EXPECT_NE(e.description().find("past the end"), std::string::npos) << e.description();
-      }
-      try {
-        t->close();
-      } catch (const Error&) {
-        // The refused record is reported once more on closing; it stays unwritten.
-      }
-      EXPECT_EQ(readFile(dir.file("m.fpt")), damaged);
-      EXPECT_EQ(readFile(path), table);
-      // The table itself was not touched, so it opens again without the mark of an interrupted write.
-      auto again = DbfTable::open(path, {});
-      again->goTo(1);
-      EXPECT_EQ(again->get(0).str(), "    0");
+      t->commit();
+      t->close();
+      EXPECT_EQ(std::filesystem::file_size(dir.file("m.fpt")), (uint64_t(c.expected) + 1) * 64);
+      const std::string after = readFile(dir.file("m.fpt"));
+      EXPECT_EQ(after.substr(0, 4), std::string({char(0), char((c.expected + 1) >> 16), char((c.expected + 1) >> 8),
+                                                 char(c.expected + 1)}));
+      EXPECT_EQ(after.substr(4, memo.size() - 4), memo.substr(4)) << "the memos before are untouched";
+      t = DbfTable::open(path, {});
+      t->goTo(2);
+      EXPECT_EQ(t->get(4).str(), "nowa notatka");
+      t->goTo(1);
+      EXPECT_EQ(t->get(4).str(), "pierwsza notatka");
+      t->close();
     }
   }
 }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "runtime/core/error.h"
+#include "runtime/db/damage_notice.h"
 #include "zus/calc/basis_print.h"
 #include "zus/calc/saved_basis_record.h"
 
@@ -196,25 +196,21 @@ TEST_F(BasisView, NoSavedBasisGivesTheMessageAndNoWindow) {
   }
 }
 
-TEST_F(BasisView, ADamagedSavedBasisMemoIsReportedNotTakenForAMissingOne) {
+// A saved basis whose memo the disk kept only in part (a power cut): told as a damaged memo of
+// its record, then read as no saved basis; the view does not stop on it.
+TEST_F(BasisView, ASavedBasisMemoCutShortIsToldAsDamagedAndReadsAsNone) {
   const std::filesystem::path memo = dir / "NIEOBEC.fpt";
   const auto block = std::filesystem::file_size(memo) / 64;  // the new memo goes to the end
   store(basisOf(6));
-  {
-    std::fstream f(memo, std::ios::binary | std::ios::in | std::ios::out);
-    f.seekp(std::streamoff(block * 64 + 4));
-    f.write("\x7f\xff\xff\xff", 4);  // a length far past the end of the file
-  }
-  std::string file;
-  try {
-    rt::functions().call("NVIEW_DANE");
-    ADD_FAILURE() << "a damaged memo was read as no saved basis";
-  } catch (const rt::Error& e) {
-    EXPECT_EQ(e.kind(), rt::ErrorKind::Corrupt);
-    file = e.file();
-  }
-  EXPECT_NE(file.find("NIEOBEC.fpt"), std::string::npos) << file;
-  EXPECT_FALSE(said("Brak zapisu podstaw na pods`wietlonym zasil`ku."));
+  ASSERT_GT(std::filesystem::file_size(memo), (block + 1) * 64);
+  std::filesystem::resize_file(memo, (block + 1) * 64);  // its first block kept, the rest lost
+  std::vector<std::string> told;
+  rt::db::setDamageNotice([&](const std::string& text) { told.push_back(text); });
+  rt::functions().call("NVIEW_DANE");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("Zbio`r NIEOBEC.", 0), 0u) << told[0];
+  EXPECT_NE(told[0].find(", pole ZAPIS_POD: uszkodzona notatka."), std::string::npos) << told[0];
+  EXPECT_TRUE(said("Brak zapisu podstaw na pods`wietlonym zasil`ku."));
   EXPECT_TRUE(screens.empty());
 }
 
