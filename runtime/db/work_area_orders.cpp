@@ -609,7 +609,7 @@ void WorkArea::rebuildBags(TableIndexes::Rebuild* rebuild) {
     if (rebuild) indexes_.noteWitness(*rebuild, *b);
     b->reindex([&](const TagInfo& info, KeyBatch& batch) {
       OpenTag probe;
-      probe.bag = b.get();
+      probe.bag = b;
       probe.key = recipeFor(info.keyExpr);
       probe.pending = info;
       if (!trim(info.forExpr).empty()) probe.forExpr = compile(info.forExpr);
