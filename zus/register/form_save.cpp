@@ -188,8 +188,25 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
     SaveJournal::remove(journal);
     return SaveOutcome::Refused;
   }
-  commitToDisk(registerArea);
-  commitToDisk(employeeArea);
+  // Both tables are committed even when the first one's sync fails: the tables then hold the whole
+  // save (other workstations may read it already), and the journal, kept, settles the counters
+  // with whatever of it the disk holds at the employee's next opening.
+  std::optional<rt::Error> notSynced;
+  for (rt::db::WorkArea* area : {&registerArea, &employeeArea}) {
+    try {
+      commitToDisk(*area);
+    } catch (const rt::Error& e) {
+      if (!notOnDisk(e)) throw;
+      if (!notSynced) notSynced = e;
+    }
+  }
+  if (notSynced) {
+    message(std::vector<std::string>{"Zapis moz`e nie byc` na dysku (" + notOnDiskText(*notSynced) + ").",
+                                     "Dziennik zapisu zostaje: przy naste`pnym otwarciu pracownika",
+                                     "liczniki dni zostana` uzgodnione z tym, co zapisano."},
+            3);
+    return SaveOutcome::NotOnDisk;
+  }
   SaveJournal::remove(journal);
   return SaveOutcome::Saved;
 }

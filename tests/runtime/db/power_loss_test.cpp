@@ -79,7 +79,10 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
     registerStandardFunctions();
     context().settings.deleted = false;
   }
-  void TearDown() override { workAreas().closeAll(); }
+  void TearDown() override {
+    workAreas().closeAll();
+    context().settings.hardCommit = true;
+  }
 
   // Opens the table as a program does and checks it: every memo its record's, and every tag
   // equal to a scan unless flagged as stale.
@@ -210,6 +213,40 @@ const Scenario kScenarios[] = {
        w.put(2, Value::text("r10008/notatka"));
        w.commit();
        w.unlockAll();
+     }},
+    // The memo blocks reach the disk before the record that points at them: a record kept without
+    // them would lose the memo it had.
+    {"a shared memo change", "SharedMemoChange",
+     [](const std::string& path) {
+       WorkArea& w = workAreas().use(path, sharedUse());
+       for (uint32_t r : {5u, 8u}) {
+         w.goTo(r);
+         ASSERT_TRUE(w.lockCurrent());
+         w.put(2, Value::text(w.get(0).str() + "/notatka"));
+         w.commit();
+         w.unlockAll();
+       }
+     }},
+    // A writer with hard commit off leaves its pages in the system's cache under the standing
+    // witness; the last opening to close, a reader, syncs them before it takes the witness off.
+    {"hard commit off, then a reader closes last", "HardCommitOffThenReaderClosesLast",
+     [](const std::string& path) {
+       context().settings.hardCommit = false;
+       WorkArea& writer = workAreas().use(path, sharedUse());
+       const int writerArea = writer.number();
+       UseOptions reader = sharedUse();
+       reader.alias = "READER";
+       workAreas().use(path, reader);
+       for (uint32_t r : {3u, 6u}) {
+         writer.goTo(r);
+         ASSERT_TRUE(writer.lockCurrent());
+         writer.put(1, Value::text("a" + std::to_string(r)));
+         writer.commit();
+         writer.unlockAll();
+       }
+       workAreas().close(writerArea);
+       context().settings.hardCommit = true;
+       workAreas().closeAll();
      }},
 };
 INSTANTIATE_TEST_SUITE_P(Scenarios, PowerLossTest, ::testing::ValuesIn(kScenarios),
