@@ -219,7 +219,7 @@ std::vector<std::string> summaryLines(const RunCounters& c) {
 // What the run wrote, committed and synced (hard commit is on again) before the summary says the
 // run is done. Why not, when a table could not be: its results are in the register, maybe not on
 // the disk.
-std::optional<std::string> commitRunTables() {
+static std::optional<std::string> commitRunTables() {
   for (auto& [number, area] : rt::db::workAreas().areas()) {
     if (!area || area->table().readOnly()) continue;
     try {
@@ -231,7 +231,8 @@ std::optional<std::string> commitRunTables() {
   return std::nullopt;
 }
 
-void showSummary(const CalcRun& run, const std::optional<std::string>& notCommitted) {
+void showSummary(const CalcRun& run) {
+  const std::optional<std::string> notCommitted = commitRunTables();
   rt::Value lines = rt::Value::newArray(0);
   for (const std::string& l : summaryLines(run.counters)) lines.arr().push_back(text(l));
   if (notCommitted) {
@@ -353,10 +354,9 @@ void OBL_ZAS() {
         // a break inside the loop still ends with the summary
       }
     }
-    const std::optional<std::string> notCommitted = commitRunTables();
     publishCounters(run.counters);
     trace.close();
-    showSummary(run, notCommitted);
+    showSummary(run);
   }
 }
 

@@ -174,6 +174,10 @@ std::string writeJournal(const SaveIntent& intent, const BeforeTheSave& before) 
 SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea& employeeArea,
                                const std::string& journal, const BeforeTheSave& before, bool dropChange,
                                const std::function<bool()>& write) {
+  // Both tables are committed even when a sync fails (the record is written then): the tables
+  // hold the whole save (other workstations may read it already), and the journal, kept, settles
+  // the counters with whatever of it the disk holds at the employee's next opening.
+  std::optional<rt::Error> notSynced;
   try {
     reg::selectAlias("nieobec");
     if (!write()) {
@@ -182,16 +186,16 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
       return SaveOutcome::RecordBusy;
     }
   } catch (const rt::Error& e) {
-    if (dropChange) registerArea.discardChanges();
-    before.putBack();
-    if (e.kind() != rt::ErrorKind::Lock) throw;
-    SaveJournal::remove(journal);
-    return SaveOutcome::Refused;
+    if (notOnDisk(e)) {
+      notSynced = e;
+    } else {
+      if (dropChange) registerArea.discardChanges();
+      before.putBack();
+      if (e.kind() != rt::ErrorKind::Lock) throw;
+      SaveJournal::remove(journal);
+      return SaveOutcome::Refused;
+    }
   }
-  // Both tables are committed even when the first one's sync fails: the tables then hold the whole
-  // save (other workstations may read it already), and the journal, kept, settles the counters
-  // with whatever of it the disk holds at the employee's next opening.
-  std::optional<rt::Error> notSynced;
   for (rt::db::WorkArea* area : {&registerArea, &employeeArea}) {
     try {
       commitToDisk(*area);
