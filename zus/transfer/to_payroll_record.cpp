@@ -233,15 +233,16 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
     return 3;
   }
   payrollStepReached("intent");
-  int result = payrollCall(routine, item, r.nr, value);
-  payrollStepReached("payroll");
-  if (!doneOrNothing(result)) {
-    run.clear();
-    return result;
-  }
   RecordSend before = r;
   bool givenBack = false;
+  int result = 0;
   try {
+    result = payrollCall(routine, item, r.nr, value);  // payroll's commit syncs its item
+    payrollStepReached("payroll");
+    if (!doneOrNothing(result)) {
+      run.clear();
+      return result;
+    }
     // Payroll's item, then the marks, on the disk before the intent goes.
     if (result == 0) commitToDisk(areaOf("dane_we"));
     applied(r);
