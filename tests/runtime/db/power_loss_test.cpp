@@ -4,6 +4,7 @@
 // said, and never flagged when nothing was lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -97,9 +98,16 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
     WorkArea& w = *opened;
     for (uint32_t r = 1; r <= w.table().recCount(); ++r) {
       w.table().goTo(r);
+      const std::string id = w.get(0).str();
       const std::string memo = w.get(2).str();
       if (!memo.empty()) {
-        EXPECT_EQ(memo, w.get(0).str() + "/notatka") << "record " << r;
+        EXPECT_EQ(memo.substr(0, id.size() + 8), id + "/notatka") << "record " << r;
+      }
+      // Every 4th record was made with a memo: a power cut keeps it, the old one or a new one.
+      const bool numbered = id.size() == 6 && id[0] == 'r' &&
+                            std::all_of(id.begin() + 1, id.end(), [](char c) { return c >= '0' && c <= '9'; });
+      if (numbered && std::stoi(id.substr(1)) % 4 == 0) {
+        EXPECT_NE(memo, "") << "record " << r << " lost its memo";
       }
     }
     const bool flagged = w.indexesStale();
@@ -222,7 +230,7 @@ const Scenario kScenarios[] = {
        for (uint32_t r : {5u, 8u}) {
          w.goTo(r);
          ASSERT_TRUE(w.lockCurrent());
-         w.put(2, Value::text(w.get(0).str() + "/notatka"));
+         w.put(2, Value::text(w.get(0).str() + "/notatka" + std::string(200, 'x')));  // new blocks
          w.commit();
          w.unlockAll();
        }
