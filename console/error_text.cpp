@@ -114,6 +114,7 @@ std::string operationText(const std::string& op) {
       {"memo", "plik notatek"},          {"print", "wydruk"},
       {"rename", "zmiana nazwy pliku"},  {"stat", "sprawdzenie pliku"},
       {"sync", "zapis na dysk"},         {"truncate", "skro`cenie pliku"},
+      {"close", "zamknie`cie pliku"},
       {"arithmetic", "obliczenie"},      {"block", "blok kodu"},
       {"expression", "wyrax`enie"},      {"backup", "kopia zapasowa"},
       {"lock", "blokada"},               {"array access", "odczyt elementu tablicy"},

@@ -199,8 +199,25 @@ void DbfTable::close() {
   }
   releaseLocks();
   unmap();
-  file_.close();
+  closeFiles();
+}
+
+// Both files closed whatever happens; a sync of either that failed before, or a close that fails
+// (a network file system's report of writes it could not carry), fails the close, naming the file.
+void DbfTable::closeFiles() {
+  std::exception_ptr first;
+  try {
+    file_.closeReporting();
+  } catch (...) {
+    first = std::current_exception();
+  }
+  try {
+    if (memo_) memo_->closeReporting();
+  } catch (...) {
+    if (!first) first = std::current_exception();
+  }
   memo_.reset();
+  if (first) std::rethrow_exception(first);
 }
 
 int DbfTable::fieldIndex(std::string_view name) const {
@@ -649,7 +666,7 @@ void DbfTable::markDurably() {
   flushBlocks();
   if (shared_ || readOnly_) return;
   protocol_.mark();
-  file_.sync();
+  protocol_.commitStep(WriteProtocol::Sync::Written);
 }
 
 void DbfTable::syncWritten() { protocol_.syncWritten(); }

@@ -179,6 +179,8 @@ class DbfTable {
   // changed no index entry, or one under the standing witness) asks for it; the others synced
   // their own.
   void syncWritten();
+  // The standing witness's removal: the memo, table and index files synced, whoever wrote them.
+  void syncForWitnessRemoval() { protocol_.commitStep(WriteProtocol::Sync::Everything); }
   // Whether the table or memo file was written since its last sync.
   bool writtenSinceSync() const { return file_.writtenSinceSync() || (memo_ && memo_->writtenSinceSync()); }
   // Whether another opening has the table open now (its open lock); nothing when it cannot be told.
@@ -227,6 +229,7 @@ class DbfTable {
   void readAt(uint64_t off, void* out, size_t n);
   void writeAt(uint64_t off, const void* in, size_t n);
   void unmap() noexcept;
+  void closeFiles();
   uint32_t pendingCount() const { return uint32_t(pending_.size() / recLen_); }
   // Record n's bytes while it waits among the appends not yet written; nullptr otherwise.
   uint8_t* pendingRecord(uint32_t n) {

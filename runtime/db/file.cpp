@@ -115,7 +115,8 @@ File::File(File&& other) noexcept
       head_(std::exchange(other.head_, nullptr)),
       headLen_(std::exchange(other.headLen_, 0)),
       headTried_(std::exchange(other.headTried_, false)),
-      written_(std::exchange(other.written_, false)) {}
+      written_(std::exchange(other.written_, false)),
+      syncError_(std::exchange(other.syncError_, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -128,6 +129,7 @@ File& File::operator=(File&& other) noexcept {
     headLen_ = std::exchange(other.headLen_, 0);
     headTried_ = std::exchange(other.headTried_, false);
     written_ = std::exchange(other.written_, false);
+    syncError_ = std::exchange(other.syncError_, 0);
   }
   return *this;
 }
@@ -138,6 +140,25 @@ void File::close() noexcept {
     ::close(fd_);  // an error on close of a file we only read or already wrote has nothing to undo
     fd_ = -1;
   }
+}
+
+void File::closeReporting() {
+  if (fd_ < 0) return;
+  int err = syncError_;
+  if (!err && written_) err = faultAt({Call::Close, path_});
+  unmapHead();
+  const bool wrote = written_;
+  const int r = ::close(fd_);
+  if (!err && r != 0 && wrote && errno != EINTR) err = errno;
+  fd_ = -1;
+  written_ = false;
+  syncError_ = 0;
+  if (err) throw Error(ErrorKind::Write, "Write error: " + osText(err), "close", path_, err, true);
+}
+
+bool File::notOnDisk(const std::exception& e) {
+  const auto* error = dynamic_cast<const Error*>(&e);
+  return error && error->kind() == ErrorKind::Write && (error->operation() == "sync" || error->operation() == "close");
 }
 
 File File::open(const std::string& path, Access access) {
@@ -440,10 +461,11 @@ void File::replace(const std::string& livePath) {
 }
 
 void File::sync() {
-  if (int err = faultAt({Call::Sync, path_}))
-    throw Error(ErrorKind::Write, "Write error: " + osText(err), "sync", path_, err, true);
-  if (::fdatasync(fd_) != 0 && errno != EINVAL) {
-    int err = errno;
+  int err = syncError_;
+  if (!err) err = faultAt({Call::Sync, path_});
+  if (!err && ::fdatasync(fd_) != 0 && errno != EINVAL) err = errno;
+  if (err) {
+    syncError_ = err;
     throw Error(ErrorKind::Write, "Write error: " + osText(err), "sync", path_, err, true);
   }
   written_ = false;

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,6 +54,10 @@ class File {
   const std::string& path() const { return path_; }
   bool readOnly() const { return readOnly_; }
   void close() noexcept;
+  // The close of a file this descriptor wrote: a network file system reports there a write it
+  // could not carry to the server. rt::Error(Write) "close" naming the file when the close fails
+  // or a sync of the file failed before (syncFailed); nothing is thrown for a file never written.
+  void closeReporting();
 
   // Reads exactly n bytes at off; a file too short is rt::Error(Corrupt) "truncated" naming it.
   void readExact(uint64_t off, void* buf, size_t n) const;
@@ -78,12 +83,21 @@ class File {
 
   uint64_t size() const;
   void truncate(uint64_t length);
+  // rt::Error(Write) "sync" naming the file when it fails. A failed sync is remembered for good:
+  // the system marks the pages it could not write clean, so a later sync would find nothing to
+  // write and succeed over lost data. Every later sync and closeReporting fails the same way.
   void sync();
-  // Whether this descriptor wrote (or truncated) the file since its last sync; the sync only then.
-  bool writtenSinceSync() const { return written_; }
+  // The errno of the sync that failed, 0 while none did.
+  int syncFailed() const { return syncError_; }
+  // Whether this descriptor wrote (or truncated) the file since its last sync (or a sync of it
+  // failed); the sync only then.
+  bool writtenSinceSync() const { return written_ || syncError_ != 0; }
   void syncIfWritten() {
-    if (written_) sync();
+    if (writtenSinceSync()) sync();
   }
+  // Whether `e` tells of a write that reached the system's cache and not the disk: a sync or the
+  // close of a written file failed.
+  static bool notOnDisk(const std::exception& e);
   // Renames the file over `newPath` (an existing file there is replaced in one step) and takes
   // that name; rt::Error(Write) naming the file when it fails.
   void renameTo(const std::string& newPath);
@@ -142,11 +156,11 @@ class File {
   // lock): waits about two seconds at most, never forever; false when it was not granted.
   bool lockRangeWaiting(uint64_t off, uint64_t len, bool exclusive = true, LockKind kind = LockKind::Other);
 
-  // Test seam: called before every call that changes the disk or takes a lock, with what the call
-  // is. A nonzero return is taken as the errno of the call: it fails with rt::Error as the system
+  // Test seam: called before every call that changes the disk or takes a lock (and before the
+  // closeReporting of a file written since its sync: Close), with what the call is. A nonzero return is taken as the errno of the call: it fails with rt::Error as the system
   // call would, and a lock is not granted (a waiting lock is refused at once, not waited for).
   // A test may also end the process there, before the call. Pass an empty function to remove it.
-  enum class Call { Create, Write, Truncate, Rename, Unlink, Sync, SyncDirectory, Lock };
+  enum class Call { Create, Write, Truncate, Rename, Unlink, Sync, SyncDirectory, Lock, Close };
   struct Point {
     Call call;
     const std::string& path;  // a Rename's new name; a directory's for SyncDirectory
@@ -199,6 +213,7 @@ class File {
   mutable size_t headLen_ = 0;
   mutable bool headTried_ = false;
   bool written_ = false;
+  int syncError_ = 0;
 };
 
 }  // namespace rt::db

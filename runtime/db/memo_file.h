@@ -72,6 +72,7 @@ class MemoFile {
   void setShared(bool shared) { shared_ = shared; }
   void sync() { file_.sync(); }
   void syncIfWritten() { file_.syncIfWritten(); }
+  void closeReporting() { file_.closeReporting(); }
   bool writtenSinceSync() const { return file_.writtenSinceSync(); }
   void replace(const std::string& livePath) { file_.replace(livePath); }
 

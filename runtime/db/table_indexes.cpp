@@ -77,6 +77,7 @@ void TableIndexes::close() {
   for (auto& b : bags_) {
     try {
       b->close();
+      b->pager().file().closeReporting();  // a sync that failed, or a close, fails the close
     } catch (...) {
       if (!first) first = std::current_exception();
     }
@@ -222,18 +223,18 @@ void TableIndexes::dropStandingWitness() noexcept {
   // While the indexes are flagged it may be all of the flag on the disk (the opening could not set
   // the write witness in its place): it stays until a rebuild.
   if (stale_) return;
-  // What this opening wrote and did not sync (hard commit off) stays flagged for a power cut.
-  if (table_.writtenSinceSync()) return;
-  for (auto& b : bags_)
-    if (b->pager().file().writtenSinceSync()) return;
   const std::optional<bool> others = table_.openedElsewhere();
   if (!others || *others) return;
   IndexFileHold hold(bag->pager().file(), true, false);
   if (!hold.held()) return;
   try {
+    // The witness stands for writes of every opening since it was set, this one's or others'
+    // (with hard commit off, or killed): they are on the disk only once the table's files are
+    // synced, whoever syncs them (a sync carries every process's writes to its file).
+    table_.syncForWitnessRemoval();
     bag->setStandingWitness(false);
   } catch (const Error&) {
-    // Left on: the next opening of another boot rebuilds an index that needed no rebuild.
+    // Left on, with what it stands for: the next opening of another boot rebuilds the index.
   }
 }
 
@@ -356,9 +357,12 @@ bool TableIndexes::writeWitnessed(DbfTable&) {
   return bag && bag->writeWitnessed();
 }
 
-void TableIndexes::syncIndexes(DbfTable&) {
-  for (auto& b : bags_)
-    if (!b->readOnly()) b->pager().file().syncIfWritten();
+void TableIndexes::syncIndexes(DbfTable&, bool all) {
+  for (auto& b : bags_) {
+    if (b->readOnly()) continue;
+    if (all) b->pager().file().sync();
+    else b->pager().file().syncIfWritten();
+  }
 }
 
 bool TableIndexes::indexLocksGuardMark(DbfTable&) { return structuralBag() != nullptr; }

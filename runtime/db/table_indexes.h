@@ -143,7 +143,7 @@ class TableIndexes final : public RecordListener {
   bool indexesChange(DbfTable& table) override;
   bool indexLocksGuardMark(DbfTable& table) override;
   bool writeWitnessed(DbfTable& table) override;
-  void syncIndexes(DbfTable& table) override;
+  void syncIndexes(DbfTable& table, bool all) override;
   bool witnessStands(DbfTable& table) override;
 
  private:
@@ -151,7 +151,8 @@ class TableIndexes final : public RecordListener {
   CdxBag* structuralBag() const;
   // Sets or clears the witness of every structural bag; durable syncs it.
   void setStructuralWitness(bool on, bool durable = false);
-  // At close: the standing witness taken off by the last opening, once what it wrote is synced.
+  // At close: the standing witness taken off by the last opening, once every file of the table
+  // is synced (the commit step's Everything); left on when a sync fails.
   void dropStandingWitness() noexcept;
   // Shared use, a flag that stood on the disk as the witness: whether it stands there still, read
   // under the index lock (true when that lock is not granted).

@@ -466,14 +466,9 @@ void WorkArea::commit() {
   if (!table_->shared()) indexes_.flushWritable();
   // Hard commit: what was written is on the disk before the mark that flags the indexes comes off
   // (exclusive use); the removal of the mark is left to the system's cache, and synced by the next
-  // commit or the close (lost, it costs an index rebuild, not data).
-  // A sync that fails does not fail the commit: what it wrote is whole in the system's cache.
-  if (context().settings.hardCommit && !table_->readOnly()) {
-    try {
-      table_->syncWritten();
-    } catch (const Error&) {
-    }
-  }
+  // commit or the close (lost, it costs an index rebuild, not data). A sync that fails fails the
+  // commit, with the marks left on (the commit step, WriteProtocol::commitStep).
+  if (context().settings.hardCommit && !table_->readOnly()) table_->syncWritten();
   table_->commit();
 }
 

@@ -40,6 +40,7 @@ void WriteProtocol::writeBuffer() {
     writeRecord(true);
     return;
   }
+  writeMemosFirst();
   const Guard guard = chooseGuard();
   if (guard == Guard::RecordLock) {
     writeRecord(false);
@@ -66,6 +67,10 @@ void WriteProtocol::writeBuffer() {
 
 bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordered_map<size_t, std::string>& memos) {
   DbfTable& t = table_;
+  // Memos before the record, as every write does, and before the locks, so that their sync keeps
+  // no other writer waiting: a memo file that refuses the text leaves the table as it was.
+  t.writeMemos(memos, image.data());
+  syncMemosBeforeRecord();
   if (!lockHeader()) return false;
   HeaderHold header{this};
   IndexHold indexes = holdIndexes("append");
@@ -77,9 +82,6 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordere
   // but the caller, told of the failure, does not know it holds the lock).
   RecordLock record(t, n);
   if (!record.granted()) return false;  // cannot happen unless a foreign scheme holds it
-  // Memos before the record, as every write does: a memo file that refuses the text leaves the
-  // table as it was.
-  t.writeMemos(memos, image.data());
   mark();
   checkRecordWrite(true);
   std::vector<uint8_t> bytes(image);
@@ -198,10 +200,7 @@ void WriteProtocol::writeRecord(bool indexed) {
   // Memos go first: a memo file that refuses the text (damaged, full) leaves the table as it was,
   // without the mark of an interrupted write that would stop every later opening. A memo written
   // for a record that is then not stored is only an unused block.
-  if (!t.pendingMemos_.empty()) {
-    t.writeMemos(t.pendingMemos_, t.rec_.data());
-    t.pendingMemos_.clear();
-  }
+  writeMemosFirst();
   if (indexed) mark();
   checkRecordWrite(indexed);
   t.storeRecord(t.recno_, t.rec_.data());
@@ -233,28 +232,83 @@ void WriteProtocol::writeCounter(bool marked) {
 
 // Hard commit without a standing witness: the record, its memos and keys on the disk before the
 // mark comes off (the mark's removal itself is left to the system's cache: lost, it costs an index
-// rebuild, not data). Under a standing witness all of it waits for the commit.
-// A sync that fails does not fail the write, which is whole in the system's cache and which other
-// processes go on with (as the other engine's commit, which reports no failed sync either).
+// rebuild, not data). Under a standing witness all of it waits for the commit, and so does a write
+// made while hard commit is off (the close's commit syncs it). A sync that fails fails the write
+// with the mark left on.
 void WriteProtocol::syncWrite() {
-  DbfTable& t = table_;
-  if (coveredByStandingWitness()) {
+  if (coveredByStandingWitness() || !hardCommit()) {
     state_.recordsUnsynced = true;  // the commit syncs it, outside the write's locks
     checkState();
     return;
   }
-  if (!hardCommit()) return;
+  commitStep(Sync::Written);
+}
+
+void WriteProtocol::writeMemosFirst() {
+  DbfTable& t = table_;
+  if (t.pendingMemos_.empty()) return;
+  t.writeMemos(t.pendingMemos_, t.rec_.data());
+  t.pendingMemos_.clear();
+  syncMemosBeforeRecord();
+}
+
+// Shared use with hard commit: the memo blocks a record will point at are on the disk before the
+// record is written at all, for the system writes cached pages back in any order (a record kept
+// without its memo blocks would lose the memo it had, acknowledged earlier).
+void WriteProtocol::syncMemosBeforeRecord() {
+  if (table_.shared() && hardCommit()) commitStep(Sync::Memos);
+}
+
+void WriteProtocol::commitStep(Sync what) {
+  DbfTable& t = table_;
+  const bool all = what == Sync::Everything;
   try {
-    t.file_.syncIfWritten();
-    if (t.memo_) t.memo_->syncIfWritten();
-    syncIndexes();
-    state_.recordsUnsynced = false;
+    if (t.memo_) {
+      if (all) t.memo_->sync();
+      else t.memo_->syncIfWritten();
+    }
+    if (what == Sync::Memos) return;
+    if (all) t.file_.sync();
+    else t.file_.syncIfWritten();
+    if (indexes_) indexes_->syncIndexes(t, all);
   } catch (const Error&) {
+    if (what == Sync::Written) flagUnsynced();
+    throw;
+  }
+  state_.recordsUnsynced = false;
+  checkState();
+}
+
+void WriteProtocol::flagUnsynced() noexcept {
+  DbfTable& t = table_;
+  if (t.readOnly()) return;
+  state_.interrupted = true;
+  state_.recordsUnsynced = t.shared();
+  try {
+    MarkedBytes at{t.file_, kInProgressByte, &t.headBytes_[kInProgressByte], 1};
+    if (!t.shared()) {
+      keepMark();
+      if (!state_.markOnDisk) setMarks(true, at);
+      return;
+    }
+    if (state_.markOnDisk) return;  // a write's own, under its locks: it stays
+    const bool headerGuards = !indexLocksGuardMark();
+    if (headerGuards && !lockHeader()) return;
+    HeaderHold header{headerGuards ? this : nullptr};
+    if (headerGuards) {
+      setMarks(true, at);
+      return;
+    }
+    IndexHold indexes = holdIndexes("sync");
+    setMarks(true, at);
+  } catch (...) {
+    // A lock not granted, or the mark's write refused too: the standing witness stays on (its
+    // removal syncs first, and the failed sync is remembered).
   }
 }
 
 void WriteProtocol::syncIndexes() {
-  if (indexes_) indexes_->syncIndexes(table_);
+  if (indexes_) indexes_->syncIndexes(table_, false);
 }
 
 void WriteProtocol::beforeChange() {
@@ -277,12 +331,8 @@ void WriteProtocol::replacementAdopted() {
 }
 
 void WriteProtocol::syncWritten() {
-  DbfTable& t = table_;
-  if (t.shared() && !state_.recordsUnsynced) return;
-  t.file_.syncIfWritten();
-  if (t.memo_) t.memo_->syncIfWritten();
-  syncIndexes();
-  state_.recordsUnsynced = false;
+  if (table_.shared() && !state_.recordsUnsynced) return;
+  commitStep(Sync::Written);
 }
 
 void WriteProtocol::checkState() {

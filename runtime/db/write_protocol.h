@@ -32,7 +32,9 @@
 //                        behind. With a structural index a mark without the witness is another
 //                        engine's header written back, and the write goes on (checkInterrupted).
 //   4. memos          -- to fresh blocks, under the memo file's own lock, before anything of the
-//                        record: a memo file that refuses leaves the table as it was.
+//                        record: a memo file that refuses leaves the table as it was. In shared
+//                        use they come first, before step 1, and with hard commit are synced
+//                        there, so that no lock of the write waits for that sync.
 //   5. mark, witness  -- the structural index's witness (CDX byte 1023) goes on, then the table's
 //                        write-in-progress mark (DBF byte 14).
 //   6. record         -- the record image to its place (an append: with the end-of-file byte).
@@ -49,6 +51,19 @@
 // returned is on the disk. Without a structural index (and in exclusive use) the mark is synced
 // in step 5 before any record it flags is written, and in shared use the record, memos and keys
 // before step 9, under the header lock that guards the mark.
+//
+// The commit step (commitStep) is the one code that syncs a table's files for a commit: the
+// commit and the close (WorkArea::commit), a shared write's own sync (step 9), the shared memos
+// before their record, a program's commitToDisk (DbfTable::syncWritten), the standing witness's
+// removal, and the commits that end PACK, ZAP and REINDEX. It syncs the memo file, then the
+// table, then the index files: a record on the disk never points at memo blocks that are not
+// (in shared use, with hard commit, the memos are synced before their record is written at all),
+// and keys on the disk never name a record that is not. A sync that fails is remembered by its
+// File for good (the system marks the pages it could not write clean, so a later sync would
+// succeed over lost data): the step throws rt::Error(Write) "sync" naming the file, every later
+// commit and the close fail the same way, and the marks go on and stay (flagUnsynced), so that
+// the next opening rebuilds the indexes. What was written stays in the system's cache, where other
+// processes may have read it: the write cannot be taken back, only reported as not on the disk.
 // Exclusive use takes no lock; the mark then stays from the first change until commit or close
 // (and past the close when the indexes could not take the change: DbfTable::keepMarkOfAFailedWrite).
 //
@@ -125,8 +140,8 @@ class RecordListener {
   // Whether the structural index's witness of a write in progress is on (read under the locks
   // that guard the mark, it tells of a writer that died, whatever the mark says).
   virtual bool writeWitnessed(DbfTable&) { return false; }
-  // The index files written since their last sync made durable (hard commit).
-  virtual void syncIndexes(DbfTable&) {}
+  // The index files written since their last sync (every one with `all`) made durable.
+  virtual void syncIndexes(DbfTable&, bool /*all*/) {}
   // Shared use, under the index locks that guard the mark: the structural index's standing
   // witness on the disk (set and synced when it is not on). True when it stands, so that a power
   // cut before the commit's sync leaves the index flagged; false when there is none to set.
@@ -144,7 +159,8 @@ struct WriteState {
   // for the next opener (DbfTable::keepMarkOfAFailedWrite).
   bool keepMark = false;
   // Shared use: a record (with its memos) written since the last sync and left to the commit to
-  // sync (one that changed no index entry, or one under the standing witness).
+  // sync (one that changed no index entry, one under the standing witness, one written while
+  // hard commit was off, one whose sync failed).
   bool recordsUnsynced = false;
 };
 
@@ -176,6 +192,17 @@ class WriteProtocol {
   // Hard commit: the table, memo and index files written since their last sync made durable; in
   // shared use only when a write left its sync to the commit (DbfTable::syncWritten).
   void syncWritten();
+
+  // --- the commit step ---
+  enum class Sync {
+    Memos,       // shared use, a write's memos before its record: the memo file alone
+    Written,     // a commit: the memo, table and index files written since their last sync
+    Everything,  // the standing witness's removal: every file of the table, whoever wrote it
+  };
+  // Syncs memo, table, index, in that order. A failure is thrown (naming the file); after a
+  // commit's (Written) the marks are on and stay (flagUnsynced). A failed sync of the memos
+  // alone (nothing of the record is written yet) and of Everything flag nothing.
+  void commitStep(Sync what);
 
   // --- whole writes ---
   // The table's dirty record buffer to the file, every step in its turn.
@@ -253,6 +280,15 @@ class WriteProtocol {
   // short, so nothing is synced under the write's locks.
   bool coveredByStandingWitness();
   void syncWrite();
+  // The buffer's memos to their blocks (step 4), synced before the record (shared use); in shared
+  // use before the write's locks, so that no other writer waits for the sync.
+  void writeMemosFirst();
+  void syncMemosBeforeRecord();
+  // A commit's sync failed: the mark and the witness set (under the lock that guards them in
+  // shared use) and kept past the close, so that every later write is refused and the next
+  // opening rebuilds the indexes. Best effort: a lock not granted leaves the standing witness,
+  // which the failed sync keeps on, to flag them.
+  void flagUnsynced() noexcept;
   bool indexLocksGuardMark();
   bool guardHeld();
   // The legal combinations of the state (above) hold.

@@ -49,7 +49,8 @@ void calculateEmployee(CalcRun& run);
 bool chooseBasis(CalcRun& run);
 // `_ZUSX_ZAS`: whether ZUS-paid benefits are calculated for the employee `main` is on.
 bool calculatesZusBenefits();
-// `OBL_KON`: the closing summary.
+// `OBL_KON`: the closing summary, once what the run wrote is committed to the disk (a table that
+// could not be is named in it: its results may not be on the disk).
 void showSummary(const CalcRun& run);
 // The four lines of the summary (stored texts).
 std::vector<std::string> summaryLines(const RunCounters& counters);

@@ -5,10 +5,13 @@
 // question, a break of the loop and a runtime error all leave the screen and the tables as the
 // run found them.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "console/error_text.h"
 #include "runtime/core/context.h"
+#include "runtime/db/work_areas.h"
 #include "suite/forms/display_text.h"
 #include "zus/calc/run_context.h"
 #include "zus/calc/run_tables.h"
@@ -213,9 +216,29 @@ std::vector<std::string> summaryLines(const RunCounters& c) {
   return lines;
 }
 
+// What the run wrote, committed and synced (hard commit is on again) before the summary says the
+// run is done. Why not, when a table could not be: its results are in the register, maybe not on
+// the disk.
+static std::optional<std::string> commitRunTables() {
+  for (auto& [number, area] : rt::db::workAreas().areas()) {
+    if (!area || area->table().readOnly()) continue;
+    try {
+      commitToDisk(*area);
+    } catch (const rt::Error& e) {
+      return notOnDisk(e) ? notOnDiskText(e) : con::errorSummary(e);
+    }
+  }
+  return std::nullopt;
+}
+
 void showSummary(const CalcRun& run) {
+  const std::optional<std::string> notCommitted = commitRunTables();
   rt::Value lines = rt::Value::newArray(0);
   for (const std::string& l : summaryLines(run.counters)) lines.arr().push_back(text(l));
+  if (notCommitted) {
+    lines.arr().push_back(text("Wyniki obliczen` moga` nie byc` zapisane na dysku:"));
+    lines.arr().push_back(text(*notCommitted));
+  }
   callByName("CLEAR_KEYBOARD");
   callByName("SKONCZYLEM", {lines, rt::Value(), text("Operacja zostal`a zakon`czona.")});
   vars().releaseAll("tmp*");
@@ -321,8 +344,9 @@ void OBL_ZAS() {
     TraceWindow trace{run};
     if (run.range != EmployeeRange::Selection) trace.show(9);
     {
-      // What the run writes goes to the disk once, when its tables close, not employee by
-      // employee: results lost to a power cut before are calculated again by the next run.
+      // What the run writes goes to the disk once, before its summary (commitRunTables), not
+      // employee by employee: results lost to a power cut before are calculated again by the
+      // next run.
       HardCommitAside once;
       try {
         employeeLoop(run, trace);

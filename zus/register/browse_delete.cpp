@@ -79,7 +79,7 @@ void KAS_ZASILEK() {
     adjustCounters();
   });
   selectAlias("nieobec");
-  if (done != SaveOutcome::Saved) {
+  if (done != SaveOutcome::Saved && done != SaveOutcome::NotOnDisk) {
     if (done != SaveOutcome::JournalLeft) form::message(kRecordBusyNoDelete, 3);
     return;
   }

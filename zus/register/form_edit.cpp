@@ -151,7 +151,8 @@ rt::Value ED_NB(bool isNew) {
     // the clerk is back in the form with what was typed.
     const std::optional<std::string> daysAbove = daysAbovePeriod();
     const SaveOutcome saved = daysAbove ? SaveOutcome::Refused : saveFormRecord(isNew);
-    if (saved == SaveOutcome::Saved) break;
+    // Not on the disk: the tables hold the save, and the clerk was told.
+    if (saved == SaveOutcome::Saved || saved == SaveOutcome::NotOnDisk) break;
     // Nothing of it was written: the clerk is back in the form with what was typed.
     if (daysAbove)
       message(*daysAbove, 3);

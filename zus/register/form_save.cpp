@@ -174,6 +174,10 @@ std::string writeJournal(const SaveIntent& intent, const BeforeTheSave& before) 
 SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea& employeeArea,
                                const std::string& journal, const BeforeTheSave& before, bool dropChange,
                                const std::function<bool()>& write) {
+  // Both tables are committed even when a sync fails (the record is written then): the tables
+  // hold the whole save (other workstations may read it already), and the journal, kept, settles
+  // the counters with whatever of it the disk holds at the employee's next opening.
+  std::optional<rt::Error> notSynced;
   try {
     reg::selectAlias("nieobec");
     if (!write()) {
@@ -182,14 +186,31 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
       return SaveOutcome::RecordBusy;
     }
   } catch (const rt::Error& e) {
-    if (dropChange) registerArea.discardChanges();
-    before.putBack();
-    if (e.kind() != rt::ErrorKind::Lock) throw;
-    SaveJournal::remove(journal);
-    return SaveOutcome::Refused;
+    if (notOnDisk(e)) {
+      notSynced = e;
+    } else {
+      if (dropChange) registerArea.discardChanges();
+      before.putBack();
+      if (e.kind() != rt::ErrorKind::Lock) throw;
+      SaveJournal::remove(journal);
+      return SaveOutcome::Refused;
+    }
   }
-  commitToDisk(registerArea);
-  commitToDisk(employeeArea);
+  for (rt::db::WorkArea* area : {&registerArea, &employeeArea}) {
+    try {
+      commitToDisk(*area);
+    } catch (const rt::Error& e) {
+      if (!notOnDisk(e)) throw;
+      if (!notSynced) notSynced = e;
+    }
+  }
+  if (notSynced) {
+    message(std::vector<std::string>{"Zapis moz`e nie byc` na dysku (" + notOnDiskText(*notSynced) + ").",
+                                     "Dziennik zapisu zostaje: przy naste`pnym otwarciu pracownika",
+                                     "liczniki dni zostana` uzgodnione z tym, co zapisano."},
+            3);
+    return SaveOutcome::NotOnDisk;
+  }
   SaveJournal::remove(journal);
   return SaveOutcome::Saved;
 }

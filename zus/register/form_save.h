@@ -24,6 +24,7 @@ enum class SaveOutcome {
   RecordBusy,  // the edited record cannot be locked, or the new one cannot be appended
   Refused,     // the record's write was refused: another workstation changes the table's index
   JournalLeft, // a journal the opening could not settle is there: nothing written, the clerk told
+  NotOnDisk,   // written to the tables, but a sync failed: the journal stays, the clerk told
 };
 
 // While the employee's journal is there (after the opening's settle only a damaged one can be),
@@ -31,8 +32,10 @@ enum class SaveOutcome {
 // check by hand as the opening said.
 //
 // Writes the form's working copies (after the refusals of the form passed): the counters by
-// `AKT_DNI`, the record appended or locked and written, each table committed. An error other than
-// a refused lock leaves the journal for the next opening and is thrown on.
+// `AKT_DNI`, the record appended or locked and written, each table committed. A commit whose
+// sync failed (the save is in the tables, maybe not on the disk) leaves the journal for the next
+// opening of the employee and tells the clerk (NotOnDisk). Any other error than a refused lock
+// leaves the journal for the next opening and is thrown on.
 SaveOutcome saveFormRecord(bool isNew);
 
 // Deletes the current NIEOBEC record, locked by the caller, after `takeBackDays` has taken its days

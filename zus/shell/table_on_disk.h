@@ -3,16 +3,26 @@
 // sync are synced after the commit, before the journal moves on.
 #pragma once
 
+#include <string>
+
+#include "runtime/core/error.h"
 #include "runtime/db/work_area.h"
 
 namespace zus {
 
 // Commits the work area's pending change and syncs what its table wrote (nothing more when the
-// commit synced it already). rt::Error when the commit or a sync fails.
+// commit synced it already). rt::Error when the commit or a sync fails; after a failed sync
+// (notOnDisk) what was written stays in the table, and every later commit of it fails too.
 void commitToDisk(rt::db::WorkArea& area);
 
-// While it lives, commits do not sync (hard commit off): a run whose tables sync once, when they
-// close.
+// Whether `e` tells of a write that reached the table but maybe not the disk: a sync, or the
+// close of a written file, failed (rt::db::File::notOnDisk).
+bool notOnDisk(const rt::Error& e);
+// The file and the cause of such a failure, in Polish: "plik NIEOBEC.DBF: brak miejsca na dysku".
+std::string notOnDiskText(const rt::Error& e);
+
+// While it lives, commits do not sync (hard commit off): a run whose tables sync once, at a
+// commitToDisk after it (or when they close).
 class HardCommitAside {
  public:
   HardCommitAside();

@@ -12,6 +12,7 @@
 #include "runtime/core/expr.h"
 #include "runtime/core/std_strings.h"
 #include "runtime/db/work_areas.h"
+#include "zus/shell/table_on_disk.h"
 #include "runtime/term/keys.h"
 
 namespace zus::transfer_run {
@@ -212,6 +213,7 @@ bool commitRecord(rt::db::WorkArea& area, std::string& why) {
     area.commit();
     return true;
   } catch (const rt::Error& e) {
+    if (notOnDisk(e)) throw;  // written: nothing to discard
     area.discardChanges();
     why = failureText(e);
     return false;

@@ -77,7 +77,8 @@ void showEmployeeName(rt::db::WorkArea& main);
 // What went wrong in a table's write or close, in the user's words, with the file's name.
 std::string failureText(const rt::Error& e);
 // Writes the record's buffer to the disk; a write that fails (a lock held too long by
-// another workstation, a disk error) leaves the buffer as on disk and says why.
+// another workstation, a disk error) leaves the buffer as on disk and says why. A write that
+// reached the table with its sync failed is thrown on (notOnDisk): it cannot be taken back.
 bool commitRecord(rt::db::WorkArea& area, std::string& why);
 // An amount with two decimals.
 std::string amountText(double v);

@@ -163,6 +163,15 @@ void message(const std::vector<std::string>& texts) {
   callByName("STATLINE", {rt::Value::integer(-1)});
 }
 
+// A call that stays pending goes to the employee's own journal, for the next run to settle.
+void handOver(PayrollRunJournal& run, const std::string& journal) {
+  try {
+    run.handOver(journal);
+  } catch (const rt::Error&) {
+    // It stays pending in the run's journal, which then takes no other call of this run.
+  }
+}
+
 // Notes in the employee's journal the call about to be made: the item's value before and after
 // it, and the record's marks once it went through. False, with why, when the journal cannot be
 // written (nothing may be sent then).
@@ -224,37 +233,46 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
     return 3;
   }
   payrollStepReached("intent");
-  int result = payrollCall(routine, item, r.nr, value);
-  payrollStepReached("payroll");
-  if (!doneOrNothing(result)) {
-    run.clear();
-    return result;
-  }
-  // Payroll's item, then the marks, on the disk before the intent goes.
-  if (result == 0) commitToDisk(areaOf("dane_we"));
   RecordSend before = r;
-  applied(r);
-  putHeldMarks(nieobec, r);
-  if (commitRecord(nieobec, why)) {
-    commitToDisk(nieobec);
-    payrollStepReached("marks");
-    run.clear();
-    return result;
-  }
-  bool changed = result == 0;
-  bool givenBack = !changed || payrollCall(std::string(routine) == "SAV_SKL" ? "DEL_SKL" : "SAV_SKL", item, r.nr,
-                                           value) == 0;
-  // Given back, payroll holds what the marks on disk say; otherwise the call stays pending in the
-  // employee's journal, and the next run that takes the employee writes the marks of the call.
-  if (givenBack) {
-    if (changed) commitToDisk(areaOf("dane_we"));
-    run.clear();
-  } else {
-    try {
-      run.handOver(journal);
-    } catch (const rt::Error&) {
-      // It stays pending in the run's journal, which then takes no other call of this run.
+  bool givenBack = false;
+  int result = 0;
+  try {
+    result = payrollCall(routine, item, r.nr, value);  // payroll's commit syncs its item
+    payrollStepReached("payroll");
+    if (!doneOrNothing(result)) {
+      run.clear();
+      return result;
     }
+    // Payroll's item, then the marks, on the disk before the intent goes.
+    if (result == 0) commitToDisk(areaOf("dane_we"));
+    applied(r);
+    putHeldMarks(nieobec, r);
+    if (commitRecord(nieobec, why)) {
+      commitToDisk(nieobec);
+      payrollStepReached("marks");
+      run.clear();
+      return result;
+    }
+    bool changed = result == 0;
+    givenBack = !changed || payrollCall(std::string(routine) == "SAV_SKL" ? "DEL_SKL" : "SAV_SKL", item, r.nr,
+                                        value) == 0;
+    // Given back, payroll holds what the marks on disk say; otherwise the call stays pending in the
+    // employee's journal, and the next run that takes the employee writes the marks of the call.
+    if (givenBack) {
+      if (changed) commitToDisk(areaOf("dane_we"));
+      run.clear();
+    } else {
+      handOver(run, journal);
+    }
+  } catch (const rt::Error& e) {
+    if (!notOnDisk(e)) throw;
+    // Written to payroll's table or the record, but maybe not on the disk: the call stays pending,
+    // and the next run of the employee settles it with what the disk kept.
+    handOver(run, journal);
+    r.stopped = true;
+    message({benefitName(r) + ": przesl`anie do PL`AC moz`e nie byc` na dysku (" + notOnDiskText(e) + ").",
+             "Zostanie rozliczone przy naste`pnym przepisywaniu pracownika."});
+    return 3;
   }
   r.heldAmount = before.heldAmount;
   r.heldDays = before.heldDays;

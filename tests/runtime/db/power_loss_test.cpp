@@ -4,6 +4,7 @@
 // said, and never flagged when nothing was lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -79,7 +80,10 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
     registerStandardFunctions();
     context().settings.deleted = false;
   }
-  void TearDown() override { workAreas().closeAll(); }
+  void TearDown() override {
+    workAreas().closeAll();
+    context().settings.hardCommit = true;
+  }
 
   // Opens the table as a program does and checks it: every memo its record's, and every tag
   // equal to a scan unless flagged as stale.
@@ -94,9 +98,16 @@ class PowerLossTest : public ::testing::TestWithParam<Scenario> {
     WorkArea& w = *opened;
     for (uint32_t r = 1; r <= w.table().recCount(); ++r) {
       w.table().goTo(r);
+      const std::string id = w.get(0).str();
       const std::string memo = w.get(2).str();
       if (!memo.empty()) {
-        EXPECT_EQ(memo, w.get(0).str() + "/notatka") << "record " << r;
+        EXPECT_EQ(memo.substr(0, id.size() + 8), id + "/notatka") << "record " << r;
+      }
+      // Every 4th record was made with a memo: a power cut keeps it, the old one or a new one.
+      const bool numbered = id.size() == 6 && id[0] == 'r' &&
+                            std::all_of(id.begin() + 1, id.end(), [](char c) { return c >= '0' && c <= '9'; });
+      if (numbered && std::stoi(id.substr(1)) % 4 == 0) {
+        EXPECT_NE(memo, "") << "record " << r << " lost its memo";
       }
     }
     const bool flagged = w.indexesStale();
@@ -210,6 +221,40 @@ const Scenario kScenarios[] = {
        w.put(2, Value::text("r10008/notatka"));
        w.commit();
        w.unlockAll();
+     }},
+    // The memo blocks reach the disk before the record that points at them: a record kept without
+    // them would lose the memo it had.
+    {"a shared memo change", "SharedMemoChange",
+     [](const std::string& path) {
+       WorkArea& w = workAreas().use(path, sharedUse());
+       for (uint32_t r : {5u, 8u}) {
+         w.goTo(r);
+         ASSERT_TRUE(w.lockCurrent());
+         w.put(2, Value::text(w.get(0).str() + "/notatka" + std::string(200, 'x')));  // new blocks
+         w.commit();
+         w.unlockAll();
+       }
+     }},
+    // A writer with hard commit off leaves its pages in the system's cache under the standing
+    // witness; the last opening to close, a reader, syncs them before it takes the witness off.
+    {"hard commit off, then a reader closes last", "HardCommitOffThenReaderClosesLast",
+     [](const std::string& path) {
+       context().settings.hardCommit = false;
+       WorkArea& writer = workAreas().use(path, sharedUse());
+       const int writerArea = writer.number();
+       UseOptions reader = sharedUse();
+       reader.alias = "READER";
+       workAreas().use(path, reader);
+       for (uint32_t r : {3u, 6u}) {
+         writer.goTo(r);
+         ASSERT_TRUE(writer.lockCurrent());
+         writer.put(1, Value::text("a" + std::to_string(r)));
+         writer.commit();
+         writer.unlockAll();
+       }
+       workAreas().close(writerArea);
+       context().settings.hardCommit = true;
+       workAreas().closeAll();
      }},
 };
 INSTANTIATE_TEST_SUITE_P(Scenarios, PowerLossTest, ::testing::ValuesIn(kScenarios),

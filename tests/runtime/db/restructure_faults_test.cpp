@@ -263,7 +263,10 @@ TEST_F(RestructureFaultsTest, EachCallFailingInTurnLeavesTheTableWholeAndNoLockH
       try {
         workAreas().closeAll();
       } catch (const Error& e) {
-        ADD_FAILURE() << "the close fails: " << e.what();
+        // A failed sync is remembered: the close of that file says so again, and nothing else.
+        const bool syncFailedBefore = failed && failed->starts_with("sync ") && File::notOnDisk(e) &&
+                                      failed->ends_with(" " + File::nameOf(e.file()));
+        if (!syncFailedBefore) ADD_FAILURE() << "the close fails: " << e.what();
       }
       expectWhole(path, liveAfter(path, op));
       expectOnlyTableFiles(dir.path());

@@ -171,7 +171,7 @@ TEST_F(SharedCloseTest, AKeyChangeWhosePagesFailedHalfWayWritesNoPageAfterTheFai
   File::setWriteFault([&](const std::string& path, uint64_t off, size_t) {
     if (path != index_) return 0;
     if (failed) {
-      ++writesAfter;
+      if (off >= 1024) ++writesAfter;  // a page (the standing witness's flag may go at the close)
       return 0;
     }
     if (off < 1024) return 0;  // the header and the witness of the write

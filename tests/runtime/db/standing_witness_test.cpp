@@ -135,14 +135,15 @@ TEST_F(StandingWitnessTest, AnOpeningFlagsTheIndexOnlyWhenThePowerMayHaveCutTheW
   }
 }
 
-// A flag whose sync fails at the opening still flags that opening, and leaves the standing
-// witness for the next one, which flags the index again.
+// A flag whose sync fails at the opening still flags that opening, whose close says the flag may
+// not be on the disk, and leaves the standing witness for the next one, which flags the index
+// again.
 TEST_F(StandingWitnessTest, AFlagThatCouldNotBeSyncedLeavesTheStandingWitnessToFlagAgain) {
   writerLeavesWithoutClosing();
   testing::startNewBoot();
   File::setFault([](const File::Point& p) { return p.call == File::Call::Sync ? EIO : 0; });
   EXPECT_TRUE(workAreas().use(dbf(), sharedUse()).indexesStale());
-  workAreas().closeAll();
+  EXPECT_THROW(workAreas().closeAll(), Error);
   File::setFault({});
   EXPECT_TRUE(standing(cdx()));
   EXPECT_TRUE(workAreas().use(dbf(), sharedUse()).indexesStale());
@@ -168,8 +169,8 @@ TEST_F(StandingWitnessTest, AWitnessAnotherOpeningKeepsFlagsNothing) {
   EXPECT_FALSE(standing(cdx())) << "taken off by the last to close";
 }
 
-// The last opening to close takes the witness off, and only once what it wrote is on the disk and
-// nobody else may need it.
+// The last opening to close takes the witness off, and only once the table's files are on the disk
+// (whoever wrote them) and nobody else may need it.
 TEST_F(StandingWitnessTest, OnlyTheLastOpeningTakesTheWitnessOffWithEverythingSynced) {
   struct Case {
     const char* what;
@@ -177,7 +178,7 @@ TEST_F(StandingWitnessTest, OnlyTheLastOpeningTakesTheWitnessOffWithEverythingSy
     bool off;
   } cases[] = {
       {"last to close, hard commit", [] {}, true},
-      {"hard commit off: the change not synced", [] { context().settings.hardCommit = false; }, false},
+      {"hard commit off: the close syncs the change first", [] { context().settings.hardCommit = false; }, true},
       {"whether another opening is there cannot be told",
        [] {
          File::setFault([](const File::Point& p) {
@@ -203,9 +204,10 @@ TEST_F(StandingWitnessTest, OnlyTheLastOpeningTakesTheWitnessOffWithEverythingSy
   }
 }
 
-// Under the witness a shared write syncs nothing while it holds the index lock: its first write
-// syncs the witness, and each commit the table, memo and index files after the locks are given
-// back, so other workstations never wait for the disk.
+// Under the witness a shared write syncs nothing while it holds the index lock but the witness,
+// once: each write syncs its memos before it takes a lock (before its record, so that a record on
+// the disk never points at memo blocks that are not), and each commit the table and index files
+// after the locks are given back, so other workstations never wait for the disk.
 TEST_F(StandingWitnessTest, ASharedWriteSyncsItsPagesAtTheCommitOutsideTheIndexLock) {
   WorkArea& w = workAreas().use(dbf(), sharedUse());
   File probe = File::open(cdx(), File::Access::ReadOnly);
@@ -217,15 +219,18 @@ TEST_F(StandingWitnessTest, ASharedWriteSyncsItsPagesAtTheCommitOutsideTheIndexL
   changeSecond(w, "pierwszy");
   changeSecond(w, "drugi");
   File::setSyncObserver({});
-  const std::vector<std::string> expected{"t.cdx (index locked)",  // the witness, once
-                                          "t.dbf", "t.fpt", "t.cdx",  // the first commit
-                                          "t.dbf", "t.fpt", "t.cdx"};
+  const std::vector<std::string> expected{"t.fpt",                 // the memo, before its record
+                                          "t.cdx (index locked)",  // the witness, once
+                                          "t.dbf", "t.cdx",        // the first commit
+                                          "t.fpt", "t.dbf", "t.cdx"};
   EXPECT_EQ(syncs, expected);
 }
 
 // A witness whose sync failed is not taken for one on the disk: the write that set it is refused
-// with nothing of it written, and the next write sets and syncs it again.
-TEST_F(StandingWitnessTest, AWitnessWhoseSyncFailedIsSetAgainByTheNextWrite) {
+// with nothing of it written. The failure is remembered (a later sync would succeed over what the
+// failed one lost), so the opening's next write is refused too; the next opening sets and syncs
+// it again.
+TEST_F(StandingWitnessTest, AWitnessWhoseSyncFailedIsSetAgainByTheNextOpening) {
   WorkArea& w = workAreas().use(dbf(), sharedUse());
   File::setFault([](const File::Point& p) { return p.call == File::Call::Sync ? EIO : 0; });
   w.goTo(2);
@@ -234,9 +239,17 @@ TEST_F(StandingWitnessTest, AWitnessWhoseSyncFailedIsSetAgainByTheNextWrite) {
   EXPECT_THROW(w.commit(), Error);
   EXPECT_FALSE(standing(cdx()));
   File::setFault({});
+  EXPECT_THROW(w.commit(), Error);
+  EXPECT_FALSE(standing(cdx()));
+  EXPECT_THROW(workAreas().closeAll(), Error);
+  WorkArea& again = workAreas().use(dbf(), sharedUse());
+  again.goTo(2);
+  EXPECT_EQ(again.get(1).str(), "kr2     ") << "nothing of the refused write";
+  ASSERT_TRUE(again.lockCurrent());
+  again.put(1, Value::text("nowy"));
   std::vector<std::string> syncs;
   File::setSyncObserver([&](const std::string& path) { syncs.push_back(File::nameOf(path)); });
-  w.commit();
+  again.commit();
   File::setSyncObserver({});
   EXPECT_TRUE(standing(cdx()));
   const std::vector<std::string> expected{"t.cdx", "t.dbf", "t.cdx"};

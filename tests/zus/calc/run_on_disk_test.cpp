@@ -1,6 +1,7 @@
 // A calculation run that returned is on the disk: the register it wrote is synced once, when the
 // run closes its tables, not employee by employee.
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,6 +46,53 @@ TEST_F(RunCompany, WhatARunWroteIsOnTheDiskWhenItReturnsSyncedOnceAtItsEnd) {
   }
   EXPECT_LE(syncs, size_t(files));
   EXPECT_GT(firstSync, lastChange);
+}
+
+// The summary comes once what the run wrote is on the disk: a power cut while it is shown keeps
+// every result it counts, records and memos alike (the tables' close after it changes no record).
+TEST_F(RunCompany, TheSummaryComesOnceTheResultsAreOnTheDisk) {
+  std::optional<test_support::PowerCutDisk> disk;
+  std::optional<test_support::PowerCutState> duringSummary;
+  start([&] {
+    register_({{3, {{"status", num(2)}}}, {3, {{"status", num(94)}}}, {4, {{"status", num(2)}}}});
+    disk.emplace(dir);
+    rt::functions().add("SKONCZYLEM", [&](rt::Args&) {
+      duringSummary = disk->lostNow();
+      return rt::Value();
+    });
+    calculate();
+  });
+  disk->stop();
+  ASSERT_TRUE(duringSummary);
+  EXPECT_EQ(numbers("status"), (std::vector<double>{4, 4, 4}));
+  for (const char* name : {"NIEOBEC.dbf", "NIEOBEC.fpt"}) {
+    const std::string now = rt::db::testing::readFile((std::filesystem::path(dir) / name).string());
+    const std::optional<std::string> kept = duringSummary->file(name);
+    ASSERT_TRUE(kept) << name;
+    // The records (past the table's header, whose date and mark the close may change) and the memos.
+    const size_t from = std::string(name).ends_with(".dbf") ? size_t(uint8_t(now[8])) | size_t(uint8_t(now[9])) << 8 : 0;
+    EXPECT_EQ(kept->substr(std::min(from, kept->size())), now.substr(from)) << name;
+  }
+}
+
+// A sync of the register failing at the run's commit: the summary says the results may not be on
+// the disk, naming the file.
+TEST_F(RunCompany, ASyncFailingAtTheRunsCommitIsSaidInTheSummary) {
+  start([&] {
+    register_({{3, {{"status", num(2)}}}, {4, {{"status", num(2)}}}});
+    rt::db::File::setFault([](const rt::db::File::Point& p) {
+      return p.call == rt::db::File::Call::Sync && rt::db::File::nameOf(p.path) == "NIEOBEC.dbf" ? ENOSPC : 0;
+    });
+    try {
+      calculate();
+    } catch (const rt::Error&) {
+      // the tables' close at the run's end says it again
+    }
+    rt::db::File::setFault({});
+  });
+  ASSERT_GE(summary.size(), 2u);
+  EXPECT_EQ(summary[summary.size() - 2], "Wyniki obliczen` moga` nie byc` zapisane na dysku:");
+  EXPECT_EQ(summary.back(), "plik NIEOBEC.dbf: brak miejsca na dysku");
 }
 
 }  // namespace

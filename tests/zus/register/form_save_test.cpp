@@ -461,30 +461,36 @@ TEST_F(SaveAgainstOthers, AChangeFailingAtAnyCallSaysSoAndLeavesTheCounterWithTh
       messages.clear();
       std::optional<std::string> failed;
       std::string said;
-      inRegister([&] {
-        prepareChange(c.change);
-        {
-          rt::db::testing::SeamProbe probe(rt::db::testing::anyPoint, k);
-          try {
-            if (c.change == Change::Deletion) {
-              select("nieobec");
-              zus::KAS_ZASILEK();
-            } else {
-              const std::vector<int> keys = c.change == Change::NewBenefit ? newBenefitKeys() : endKeys(first + 17);
-              edit(c.change == Change::NewBenefit, join({keys, {K_CTRL_W, K_ESC}, text("N")}));
+      try {
+        inRegister([&] {
+          prepareChange(c.change);
+          {
+            rt::db::testing::SeamProbe probe(rt::db::testing::anyPoint, k);
+            try {
+              if (c.change == Change::Deletion) {
+                select("nieobec");
+                zus::KAS_ZASILEK();
+              } else {
+                const std::vector<int> keys = c.change == Change::NewBenefit ? newBenefitKeys() : endKeys(first + 17);
+                edit(c.change == Change::NewBenefit, join({keys, {K_CTRL_W, K_ESC}, text("N")}));
+              }
+            } catch (const rt::Error& e) {
+              for (const std::string& line : con::errorLines(e)) said += line + "\n";
             }
-          } catch (const rt::Error& e) {
-            for (const std::string& line : con::errorLines(e)) said += line + "\n";
+            failed = probe.failed();
           }
-          failed = probe.failed();
-        }
-        while (h.keysLeft() > 0) rt::term::keyboard().inkey();  // the keys a failure left unread
-        for (const std::string& m : messages)
-          if (m.find("nie nasta`pi") != std::string::npos) said += m + "\n";
-        if (failed) {
-          EXPECT_EQ(company_test::momentLocksTaken(tables), "") << *failed;
-        }
-      });
+          while (h.keysLeft() > 0) rt::term::keyboard().inkey();  // the keys a failure left unread
+          for (const std::string& m : messages)
+            if (m.find("nie nasta`pi") != std::string::npos || m.find("na dysku") != std::string::npos)
+              said += m + "\n";
+          if (failed) {
+            EXPECT_EQ(company_test::momentLocksTaken(tables), "") << *failed;
+          }
+        });
+      } catch (const rt::Error& e) {
+        // The tables' close at the program's end says again what a failed sync said.
+        for (const std::string& line : con::errorLines(e)) said += line + "\n";
+      }
       if (!failed) break;
       ++failures;
       const Reopened r = reopened();
@@ -614,6 +620,38 @@ TEST_F(SaveAgainstOthers, ASaveOrADeletionSyncsItsJournalAndTheTablesItWroteOnce
       rt::db::File::setSyncObserver({});
     });
     EXPECT_EQ(syncs, c.syncs);
+  }
+}
+
+// A sync of a table the save wrote fails (a full export or a quota on a file server fails the
+// flush): the clerk is told the save may not be on the disk, with the file; the journal stays, and
+// the next opening of the employee settles the counter with what the records hold.
+TEST_F(SaveAgainstOthers, ASaveWhoseSyncFailsSaysItMayNotBeOnTheDiskAndKeepsItsJournal) {
+  start([&] { first = rt::context().memvars.get("lum_data").date(); });
+  for (const std::string failing : {"NIEOBEC.dbf", "NIEOBEC.cdx", "MAIN.dbf"}) {
+    SCOPED_TRACE(failing);
+    messages.clear();
+    bool journalKept = false;
+    inRegister([&] {
+      prepareChange(Change::EndDate);
+      rt::db::File::setFault([&](const rt::db::File::Point& p) {
+        return p.call == rt::db::File::Call::Sync && rt::db::File::nameOf(p.path) == failing ? ENOSPC : 0;
+      });
+      makeChange(Change::EndDate);
+      rt::db::File::setFault({});
+      journalKept = std::filesystem::exists(journal());
+      try {
+        call("DBCLOSEALL");
+      } catch (const rt::Error&) {
+        // the close says again what the sync said
+      }
+    });
+    EXPECT_TRUE(journalKept);
+    EXPECT_TRUE(company_test::anyContains(messages, "Zapis moz`e nie byc` na dysku (plik " + failing));
+    const Reopened r = reopened();
+    EXPECT_EQ(r.counter, r.days);
+    EXPECT_EQ(r.days, 18);
+    EXPECT_FALSE(std::filesystem::exists(journal()));
   }
 }
 

@@ -540,5 +540,36 @@ TEST_F(KilledPayrollTransfer, ACallNeitherMarkedNorGivenBackStopsTheEmployeeUnti
   EXPECT_FALSE(journalLeft());
 }
 
+// A sync of payroll's item or of the record's marks fails (a full export or a quota fails the
+// flush): the call's intent is not cleared but kept for the employee's next run, the clerk is told
+// the send may not be on the disk, and the next run settles the call: payroll holds it once.
+TEST_F(KilledPayrollTransfer, ACallWhoseItemOrMarksCouldNotBeSyncedStaysPendingForTheNextRun) {
+  for (const std::string failing : {"DANE_WE.dbf", "NIEOBEC.dbf"}) {
+    SCOPED_TRACE(failing);
+    benefitBefore("a send");
+    messages.clear();
+    rt::db::File::setFault([&](const rt::db::File::Point& p) {
+      return p.call == rt::db::File::Call::Sync && rt::db::File::nameOf(p.path) == failing ? ENOSPC : 0;
+    });
+    try {
+      run("TO_WRITE");
+    } catch (const rt::Error&) {
+      // the tables' close at the run's end says again what the sync said
+    }
+    rt::db::File::setFault({});
+    try {
+      call("DBCLOSEALL");
+    } catch (const rt::Error&) {
+    }
+    EXPECT_TRUE(said("moz`e nie byc` na dysku (plik " + failing));
+    EXPECT_TRUE(fs::exists(journalOf("    1"))) << "the call stays pending";
+    run("TO_WRITE");
+    EXPECT_EQ(inputItem("    1", "P001"), 50000);
+    EXPECT_EQ(inputItem("    1", "D001"), 700);
+    EXPECT_TRUE(record(1)["PLACE"].logical());
+    EXPECT_FALSE(journalLeft());
+  }
+}
+
 }  // namespace
 }  // namespace transfer_test

@@ -30,7 +30,7 @@ inline PointFilter pointsOn(std::vector<std::string> ends) {
 
 // "write T.dbf", "lock:record T.dbf": what a loop names when a point leaves something wrong.
 inline std::string describe(const File::Point& p) {
-  static const char* const calls[] = {"create", "write", "truncate", "rename", "unlink", "sync", "sync-dir", "lock"};
+  static const char* const calls[] = {"create", "write", "truncate", "rename", "unlink", "sync", "sync-dir", "lock", "close"};
   static const char* const locks[] = {"record", "file", "header", "index", "memo", "open", "other"};
   std::string text = calls[int(p.call)];
   if (p.call == File::Call::Lock) text += std::string(":") + locks[int(p.lock)];

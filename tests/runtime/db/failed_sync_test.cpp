@@ -1,0 +1,147 @@
+// A sync that fails (a full export or a quota on a file server lets every write through and
+// fails the flush) fails the commit or the close with an error naming the file, and is
+// remembered: no later commit or close of that opening counts as on the disk, and the marks stay
+// on so that the next opening rebuilds the indexes.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "runtime/core/context.h"
+#include "runtime/core/error.h"
+#include "runtime/core/std_functions.h"
+#include "runtime/db/work_areas.h"
+#include "tests/runtime/db/helpers/shared_use.h"
+#include "tests/runtime/db/helpers/temp_dir.h"
+
+namespace rt::db {
+namespace {
+
+using testing::sharedUse;
+using testing::TempDir;
+
+void makeTable(const std::string& path) {
+  DbfTable::create(path, {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}, {"UW", 'M', 10, 0}});
+  WorkArea& w = workAreas().use(path, {});
+  for (const char* id : {"r1", "r2", "r3"}) {
+    w.append();
+    w.put(0, Value::text(id));
+    w.put(1, Value::text(std::string("k") + id));
+  }
+  w.createTag("", "KEY", "key");
+  workAreas().closeAll();
+}
+
+void changeSecond(WorkArea& w) {
+  w.goTo(2);
+  if (w.table().shared()) {
+    ASSERT_TRUE(w.lockCurrent());
+  }
+  w.put(1, Value::text("nowy"));
+  w.put(2, Value::text("notatka"));
+}
+
+// What the caller was told: the file and the step, or nothing.
+std::string told(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Error& e) {
+    return File::nameOf(e.file()) + " " + e.operation();
+  }
+  return "";
+}
+
+class FailedSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override { registerStandardFunctions(); }
+  void TearDown() override {
+    File::setFault({});
+    workAreas().closeAll();
+    context().settings.hardCommit = true;
+  }
+  std::string dbf() const { return dir_->file("t.dbf"); }
+  std::string cdx() const { return dir_->file("t.cdx"); }
+
+  // From now on the `nth` sync of the file `name` fails (and `call`s of it fail, for Close).
+  void failSync(const std::string& name, int nth, File::Call call = File::Call::Sync) {
+    auto seen = std::make_shared<std::map<std::string, int>>();
+    File::setFault([=](const File::Point& p) {
+      if (p.call != call || File::nameOf(p.path) != name) return 0;
+      return ++(*seen)[name] == nth ? ENOSPC : 0;
+    });
+  }
+
+  std::optional<TempDir> dir_;
+};
+
+TEST_F(FailedSyncTest, TheCommitOrCloseSaysSoNamingTheFileAndTheNextOpeningRebuilds) {
+  struct Case {
+    const char* what;
+    bool shared;
+    bool hardCommit;
+    const char* file;  // whose sync fails
+    int nth;           // which of its syncs
+    File::Call call;
+    bool commit;       // the commit is asked for (else the close alone)
+    const char* toldAtCommit;
+    const char* toldAtClose;
+    bool flagged;  // the next opening finds the index flagged
+  } cases[] = {
+      // Shared use under the standing witness: the witness (t.cdx), the memo before its record,
+      // then the commit's table and index.
+      {"shared: the standing witness", true, true, "t.cdx", 1, File::Call::Sync, true, "t.cdx sync", "t.cdx sync",
+       false},
+      {"shared: the memo before its record", true, true, "t.fpt", 1, File::Call::Sync, true, "t.fpt sync",
+       "t.fpt sync", true},
+      {"shared: the commit's table", true, true, "t.dbf", 1, File::Call::Sync, true, "t.dbf sync", "t.dbf sync",
+       true},
+      {"shared: the commit's index", true, true, "t.cdx", 2, File::Call::Sync, true, "t.cdx sync", "t.cdx sync",
+       true},
+      {"shared: the close's commit", true, true, "t.dbf", 1, File::Call::Sync, false, "", "t.dbf sync", true},
+      // Exclusive use: the witness before the first record, then the commit's memo, table, index.
+      {"exclusive: the witness", false, true, "t.cdx", 1, File::Call::Sync, true, "t.cdx sync", "t.cdx sync",
+       true},
+      {"exclusive: the commit's memo", false, true, "t.fpt", 1, File::Call::Sync, true, "t.fpt sync", "t.fpt sync",
+       true},
+      {"exclusive: the commit's table", false, true, "t.dbf", 1, File::Call::Sync, true, "t.dbf sync",
+       "t.dbf sync", true},
+      {"exclusive: the commit's index", false, true, "t.cdx", 2, File::Call::Sync, true, "t.cdx sync",
+       "t.cdx sync", true},
+      // Hard commit off: the close of a written file, and the standing witness's removal.
+      {"exclusive, hard commit off: the close", false, false, "t.dbf", 1, File::Call::Close, true, "",
+       "t.dbf close", false},
+      {"shared, hard commit off: the witness's removal", true, false, "t.dbf", 1, File::Call::Sync, true, "",
+       "t.dbf close", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.emplace();
+    makeTable(dbf());
+    UseOptions use;
+    use.shared = c.shared;
+    WorkArea& w = workAreas().use(dbf(), use);
+    context().settings.hardCommit = c.hardCommit;
+    failSync(c.file, c.nth, c.call);
+    changeSecond(w);
+    if (c.commit) {
+      EXPECT_EQ(told([&] { w.commit(); }), c.toldAtCommit);
+      // Remembered: a later commit does not count the write as on the disk either.
+      if (*c.toldAtCommit) EXPECT_EQ(told([&] { w.commit(); }), c.toldAtCommit);
+    }
+    EXPECT_EQ(told([] { workAreas().closeAll(); }), c.toldAtClose);
+    File::setFault({});
+    context().settings.hardCommit = true;
+    if (std::string(c.what).find("removal") != std::string::npos)
+      EXPECT_EQ(testing::readFile(cdx()).at(1022), 1) << "the standing witness stays on";
+    WorkArea& next = workAreas().use(dbf(), sharedUse());
+    EXPECT_EQ(next.indexesStale(), c.flagged);
+    workAreas().closeAll();
+  }
+}
+
+}  // namespace
+}  // namespace rt::db
