@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "runtime/core/error.h"
+#include "runtime/db/file_system_kind.h"
 #include "runtime/db/lock_scheme.h"
 
 namespace rt::db {
@@ -51,20 +52,13 @@ bool& treatAsNetwork() {
   return on;
 }
 
-// File systems whose files other machines change behind this one's page cache.
+// File systems whose files other machines may change behind this one's page cache: every one
+// not known to be local, and one whose kind cannot be told.
 bool networkFileSystem(int fd) {
   if (treatAsNetwork()) return true;
   struct statfs fs;
-  if (::fstatfs(fd, &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x6969UL:      // NFS
-    case 0x517BUL:      // SMB
-    case 0xFF534D42UL:  // CIFS
-    case 0xFE534D42UL:  // SMB2/3
-      return true;
-    default:
-      return false;
-  }
+  if (::fstatfs(fd, &fs) != 0) return true;
+  return networkFileSystemMagic(static_cast<unsigned long>(fs.f_type));
 }
 
 }  // namespace

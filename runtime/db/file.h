@@ -69,9 +69,9 @@ class File {
   void readHead(uint64_t off, void* buf, size_t n) const;
   void writeHead(uint64_t off, const void* buf, size_t n);
 
-  // True for a file on a network file system (NFS, SMB/CIFS), found when it was opened: there
-  // another workstation's writes reach this machine's page cache only through the locks, so nothing
-  // may trust what the cache holds without them.
+  // True for a file on a network file system (any not known to be local: file_system_kind.h),
+  // found when it was opened: there another workstation's writes reach this machine's page cache
+  // only through the locks, so nothing may trust what the cache holds without them.
   bool onNetwork() const { return network_; }
   // Test seam: files opened from now on count as network files (or not, again).
   static void setTreatAsNetwork(bool on);
