@@ -11,14 +11,16 @@
 #   4. two `zasilki` in tmux, one per mount: each saves a benefit of another employee (the
 #      counters of both stay right), then a calculation and a transfer to payroll of every
 #      employee on one while the other is in the register on an employee, who alone is left out.
-# Argument 1: the build directory. Exits 77 (skipped) where FUSE cannot be mounted.
-# OPS=n sets each writer's operations (1000).
+# Argument 1: the build directory; argument 2, when given, a number of seconds: the mounts then
+# cache as the NFS client does for that long (nfs_mount --cache). Exits 77 (skipped) where FUSE
+# cannot be mounted. OPS=n sets each writer's operations (1000).
 set -euo pipefail
 build=$(cd "${1:?usage: two_mounts.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$build/tests/nfs
 shim=$tools/libnetwork_statfs.so
 ops=${OPS:-1000}
+cache=${2:-0}
 
 skip() {
   echo "SKIPPED: $*"
@@ -49,7 +51,7 @@ unmount_all() {
 trap 'tm kill-server 2>/dev/null || true; unmount_all; rm -rf "$work"' EXIT
 
 for side in a b; do
-  "$tools/nfs_mount" "$served" "$work/$side" -f -o fsname=nfs_emulated 2>"$work/mount_$side.err" &
+  "$tools/nfs_mount" --cache="$cache" "$served" "$work/$side" -f -o fsname=nfs_emulated 2>"$work/mount_$side.err" &
   daemons+=($!)
 done
 for _ in $(seq 1 100); do
