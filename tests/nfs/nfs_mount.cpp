@@ -436,7 +436,18 @@ void write(fuse_req_t req, fuse_ino_t, const char* buf, size_t size, off_t off, 
   fuse_reply_write(req, size_t(n));
 }
 
-void flush(fuse_req_t req, fuse_ino_t, fuse_file_info*) { fuse_reply_err(req, 0); }
+// A process's close of any of its descriptors of a file ends its locks on it (classic POSIX locks).
+void flush(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
+  int fd = ownerFd(handleOf(fi), fi->lock_owner, false);
+  if (fd >= 0) {
+    struct flock l;
+    std::memset(&l, 0, sizeof l);
+    l.l_type = F_UNLCK;
+    l.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &l);
+  }
+  fuse_reply_err(req, 0);
+}
 
 void release(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
   Handle* h = handleOf(fi);

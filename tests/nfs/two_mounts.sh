@@ -69,6 +69,19 @@ echo "-- two mounts of one directory"
 echo "-- the served directory, two openings on its own disk"
 "$tools/nfs_probe" locks "$served/probe.dat" "$served/probe.dat" local || fail "the local disk does not lock as expected"
 
+if [ "$cache" != 0 ]; then
+  echo "== 1b. what a client that caches reads of the other's writes"
+  got=$("${on_nfs[@]}" "$tools/nfs_probe" memo "$work/a/uwagi.dbf" "$work/b/uwagi.dbf")
+  echo "a memo A wrote, B read and saved its record: $got"
+  [ "$got" = 'B read "uwaga A", kept "uwaga A"' ] || fail "a memo written on one mount was lost on the other"
+  got=$("${on_nfs[@]}" "$tools/nfs_probe" replaced "$work/a/zmiana.dbf" "$served/zmiana.dbf")
+  echo "records of the table an opening went on with, replaced between its open and its lock: $got"
+  [ "$got" = 2 ] || fail "an opening went on with a replaced table"
+  got=$("${on_nfs[@]}" "$tools/nfs_probe" appears "$work/b/ZAPIS_8.txt" "$served/ZAPIS_8.txt")
+  echo "a journal written on the server after the client looked for it: $got"
+  [ "${got#*listing }" = "finds it" ] || fail "a journal written elsewhere went unseen"
+fi
+
 echo "== 2. two writers, one per mount"
 "$tools/nfs_xcheck" create "$served/shared.dbf" 500 1 >/dev/null
 writers=(A1 B1)
