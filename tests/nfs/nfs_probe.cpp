@@ -13,7 +13,8 @@
 //                                             the records of the table it went on with, "2" for
 //                                             the replacement, "1" for the replaced one
 //   nfs_probe memo TABLE_A TABLE_B            one table through two mounts: B opens it, A writes a
-//                                             memo, B reads it and saves the record's other field;
+//                                             memo, B locks the record, reads the memo and saves
+//                                             the record's other field;
 //                                             prints the memo as B read it and as it is after that
 //   nfs_probe appears NAME SERVED_NAME        looks for a missing name (through a mount), makes
 //                                             the server's file, as another workstation would, and
@@ -187,9 +188,13 @@ int memo(const std::string& tableA, const std::string& tableB) {
     t.unlockRecord(1);
   };
   write(*a, 1, "uwaga A");
+  // B's record lock revalidates the table file, not the memo file.
+  if (!b->lockRecord(1)) throw std::runtime_error("record lock refused");
   b->goTo(1);
   const std::string read = b->get(1).str();
-  write(*b, 0, "8");
+  b->put(0, rt::Value::text("8"));
+  b->commit();
+  b->unlockRecord(1);
   a->goTo(1);
   std::printf("B read \"%s\", kept \"%s\"\n", read.c_str(), a->get(1).str().c_str());
   return 0;
