@@ -20,7 +20,8 @@
 // entry cache) and so is a name's absence; what is kept is dropped only when it expires, when the
 // file is opened (close-to-open: its attributes and pages; a file the name no longer stands for is
 // stale and the name looked up again) or a lock on it is granted, and a name's absence when its
-// directory is opened. Reads end at the cached size. Without it nothing is cached.
+// directory is opened. Reads end at the cached size; a page read from the served file brings its
+// attributes along, as a read from the server does. Without it nothing is cached.
 //
 //   nfs_mount [--cache=SECONDS] SERVED_DIR MOUNTPOINT [fuse options]   (-f: foreground)
 #define FUSE_USE_VERSION 31
@@ -388,19 +389,35 @@ void read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi
     return (void)fuse_reply_buf(req, out.data(), size_t(n));
   }
   std::lock_guard<std::mutex> g(mutex);
+  Inode* i = h->inode;
+  // A page the client does not keep is asked of the server, whose answer brings the file's
+  // attributes along: they replace the kept ones (and pages of a file changed since go).
+  for (uint64_t page = uint64_t(off) / kPage; page <= (uint64_t(off) + size) / kPage; ++page)
+    if (!i->pages.count(page)) {
+      i->attrKept = i->attrKept && fresh(i->attrAt);
+      struct stat now;
+      if (::fstat(h->fd, &now) != 0) return (void)fuse_reply_err(req, errno);
+      if (i->attrKept && (i->attr.st_size != now.st_size || i->attr.st_mtim.tv_sec != now.st_mtim.tv_sec ||
+                          i->attr.st_mtim.tv_nsec != now.st_mtim.tv_nsec))
+        i->pages.clear();
+      i->attr = now;
+      i->attrKept = true;
+      i->attrAt = Clock::now();
+      break;
+    }
   struct stat st;
-  if (int r = attrOf(h->inode, &st)) return (void)fuse_reply_err(req, -r);
+  if (int r = attrOf(i, &st)) return (void)fuse_reply_err(req, -r);
   // As the client does, a read ends at the size it believes the file has.
   const uint64_t end = std::min<uint64_t>(uint64_t(off) + size, uint64_t(std::max<off_t>(st.st_size, 0)));
   for (uint64_t at = uint64_t(off); at < end;) {
     const uint64_t page = at / kPage;
-    auto it = h->inode->pages.find(page);
-    if (it == h->inode->pages.end()) {
+    auto it = i->pages.find(page);
+    if (it == i->pages.end()) {
       std::string bytes(kPage, '\0');
       ssize_t n = ::pread(h->fd, bytes.data(), kPage, off_t(page * kPage));
       if (n < 0) return (void)fuse_reply_err(req, errno);
       bytes.resize(size_t(n));
-      it = h->inode->pages.emplace(page, std::move(bytes)).first;
+      it = i->pages.emplace(page, std::move(bytes)).first;
     }
     const uint64_t from = at - page * kPage;
     if (from >= it->second.size()) break;
