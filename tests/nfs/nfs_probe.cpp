@@ -195,8 +195,11 @@ int memo(const std::string& tableA, const std::string& tableB) {
   b->put(0, rt::Value::text("8"));
   b->commit();
   b->unlockRecord(1);
-  a->goTo(1);
-  std::printf("B read \"%s\", kept \"%s\"\n", read.c_str(), a->get(1).str().c_str());
+  a->close();
+  b->close();
+  auto after = rt::db::DbfTable::open(tableA, {true, true});  // an opening asks the server again
+  after->goTo(1);
+  std::printf("B read \"%s\", kept \"%s\"\n", read.c_str(), after->get(1).str().c_str());
   return 0;
 }
 
