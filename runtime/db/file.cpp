@@ -1,6 +1,7 @@
 // File: descriptor ownership, exact I/O with EINTR retry, flock and OFD byte-range locks.
 #include "runtime/db/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -19,6 +20,7 @@
 #include <utility>
 
 #include "runtime/core/error.h"
+#include "runtime/db/file_system_kind.h"
 #include "runtime/db/lock_scheme.h"
 
 namespace rt::db {
@@ -51,20 +53,18 @@ bool& treatAsNetwork() {
   return on;
 }
 
-// File systems whose files other machines change behind this one's page cache.
+bool& sizeKeptUntilLocked() {
+  static bool on = false;
+  return on;
+}
+
+// File systems whose files other machines may change behind this one's page cache: every one
+// not known to be local, and one whose kind cannot be told.
 bool networkFileSystem(int fd) {
   if (treatAsNetwork()) return true;
   struct statfs fs;
-  if (::fstatfs(fd, &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x6969UL:      // NFS
-    case 0x517BUL:      // SMB
-    case 0xFF534D42UL:  // CIFS
-    case 0xFE534D42UL:  // SMB2/3
-      return true;
-    default:
-      return false;
-  }
+  if (::fstatfs(fd, &fs) != 0) return true;
+  return networkFileSystemMagic(static_cast<unsigned long>(fs.f_type));
 }
 
 }  // namespace
@@ -101,9 +101,12 @@ void File::setSyncObserver(SyncObserver observer) { syncObserver() = std::move(o
 void File::setChangeObserver(ChangeObserver observer) { changeObserver() = std::move(observer); }
 
 void File::setTreatAsNetwork(bool on) { treatAsNetwork() = on; }
+void File::setSizeKeptUntilLocked(bool on) { sizeKeptUntilLocked() = on; }
 
 File::File(int fd, std::string path, bool readOnly)
-    : fd_(fd), path_(std::move(path)), readOnly_(readOnly), network_(networkFileSystem(fd)) {}
+    : fd_(fd), path_(std::move(path)), readOnly_(readOnly), network_(networkFileSystem(fd)) {
+  if (sizeKeptUntilLocked()) keptSize_ = size();
+}
 
 File::~File() { close(); }
 
@@ -116,7 +119,8 @@ File::File(File&& other) noexcept
       headLen_(std::exchange(other.headLen_, 0)),
       headTried_(std::exchange(other.headTried_, false)),
       written_(std::exchange(other.written_, false)),
-      syncError_(std::exchange(other.syncError_, 0)) {}
+      syncError_(std::exchange(other.syncError_, 0)),
+      keptSize_(std::exchange(other.keptSize_, std::nullopt)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -130,6 +134,7 @@ File& File::operator=(File&& other) noexcept {
     headTried_ = std::exchange(other.headTried_, false);
     written_ = std::exchange(other.written_, false);
     syncError_ = std::exchange(other.syncError_, 0);
+    keptSize_ = std::exchange(other.keptSize_, std::nullopt);
   }
   return *this;
 }
@@ -266,6 +271,7 @@ void File::writeExact(uint64_t off, const void* buf, size_t n) {
       throw Error(ErrorKind::Write, "Write error: short write", "write", path_, ENOSPC, true);
     done += size_t(r);
   }
+  if (keptSize_ && off + n > *keptSize_) keptSize_ = off + n;  // a client sees its own writes
 }
 
 
@@ -320,6 +326,7 @@ void File::writeHead(uint64_t off, const void* buf, size_t n) {
 }
 
 uint64_t File::size() const {
+  if (keptSize_) return *keptSize_;
   struct stat st;
   if (::fstat(fd_, &st) != 0) {
     int err = errno;
@@ -342,6 +349,7 @@ void File::truncate(uint64_t length) {
   if (r != 0) {
     throw Error(ErrorKind::Write, "Write error: " + osText(err), "truncate", path_, err, true);
   }
+  if (keptSize_) keptSize_ = length;
 }
 
 void File::renameTo(const std::string& newPath) {
@@ -372,6 +380,20 @@ int File::removeQuietly(const std::string& path) noexcept {
 bool File::exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
+}
+
+bool File::listed(const std::string& path) {
+  DIR* dir = ::opendir(directoryOf(path).c_str());
+  if (!dir) return exists(path);
+  const std::string name = nameOf(path);
+  bool found = false;
+  while (const dirent* e = ::readdir(dir))
+    if (name == e->d_name) {
+      found = true;
+      break;
+    }
+  ::closedir(dir);
+  return found;
 }
 
 std::string File::directoryOf(const std::string& path) {
@@ -408,9 +430,15 @@ void File::syncDirectory(const std::string& dir) {
 }
 
 bool File::isAt(const std::string& path) const {
-  struct stat mine, named;
-  if (::fstat(fd_, &mine) != 0 || ::stat(path.c_str(), &named) != 0) return false;
-  return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+  // The name is opened again, not asked with stat: a network client may answer a stat from what
+  // it keeps of the name, while an open asks the server which file the name stands for now.
+  const int named = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (named < 0) return false;
+  struct stat mine, now;
+  const bool same = ::fstat(fd_, &mine) == 0 && ::fstat(named, &now) == 0 && mine.st_dev == now.st_dev &&
+                    mine.st_ino == now.st_ino;
+  ::close(named);
+  return same;
 }
 
 std::string File::siblingTemporary(const std::string& path) {
@@ -491,7 +519,9 @@ bool File::flockWhole(bool exclusive) {
       return false;
     }
   }
-  return flockNb(fd_, exclusive ? LOCK_EX : LOCK_SH);
+  if (!flockNb(fd_, exclusive ? LOCK_EX : LOCK_SH)) return false;
+  keptSize_.reset();  // a granted lock revalidates what a network client keeps
+  return true;
 }
 
 bool File::lockShared() { return flockWhole(false); }
@@ -542,7 +572,10 @@ bool File::tryRangeLock(uint64_t off, uint64_t len, bool exclusive) {
   short type = (exclusive && !readOnly_) ? F_WRLCK : F_RDLCK;
   struct flock fl = rangeOf(type, off, len);
   for (;;) {
-    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
+    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) {
+      keptSize_.reset();  // a granted lock revalidates what a network client keeps
+      return true;
+    }
     if (errno == EINTR) continue;
     return false;
   }

@@ -74,12 +74,16 @@ class File {
   void readHead(uint64_t off, void* buf, size_t n) const;
   void writeHead(uint64_t off, const void* buf, size_t n);
 
-  // True for a file on a network file system (NFS, SMB/CIFS), found when it was opened: there
-  // another workstation's writes reach this machine's page cache only through the locks, so nothing
-  // may trust what the cache holds without them.
+  // True for a file on a network file system (any not known to be local: file_system_kind.h),
+  // found when it was opened: there another workstation's writes reach this machine's page cache
+  // only through the locks, so nothing may trust what the cache holds without them.
   bool onNetwork() const { return network_; }
   // Test seam: files opened from now on count as network files (or not, again).
   static void setTreatAsNetwork(bool on);
+  // Test seam: files opened from now on answer size() with their size at the opening (grown by
+  // their own writes) until a lock on them is granted, as a network client answers from the
+  // attributes it keeps, which only an open or a granted lock revalidates (or not, again).
+  static void setSizeKeptUntilLocked(bool on);
 
   uint64_t size() const;
   void truncate(uint64_t length);
@@ -103,6 +107,11 @@ class File {
   void renameTo(const std::string& newPath);
   static void rename(const std::string& from, const std::string& to);
   static bool exists(const std::string& path);
+  // Whether the name is there as a listing of its directory gives it. A network client may answer
+  // exists() from a name's absence it keeps for half a minute; opening the directory revalidates
+  // it (and the names it lacks) with the server. For a file another workstation may have written
+  // since this one last looked (a journal), asked after the lock that orders the two.
+  static bool listed(const std::string& path);
   // The directory part of `path` ("." when it has none).
   static std::string directoryOf(const std::string& path);
   // The last part of `path`, past its directory.
@@ -113,7 +122,8 @@ class File {
   static void syncDirectoryOf(const std::string& path);
   // The same for the directory `dir` itself.
   static void syncDirectory(const std::string& dir);
-  // True when this descriptor's file is the one `path` names now (not one renamed over since).
+  // True when this descriptor's file is the one `path` names now (not one renamed over since), as
+  // an opening of the name finds it (which a network client revalidates; a stat it may not).
   bool isAt(const std::string& path) const;
   // A name for a new file beside the file `path` stands for (same directory, so a rename can
   // replace it; see replacementTarget), unique to this process.
@@ -214,6 +224,7 @@ class File {
   mutable bool headTried_ = false;
   bool written_ = false;
   int syncError_ = 0;
+  std::optional<uint64_t> keptSize_;  // setSizeKeptUntilLocked
 };
 
 }  // namespace rt::db

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "runtime/db/file.h"
+#include "runtime/db/lock_scheme.h"
 
 namespace rt::db {
 
@@ -70,6 +71,16 @@ class MemoFile {
   // as the empty memo it reads as). PACK uses it to build a memo file of live memos only.
   uint32_t copyFrom(const MemoFile& source, uint32_t block);
   void setShared(bool shared) { shared_ = shared; }
+  // Whether a memo is read under the memo file's lock (lockForReading): in shared use of a file on
+  // a network, where another workstation's memo reaches this one's cache (the file's size, its
+  // pages) only at a granted lock.
+  bool readsUnderLock() const { return shared_ && file_.onNetwork(); }
+  // The memo file's lock read-locked, waiting about two seconds for a writer to finish; false
+  // when it was not granted.
+  bool lockForReading() {
+    return file_.lockRangeWaiting(kMemoFileLock.offset, kMemoFileLock.length, false, File::LockKind::Memo);
+  }
+  void unlockAfterReading() noexcept { file_.unlockRange(kMemoFileLock.offset, kMemoFileLock.length); }
   void sync() { file_.sync(); }
   void syncIfWritten() { file_.syncIfWritten(); }
   void closeReporting() { file_.closeReporting(); }

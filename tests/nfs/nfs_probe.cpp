@@ -7,6 +7,18 @@
 //   nfs_probe hold TABLE                      opens the table shared, says "open", and keeps it
 //                                             open until a line comes on its input
 //   nfs_probe exclusive TABLE                 tries an exclusive opening: "granted" or "refused"
+//   nfs_probe replaced TABLE SERVED_TABLE     opens the table (through a mount) while the server's
+//                                             copy is replaced between the opening's open and its
+//                                             lock, as another workstation's PACK would: prints
+//                                             the records of the table it went on with, "2" for
+//                                             the replacement, "1" for the replaced one
+//   nfs_probe memo TABLE_A TABLE_B            one table through two mounts: B opens it, A writes a
+//                                             memo, B locks the record, reads the memo and saves
+//                                             the record's other field;
+//                                             prints the memo as B read it and as it is after that
+//   nfs_probe appears NAME SERVED_NAME        looks for a missing name (through a mount), makes
+//                                             the server's file, as another workstation would, and
+//                                             says whether a stat and a listing find it at once
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -17,10 +29,13 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "runtime/core/error.h"
 #include "runtime/core/std_functions.h"
+#include "runtime/db/dbf_table.h"
+#include "runtime/db/file.h"
 #include "runtime/db/lock_scheme.h"
 #include "runtime/db/work_areas.h"
 
@@ -134,6 +149,72 @@ rt::db::WorkArea* use(const std::string& table, bool shared) {
   }
 }
 
+void makeTable(const std::string& path, int records) {
+  rt::db::DbfTable::create(path, {{"NAZWA", 'C', 10, 0}});
+  auto t = rt::db::DbfTable::open(path, {});
+  for (int i = 0; i < records; ++i) t->append();
+  t->close();
+}
+
+int replaced(const std::string& table, const std::string& served) {
+  makeTable(served, 1);
+  const std::string replacement = served + ".new";
+  makeTable(replacement, 2);
+  rt::db::DbfTable::open(table, {true, true})->close();  // the client now knows the name's file
+  bool done = false;
+  rt::db::File::setFault([&](const rt::db::File::Point& p) {
+    if (p.call == rt::db::File::Call::Lock && p.lock == rt::db::File::LockKind::Open && !done) {
+      done = true;
+      if (::rename(replacement.c_str(), served.c_str()) != 0) std::perror("rename");
+    }
+    return 0;
+  });
+  auto t = rt::db::DbfTable::open(table, {true, true});
+  rt::db::File::setFault({});
+  std::printf("%u\n", t->recCount());
+  return 0;
+}
+
+int memo(const std::string& tableA, const std::string& tableB) {
+  rt::db::DbfTable::create(tableA, {{"NR", 'C', 5, 0}, {"UWAGI", 'M', 10, 0}});
+  rt::db::DbfTable::open(tableA, {})->append();
+  auto b = rt::db::DbfTable::open(tableB, {true, false});  // B's client keeps what it saw
+  auto a = rt::db::DbfTable::open(tableA, {true, false});
+  const auto write = [](rt::db::DbfTable& t, size_t field, const char* text) {
+    t.goTo(1);
+    if (!t.lockRecord(1)) throw std::runtime_error("record lock refused");
+    t.put(field, rt::Value::text(text));
+    t.commit();
+    t.unlockRecord(1);
+  };
+  write(*a, 1, "uwaga A");
+  // B's record lock revalidates the table file, not the memo file.
+  if (!b->lockRecord(1)) throw std::runtime_error("record lock refused");
+  b->goTo(1);
+  const std::string read = b->get(1).str();
+  b->put(0, rt::Value::text("8"));
+  b->commit();
+  b->unlockRecord(1);
+  a->close();
+  b->close();
+  auto after = rt::db::DbfTable::open(tableA, {true, true});  // an opening asks the server again
+  after->goTo(1);
+  std::printf("B read \"%s\", kept \"%s\"\n", read.c_str(), after->get(1).str().c_str());
+  return 0;
+}
+
+int appears(const std::string& name, const std::string& served) {
+  if (rt::db::File::exists(name)) {
+    std::printf("there before\n");
+    return 1;
+  }
+  rt::db::File::create(served).close();
+  const bool byStat = rt::db::File::exists(name);
+  const bool byListing = rt::db::File::listed(name);  // after the stat: it revalidates the name
+  std::printf("stat %s, listing %s\n", byStat ? "finds it" : "misses it", byListing ? "finds it" : "misses it");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +234,9 @@ int main(int argc, char** argv) {
       rt::db::workAreas().closeAll();
       return 0;
     }
+    if (mode == "memo" && argc == 4) return memo(argv[2], argv[3]);
+    if (mode == "appears" && argc == 4) return appears(argv[2], argv[3]);
+    if (mode == "replaced" && argc == 4) return replaced(argv[2], argv[3]);
     if (mode == "exclusive" && argc == 3) {
       std::printf("%s\n", use(argv[2], false) ? "granted" : "refused");
       rt::db::workAreas().closeAll();
@@ -162,6 +246,6 @@ int main(int argc, char** argv) {
     std::printf("FAIL %s: %s\n", mode.c_str(), e.what());
     return 2;
   }
-  std::fprintf(stderr, "usage: nfs_probe locks FILE_A FILE_B nfs|local | hold TABLE | exclusive TABLE\n");
+  std::fprintf(stderr, "usage: nfs_probe locks FILE_A FILE_B nfs|local | hold TABLE | exclusive TABLE | replaced TABLE SERVED_TABLE | memo TABLE_A TABLE_B | appears NAME SERVED_NAME\n");
   return 64;
 }

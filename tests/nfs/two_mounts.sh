@@ -11,14 +11,16 @@
 #   4. two `zasilki` in tmux, one per mount: each saves a benefit of another employee (the
 #      counters of both stay right), then a calculation and a transfer to payroll of every
 #      employee on one while the other is in the register on an employee, who alone is left out.
-# Argument 1: the build directory. Exits 77 (skipped) where FUSE cannot be mounted.
-# OPS=n sets each writer's operations (1000).
+# Argument 1: the build directory; argument 2, when given, a number of seconds: the mounts then
+# cache as the NFS client does for that long (nfs_mount --cache). Exits 77 (skipped) where FUSE
+# cannot be mounted. OPS=n sets each writer's operations (1000).
 set -euo pipefail
 build=$(cd "${1:?usage: two_mounts.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$build/tests/nfs
 shim=$tools/libnetwork_statfs.so
 ops=${OPS:-1000}
+cache=${2:-0}
 
 skip() {
   echo "SKIPPED: $*"
@@ -49,7 +51,7 @@ unmount_all() {
 trap 'tm kill-server 2>/dev/null || true; unmount_all; rm -rf "$work"' EXIT
 
 for side in a b; do
-  "$tools/nfs_mount" "$served" "$work/$side" -f -o fsname=nfs_emulated 2>"$work/mount_$side.err" &
+  "$tools/nfs_mount" --cache="$cache" "$served" "$work/$side" -f -o fsname=nfs_emulated 2>"$work/mount_$side.err" &
   daemons+=($!)
 done
 for _ in $(seq 1 100); do
@@ -66,6 +68,19 @@ echo "-- two mounts of one directory"
 "$tools/nfs_probe" locks "$work/a/probe.dat" "$work/b/probe.dat" nfs || fail "the mounts do not lock as NFS does"
 echo "-- the served directory, two openings on its own disk"
 "$tools/nfs_probe" locks "$served/probe.dat" "$served/probe.dat" local || fail "the local disk does not lock as expected"
+
+if [ "$cache" != 0 ]; then
+  echo "== 1b. what a client that caches reads of the other's writes"
+  got=$("${on_nfs[@]}" "$tools/nfs_probe" memo "$work/a/uwagi.dbf" "$work/b/uwagi.dbf")
+  echo "a memo A wrote, B read and saved its record: $got"
+  [ "$got" = 'B read "uwaga A", kept "uwaga A"' ] || fail "a memo written on one mount was lost on the other"
+  got=$("${on_nfs[@]}" "$tools/nfs_probe" replaced "$work/a/zmiana.dbf" "$served/zmiana.dbf")
+  echo "records of the table an opening went on with, replaced between its open and its lock: $got"
+  [ "$got" = 2 ] || fail "an opening went on with a replaced table"
+  got=$("${on_nfs[@]}" "$tools/nfs_probe" appears "$work/b/ZAPIS_8.txt" "$served/ZAPIS_8.txt")
+  echo "a journal written on the server after the client looked for it: $got"
+  [ "${got#*listing }" = "finds it" ] || fail "a journal written elsewhere went unseen"
+fi
 
 echo "== 2. two writers, one per mount"
 "$tools/nfs_xcheck" create "$served/shared.dbf" 500 1 >/dev/null

@@ -222,11 +222,27 @@ void damagedJournalMessage(const std::string& journal, const char* then) {
 }
 
 // Whether the employee's journal is there, which a save or a deletion would write over and then
-// remove; the clerk is told (`then`: what does not happen).
+// remove; the clerk is told (`then`: what does not happen). Only a journal that does not read
+// whole is called damaged: a whole one (another workstation's save killed since this one opened
+// the employee) is settled by the employee's next opening, and deleting it would lose that.
 bool journalLeft(const std::string& nr, const char* then) {
   const std::string journal = journalPath(nr);
-  if (!rt::db::File::exists(journal)) return false;
-  damagedJournalMessage(journal, then);
+  if (!rt::db::File::listed(journal)) return false;
+  bool whole = true;
+  try {
+    SaveJournal::read(journal);
+  } catch (const rt::Error& e) {
+    if (e.kind() != rt::ErrorKind::Corrupt) throw;
+    whole = false;
+  }
+  if (!whole) {
+    damagedJournalMessage(journal, then);
+    return true;
+  }
+  message(std::vector<std::string>{"Przerwany zapis danych pracownika z innego stanowiska: " + journal,
+                                   "Wyjdz` z danych pracownika i wybierz go ponownie (zapis zostanie rozliczony).",
+                                   then},
+          3);
   return true;
 }
 

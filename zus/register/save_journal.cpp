@@ -99,7 +99,9 @@ void SaveJournal::write(const std::string& path, const SaveIntent& i) {
 }
 
 std::optional<SaveIntent> SaveJournal::read(const std::string& path) {
-  if (!rt::db::File::exists(path)) return std::nullopt;
+  // Asked of a listing: another workstation's killed save may have left it since this one last
+  // looked, which a stat may not yet show.
+  if (!rt::db::File::listed(path)) return std::nullopt;
   rt::db::File f = rt::db::File::open(path, rt::db::File::Access::ReadOnly);
   std::string text(kMaxJournalBytes, '\0');
   text.resize(f.readSome(0, text.data(), text.size()));

@@ -151,7 +151,9 @@ std::optional<int64_t> payrollItemValue(const std::string& nr, const std::string
 
 bool payrollCallPending(const std::string& nr) {
   const std::string path = payrollJournalPath(nr);
-  return rt::db::File::exists(path) || runJournalNames(rt::db::File::directoryOf(path), nr);
+  // Asked of a listing, which another workstation's journal written since this one last looked
+  // is in at once, as a stat of its name may not be.
+  return rt::db::File::listed(path) || runJournalNames(rt::db::File::directoryOf(path), nr);
 }
 
 std::string settlePendingPayrollCall(const std::string& nr) {
@@ -209,7 +211,7 @@ std::string settleForRegister() {
   nieobec.unlockAll();
   selectAreaNumber(previous);
   if (why.empty()) return "";
-  if (!rt::db::File::exists(journal)) return why;
+  if (!rt::db::File::listed(journal)) return why;
   return why + "; dziennik " + rt::db::File::nameOf(journal);
 }
 

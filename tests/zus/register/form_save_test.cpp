@@ -25,6 +25,7 @@
 #include "tests/support/scoped_functions.h"
 #include "tests/zus/moment_locks.h"
 #include "tests/zus/register/form_fixture.h"
+#include "zus/register/save_journal.h"
 #include "zus/register/browse_delete.h"
 #include "zus/register/form_save.h"
 #include "zus/register/save_journal.h"
@@ -653,6 +654,31 @@ TEST_F(SaveAgainstOthers, ASaveWhoseSyncFailsSaysItMayNotBeOnTheDiskAndKeepsItsJ
     EXPECT_EQ(r.days, 18);
     EXPECT_FALSE(std::filesystem::exists(journal()));
   }
+}
+
+// A whole journal that appeared after the opening settled (another workstation's save, killed) is
+// never called damaged, nor is the clerk told to delete it: the save is refused, the journal kept
+// for the employee's next opening to settle.
+TEST_F(SaveAgainstOthers, ASaveBesideAWholeJournalIsRefusedWithoutCallingItDamaged) {
+  replace("KOM3", [&](rt::Args& a) {
+    messages.push_back(company_test::messageText(a[0]));
+    return rt::Value();
+  });
+  std::string whole;
+  inRegister([&] {
+    sicknessOf17Days();
+    zus::SaveIntent intent;
+    intent.record.nr = "    1";
+    zus::SaveJournal::write(journal(), intent);
+    whole = rt::db::testing::readFile(journal());
+    EXPECT_FALSE(edit(false, join({endKeys(first + 17), {K_CTRL_W, K_ESC}, text("N")})).logicalOr(true));
+  });
+  EXPECT_FALSE(company_test::anyContains(messages, "Uszkodzony plik dziennika zapisu")) << ::testing::PrintToString(messages);
+  EXPECT_FALSE(company_test::anyContains(messages, "usun`")) << ::testing::PrintToString(messages);
+  EXPECT_TRUE(company_test::anyContains(messages, journal())) << ::testing::PrintToString(messages);
+  EXPECT_EQ(rt::db::testing::readFile(journal()), whole);
+  EXPECT_EQ(onDisk().days, 17);
+  std::filesystem::remove(journal());
 }
 
 }  // namespace
