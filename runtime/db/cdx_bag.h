@@ -121,6 +121,8 @@ class CdxBag {
     BootId boot{};
   };
   StandingWitness standingWitness() const;
+  // Its flag alone (one byte of the mapped header page: what each shared write looks at).
+  bool standingWitnessOn() const;
   // On: this machine's boot with the flag, in one write, synced; off: the flag alone, not synced.
   void setStandingWitness(bool on);
   CdxPager& pager() { return *pager_; }
