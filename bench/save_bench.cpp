@@ -63,10 +63,16 @@ void timeOne(Saves& into, const std::function<bool()>& save) {
     const std::string file = fs::path(path).filename().string();
     ++into.syncsByFile[file.empty() ? path : file];  // a directory's path may end in a separator
   });
+  // A sync of a few bytes' pages (the standing witness's) counts as a sync of its own.
+  rt::db::File::setRangeSyncObserver([&](const std::string& path, uint64_t, uint64_t) {
+    ++syncs;
+    ++into.syncsByFile[fs::path(path).filename().string() + " (page)"];
+  });
   const double t0 = nowMs();
   const bool saved = save();
   into.ms.push_back(nowMs() - t0);
   rt::db::File::setSyncObserver({});
+  rt::db::File::setRangeSyncObserver({});
   into.syncs += syncs;
   if (!saved) ++into.failed;
 }

@@ -71,6 +71,11 @@ bool timeTransfers(const char* what, const std::string& pristine, const std::str
     if (name.rfind("PRZEKAZ_R", 0) == 0) name = "PRZEKAZ_R*.JRN";
     ++syncsByFile[name];
   });
+  // A sync of a few bytes' pages (the standing witness's) counts as a sync of its own.
+  rt::db::File::setRangeSyncObserver([&](const std::string& path, uint64_t, uint64_t) {
+    ++syncs;
+    ++syncsByFile[rt::db::File::nameOf(path) + " (page)"];
+  });
   double best = 0;
   fs::path start = fs::current_path();
   for (int r = 0; r < runs; ++r) {
@@ -101,6 +106,7 @@ bool timeTransfers(const char* what, const std::string& pristine, const std::str
     }
   }
   rt::db::File::setSyncObserver({});
+  rt::db::File::setRangeSyncObserver({});
   std::printf("%s: best of %d %.0f ms\n", what, runs, best);
   return true;
 }

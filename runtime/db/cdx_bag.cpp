@@ -491,6 +491,12 @@ CdxBag::StandingWitness CdxBag::standingWitness() const {
   return w;
 }
 
+bool CdxBag::standingWitnessOn() const {
+  uint8_t flag = 0;
+  pager_->file().readHead(kStandingFlagOffset, &flag, 1);
+  return flag == 1;
+}
+
 void CdxBag::setStandingWitness(bool on) {
   if (pager_->readOnly()) return;
   if (!on) {
@@ -501,9 +507,13 @@ void CdxBag::setStandingWitness(bool on) {
   uint8_t bytes[sizeof(BootId) + 1];
   std::copy(machineBoot().begin(), machineBoot().end(), bytes);
   bytes[sizeof(BootId)] = 1;
-  pager_->file().writeHead(kStandingBootOffset, bytes, sizeof bytes);
+  // Its page alone is synced. The index's other pages written since its last sync (by bulk writes
+  // of an exclusive opening with hard commit off: up to the whole index) stay in the system's
+  // cache: a sync of the whole file here would wait for them all under the index lock. The witness
+  // needs none of them on the disk: it only has to reach the disk before any record it covers, and
+  // a power cut that finds it flags the index whatever of those pages it kept.
   try {
-    pager_->file().sync();
+    pager_->file().writeDurably(kStandingBootOffset, bytes, sizeof bytes);
   } catch (...) {
     // Found on, it would be taken for synced: off again, and the write that asked for it fails.
     setStandingWitness(false);

@@ -123,7 +123,10 @@ class CdxBag {
     BootId boot{};
   };
   StandingWitness standingWitness() const;
-  // On: this machine's boot with the flag, in one write, synced; off: the flag alone, not synced.
+  // Its flag alone (one byte of the mapped header page: what each shared write looks at).
+  bool standingWitnessOn() const;
+  // On: this machine's boot with the flag, in one write, its page synced alone; off: the flag
+  // alone, not synced.
   void setStandingWitness(bool on);
   CdxPager& pager() { return *pager_; }
   // Walks the directory and every tag; a damaged tree is rt::Error(Corrupt).

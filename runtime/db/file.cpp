@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -74,6 +75,11 @@ static File::SyncObserver& syncObserver() {
   return observer;
 }
 
+static File::RangeSyncObserver& rangeSyncObserver() {
+  static File::RangeSyncObserver observer;
+  return observer;
+}
+
 static File::ChangeObserver& changeObserver() {
   static File::ChangeObserver observer;
   return observer;
@@ -93,12 +99,31 @@ static File::RangeLockFault& rangeLockFault() {
   return fault;
 }
 
-void File::setFault(Fault fault) { callFault() = std::move(fault); }
-void File::setWriteFault(WriteFault fault) { writeFault() = std::move(fault); }
+// Without a fault seam or a change observer (the programs) a write or a lock looks at one flag
+// alone, not at each seam in turn.
+void File::noteSeams() {
+  seamsInstalled_ = callFault() || writeFault() || changeObserver() || rangeLockFault();
+}
+
+void File::setFault(Fault fault) {
+  callFault() = std::move(fault);
+  noteSeams();
+}
+void File::setWriteFault(WriteFault fault) {
+  writeFault() = std::move(fault);
+  noteSeams();
+}
 void File::setFlockFault(FlockFault fault) { flockFault() = std::move(fault); }
-void File::setRangeLockFault(RangeLockFault fault) { rangeLockFault() = std::move(fault); }
+void File::setRangeLockFault(RangeLockFault fault) {
+  rangeLockFault() = std::move(fault);
+  noteSeams();
+}
 void File::setSyncObserver(SyncObserver observer) { syncObserver() = std::move(observer); }
-void File::setChangeObserver(ChangeObserver observer) { changeObserver() = std::move(observer); }
+void File::setChangeObserver(ChangeObserver observer) {
+  changeObserver() = std::move(observer);
+  noteSeams();
+}
+void File::setRangeSyncObserver(RangeSyncObserver observer) { rangeSyncObserver() = std::move(observer); }
 
 void File::setTreatAsNetwork(bool on) { treatAsNetwork() = on; }
 void File::setSizeKeptUntilLocked(bool on) { sizeKeptUntilLocked() = on; }
@@ -240,7 +265,7 @@ void File::readExact(uint64_t off, void* buf, size_t n) const {
         .because(ErrorCause::Truncated);
 }
 
-void File::checkWriteFault(uint64_t off, size_t n) {
+void File::refuseOrShowWrite(uint64_t off, size_t n) {
   if (readOnly_)
     throw Error(ErrorKind::Write, "Write error: file is open read-only", "write", path_, EBADF)
         .because(ErrorCause::ReadOnly);
@@ -248,7 +273,6 @@ void File::checkWriteFault(uint64_t off, size_t n) {
   int err = faultAt({Call::Write, path_, off, n});
   if (auto& fault = writeFault(); err == 0 && fault) err = fault(path_, off, n);
   if (err != 0) throw Error(ErrorKind::Write, "Write error: " + osText(err), "write", path_, err, true);
-  written_ = true;
 }
 
 void File::writeExact(uint64_t off, const void* buf, size_t n) {
@@ -500,6 +524,33 @@ void File::sync() {
   if (auto& observer = syncObserver()) observer(path_);
 }
 
+void File::writeDurably(uint64_t off, const void* buf, size_t n) {
+  const bool unsyncedBefore = written_;
+  checkWriteFault(off, n);
+  // A sync of this file that failed before fails this one too: its lost pages are not on the disk.
+  if (int err = syncError_ ? syncError_ : faultAt({Call::Sync, path_})) {
+    writeExact(off, buf, n);  // as a failed writeback leaves it: in the cache, not on the disk
+    syncError_ = err;
+    throw Error(ErrorKind::Write, "Write error: " + osText(err), "sync", path_, err, true);
+  }
+  struct iovec piece = {const_cast<void*>(buf), n};
+  ssize_t r;
+  do r = ::pwritev2(fd_, &piece, 1, off_t(off), RWF_DSYNC);
+  while (r < 0 && errno == EINTR);
+  if (r < 0 && (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)) {
+    writeExact(off, buf, n);
+    sync();  // observed as a whole sync, which it is
+    return;
+  }
+  if (r < 0 || size_t(r) != n) {
+    const int err = r < 0 ? errno : ENOSPC;
+    syncError_ = err;  // remembered as a failed sync's: the system may report it only once
+    throw Error(ErrorKind::Write, "Write error: " + osText(err), "sync", path_, err, true);
+  }
+  written_ = unsyncedBefore;
+  if (auto& observer = rangeSyncObserver()) observer(path_, off, n);
+}
+
 static bool flockNb(int fd, int op) {
   for (;;) {
     if (::flock(fd, op | LOCK_NB) == 0) return true;
@@ -554,6 +605,7 @@ static struct flock rangeOf(short type, uint64_t off, uint64_t len) {
 }
 
 bool File::rangeLockRefused(uint64_t off, uint64_t len, LockKind kind) {
+  if (!seamsInstalled_) return false;
   if (int err = faultAt({Call::Lock, path_, off, len, kind})) {
     errno = err;
     return true;
@@ -562,10 +614,12 @@ bool File::rangeLockRefused(uint64_t off, uint64_t len, LockKind kind) {
 }
 
 bool File::tryRangeLock(uint64_t off, uint64_t len, bool exclusive) {
-  if (auto& fault = rangeLockFault()) {
-    if (int err = fault(*this, off, len)) {
-      errno = err;
-      return false;
+  if (seamsInstalled_) {
+    if (auto& fault = rangeLockFault()) {
+      if (int err = fault(*this, off, len)) {
+        errno = err;
+        return false;
+      }
     }
   }
   // A read-only descriptor cannot hold a write lock; a shared lock is what it can honestly take.
@@ -587,6 +641,7 @@ bool File::lockRange(uint64_t off, uint64_t len, bool exclusive, LockKind kind) 
 
 bool File::lockRangeWaiting(uint64_t off, uint64_t len, bool exclusive, LockKind kind) {
   if (rangeLockRefused(off, len, kind)) return false;
+  if (tryRangeLock(off, len, exclusive)) return true;  // mostly: no clock to read then
   // By the clock, not by a count of tries: on a busy machine a sleep may last far longer.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   for (int i = 0;; ++i) {

@@ -96,6 +96,12 @@ class File {
   // Whether this descriptor wrote (or truncated) the file since its last sync (or a sync of it
   // failed); the sync only then.
   bool writtenSinceSync() const { return written_ || syncError_ != 0; }
+  // Writes n bytes at off and puts them on the disk before it returns: a data sync of their pages
+  // alone (a write with RWF_DSYNC), so that the file's other pages written since its last sync stay
+  // in the system's cache and cost nothing here; where the system cannot sync a range, the whole
+  // file is synced. The fault seam sees a Write and then a Sync; the sync observers see a range
+  // sync (setRangeSyncObserver). What the file wrote before still counts as unsynced.
+  void writeDurably(uint64_t off, const void* buf, size_t n);
   void syncIfWritten() {
     if (writtenSinceSync()) sync();
   }
@@ -190,6 +196,9 @@ class File {
   // path, so that a test can tell which writes a power loss would keep.
   using SyncObserver = std::function<void(const std::string& path)>;
   static void setSyncObserver(SyncObserver observer);
+  // Test seam: called after every writeDurably with its file and bytes: only their pages are synced.
+  using RangeSyncObserver = std::function<void(const std::string& path, uint64_t off, uint64_t len)>;
+  static void setRangeSyncObserver(RangeSyncObserver observer);
   // Test seam: called before every call that changes a file or a directory (a write, a creation,
   // a truncation, a rename with each of its names, a removal) with the path it changes, so that a
   // test can follow what reaches the disk and when.
@@ -210,7 +219,16 @@ class File {
   // The mapped first page, or null; headLen_ bytes of it lie inside the file.
   uint8_t* head(uint64_t off, size_t n) const;
   void unmapHead() noexcept;
-  void checkWriteFault(uint64_t off, size_t n);
+  // Before every write: a read-only file refuses it, and the test seams see it. Programs install no
+  // seam, so a write costs them one look at a flag here.
+  void checkWriteFault(uint64_t off, size_t n) {
+    if (readOnly_ || seamsInstalled_) refuseOrShowWrite(off, n);
+    written_ = true;
+  }
+  void refuseOrShowWrite(uint64_t off, size_t n);
+  // Whether a test installed a fault seam or a change observer.
+  static inline bool seamsInstalled_ = false;
+  static void noteSeams();
   bool flockWhole(bool exclusive);
   bool rangeLockRefused(uint64_t off, uint64_t len, LockKind kind);
   bool tryRangeLock(uint64_t off, uint64_t len, bool exclusive);

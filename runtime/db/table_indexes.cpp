@@ -44,7 +44,7 @@ class IndexFileHold {
 CdxBag& TableIndexes::add(std::unique_ptr<CdxBag> bag, bool structural) {
   bag->setShared(table_.shared());
   bags_.push_back(std::move(bag));
-  structural_.push_back(structural);
+  if (structural) structural_ = bags_.back().get();
   return *bags_.back();
 }
 
@@ -57,17 +57,12 @@ CdxBag& TableIndexes::create(const std::string& path, bool structural) {
 
 void TableIndexes::clear(bool keepStructural) {
   std::vector<std::unique_ptr<CdxBag>> kept;
-  std::vector<bool> keptFlags;
-  for (size_t i = 0; i < bags_.size(); ++i) {
-    if (keepStructural && structural_[i]) {
-      kept.push_back(std::move(bags_[i]));
-      keptFlags.push_back(true);
-    } else {
-      bags_[i]->close();
-    }
+  for (auto& b : bags_) {
+    if (keepStructural && b.get() == structural_) kept.push_back(std::move(b));
+    else b->close();
   }
   bags_ = std::move(kept);
-  structural_ = std::move(keptFlags);
+  if (!keepStructural) structural_ = nullptr;
   if (bags_.empty()) stale_ = staleWitnessed_ = false;
 }
 
@@ -83,7 +78,7 @@ void TableIndexes::close() {
     }
   }
   bags_.clear();
-  structural_.clear();
+  structural_ = nullptr;
   if (first) std::rethrow_exception(first);
 }
 
@@ -157,15 +152,8 @@ bool TableIndexes::flagForMissingRecords() {
 
 // --- the witnesses ---
 
-CdxBag* TableIndexes::structuralBag() const {
-  for (size_t i = 0; i < bags_.size(); ++i)
-    if (structural_[i]) return bags_[i].get();
-  return nullptr;
-}
-
 void TableIndexes::setStructuralWitness(bool on, bool durable) {
-  for (size_t i = 0; i < bags_.size(); ++i)
-    if (structural_[i]) bags_[i]->setWriteWitness(on, durable);
+  if (structural_) structural_->setWriteWitness(on, durable);
 }
 
 // In shared use the witness is on while a writer of another process changes keys under the
@@ -371,7 +359,7 @@ bool TableIndexes::witnessStands(DbfTable&) {
   CdxBag* bag = structuralBag();
   if (!bag || bag->readOnly()) return false;
   // Found on under the index lock, it was synced by whoever set it under that lock.
-  if (!bag->standingWitness().on) bag->setStandingWitness(true);
+  if (!bag->standingWitnessOn()) bag->setStandingWitness(true);
   return true;
 }
 

@@ -148,8 +148,8 @@ class TableIndexes final : public RecordListener {
 
  private:
   // The structural index's bag (the one whose witness tells an interrupted write), if open.
-  CdxBag* structuralBag() const;
-  // Sets or clears the witness of every structural bag; durable syncs it.
+  CdxBag* structuralBag() const { return structural_; }
+  // Sets or clears the structural bag's witness; durable syncs it.
   void setStructuralWitness(bool on, bool durable = false);
   // At close: the standing witness taken off by the last opening, once every file of the table
   // is synced (the commit step's Everything); left on when a sync fails.
@@ -165,7 +165,7 @@ class TableIndexes final : public RecordListener {
   DbfTable& table_;
   TagKeys& keys_;
   std::vector<std::unique_ptr<CdxBag>> bags_;
-  std::vector<bool> structural_;
+  CdxBag* structural_ = nullptr;  // the one of bags_ that is the table's structural index
   int indexWriteDepth_ = 0;  // lockIndexes calls not yet given back
   int indexReadDepth_ = 0;   // IndexRead scopes open
   bool stale_ = false;

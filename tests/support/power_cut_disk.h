@@ -31,7 +31,9 @@
 //     keeps a prefix of them. A name may thus be kept without any of its file's data.
 //   - A file sync (fdatasync) puts that file's data and size on the disk, and, as ext4 commits its
 //     journal then, every earlier directory operation (Options::fileSyncKeepsDirectories). A
-//     directory sync puts every earlier directory operation on the disk.
+//     directory sync puts every earlier directory operation on the disk. A sync of a range
+//     (File::writeDurably) puts the pages of that range on the disk, with the size up to them at
+//     least, and nothing else: the file's other pages stay as unsynced as they were.
 //
 // The moments the power may go (points): before each announced call, after each sync, and at
 // stop(). The states built at a point are bounded, not every combination: all unsynced lost; all
@@ -131,6 +133,8 @@ class PowerCutDisk {
     now_ = initial_;
     rt::db::File::setChangeObserver([this](const std::string& path) { changing(path); });
     rt::db::File::setSyncObserver([this](const std::string& path) { synced(path); });
+    rt::db::File::setRangeSyncObserver(
+        [this](const std::string& path, uint64_t off, uint64_t len) { rangeSynced(path, off, len); });
   }
   ~PowerCutDisk() {
     if (!stopped_) unhook();
@@ -193,6 +197,7 @@ class PowerCutDisk {
     std::string stamp;                              // Entry::stamp as last seen
     std::vector<std::pair<int, std::string>> synced{{-1, std::string()}};  // (point, bytes)
     std::vector<int64_t> syncedModified{0};                                   // their times
+    std::vector<std::set<uint64_t>> syncedPages{{}};  // the pages a range sync put on the disk; none: all
     int64_t modified = 0;                                                    // as last seen
   };
   // A change of one page of a file (bytes: the page as it then was, up to the file's end), or of
@@ -216,6 +221,7 @@ class PowerCutDisk {
   void unhook() {
     rt::db::File::setChangeObserver({});
     rt::db::File::setSyncObserver({});
+    rt::db::File::setRangeSyncObserver({});
   }
 
   static Identity identityOf(const std::filesystem::path& p, bool* dir = nullptr, std::string* stamp = nullptr,
@@ -297,8 +303,34 @@ class PowerCutDisk {
       Node& n = nodes_[size_t(it->second)];
       n.synced.emplace_back(point, n.now);
       n.syncedModified.push_back(n.modified);
+      n.syncedPages.emplace_back();
     }
     if (dir || options_.fileSyncKeepsDirectories) commits_.emplace_back(point, ops_.size());
+  }
+
+  // The pages of [off, off + len) as they are now on the disk, over what was on it before; the
+  // directory operations are not counted as kept (ext4 commits its journal only when the file's
+  // size or blocks need it).
+  void rangeSynced(const std::string& path, uint64_t off, uint64_t len) {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    takeIn("before the sync of a range of " + name + " is done");
+    named_.clear();
+    const int point = int(points()) - 1;
+    auto it = byIdentity_.find(identityOf(path));
+    if (it == byIdentity_.end()) return;
+    record(point, it->second, readAll(path));
+    Node& n = nodes_[size_t(it->second)];
+    std::string bytes = n.synced.back().second;
+    std::set<uint64_t> pages;
+    for (uint64_t at = off / kPage * kPage; at < off + len && at < n.now.size(); at += kPage) {
+      const std::string page = n.now.substr(at, kPage);
+      if (bytes.size() < at + page.size()) bytes.resize(at + page.size(), '\0');
+      bytes.replace(at, page.size(), page);
+      pages.insert(at);
+    }
+    n.synced.emplace_back(point, std::move(bytes));
+    n.syncedModified.push_back(n.modified);
+    n.syncedPages.push_back(std::move(pages));
   }
 
   // A new point: the tree compared with what was last seen, the differences recorded at it.
@@ -374,11 +406,22 @@ class PowerCutDisk {
   size_t visibleOps(int point) const {
     return size_t(std::count_if(ops_.begin(), ops_.end(), [&](const Op& o) { return o.point <= point; }));
   }
-  // The pieces made up to `point` and not synced before it, in their order.
+  // The pieces made up to `point` and not synced before it, in their order: not by a sync of the
+  // whole file, nor by a sync of a range holding their page.
   std::vector<size_t> pending(int point) const {
     std::vector<size_t> out;
-    for (size_t i = 0; i < pieces_.size(); ++i)
-      if (pieces_[i].point <= point && pieces_[i].point > durable(pieces_[i].node, point).first) out.push_back(i);
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+      const Piece& p = pieces_[i];
+      if (p.point > point) continue;
+      const Node& n = nodes_[size_t(p.node)];
+      bool synced = false;
+      for (size_t s = 0; s < n.synced.size() && !synced; ++s) {
+        const int at = n.synced[s].first;
+        synced = at < point && p.point <= at &&
+                 (n.syncedPages[s].empty() || (!p.isSize && n.syncedPages[s].count(p.at)));
+      }
+      if (!synced) out.push_back(i);
+    }
     return out;
   }
 

@@ -2,6 +2,8 @@
 #include "zus/transfer/payroll_marks.h"
 
 #include <cctype>
+#include <cmath>
+#include <string>
 
 #include "zus/calc/run_tables.h"
 
@@ -42,8 +44,32 @@ ArrearsSent arrearsFromMark(const std::string& mark) {
   return {true, item, double(high * kBase + low)};
 }
 
+namespace {
+
+rt::Value field(rt::db::WorkArea& nieobec, const char* name) {
+  const int i = nieobec.fieldIndex(name);
+  return i < 0 ? rt::Value() : nieobec.get(size_t(i));
+}
+
+std::string trimmedRight(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+
+bool holdsTransferMarks(rt::db::WorkArea& nieobec, bool place, const std::string& kind, double amount, double days,
+                        const std::string& arrearsMark) {
+  return field(nieobec, "place").logicalOr(!place) == place &&
+         trimmedRight(field(nieobec, "old_zas").strOr("")) == trimmedRight(kind) &&
+         std::llround(field(nieobec, "old_wart").numOr(amount + 1) * 100) == std::llround(amount * 100) &&
+         field(nieobec, "old_dni").numOr(days + 1) == days &&
+         trimmedRight(field(nieobec, "old_nr").strOr("")) == trimmedRight(arrearsMark);
+}
+
+}  // namespace
+
 void putTransferMarks(rt::db::WorkArea& nieobec, bool place, const std::string& kind, double amount, double days,
                       const std::string& arrearsMark) {
+  // Marks the record holds already are not put again: its commit would write and sync the same
+  // bytes once more (after a benefit's last payroll call, the marks of the booking are those the
+  // call's own step wrote).
+  if (holdsTransferMarks(nieobec, place, kind, amount, days, arrearsMark)) return;
   calcrun::putField(nieobec, "place", rt::Value::logical(place));
   calcrun::putField(nieobec, "old_zas", rt::Value::text(kind));
   calcrun::putField(nieobec, "old_wart", rt::Value::number(amount, 2));

@@ -121,6 +121,18 @@ const Case kCases[] = {
      {"t"},
      {"t=old", "t=new"},
      {"t-"}},
+    {"a range's sync keeps its page and leaves the file's other unsynced pages as unsynced",
+     [](const TempDir& d) { put(d.file("f"), kPageA + kPageA, 0, true); },
+     [](const TempDir& d) {
+       put(d.file("f"), kPageB + kPageB);
+       File f = File::open(d.file("f"));
+       f.writeDurably(10, "c", 1);
+     },
+     {"f"},
+     {"f=" + kPageB.substr(0, 10) + "c" + kPageB.substr(11) + kPageA,
+      "f=" + kPageB.substr(0, 10) + "c" + kPageB.substr(11) + kPageB},
+     {"f=" + kPageA + kPageA, "f=" + kPageB + kPageA, "f=" + kPageA + kPageB},
+     true},
     {"a change made outside the file layer is taken in at the next call",
      [](const TempDir& d) { put(d.file("f"), "old", 0, true); },
      [](const TempDir& d) {

@@ -166,6 +166,41 @@ TEST_P(PowerLossTest, TheTableOpensWithItsOwnIndexOrFlagsItWhereverThePowerGoes)
   EXPECT_GE(states, 2u);
 }
 
+// Exclusive changes with hard commit off leave the index's pages in the system's cache; the
+// standing witness that a shared write then sets syncs its own page alone, not those. A power cut
+// from then on finds the index whole, or flagged whatever of those pages the disk kept.
+class PowerLossAfterUnsyncedWritesTest : public PowerLossTest {};
+
+TEST_F(PowerLossAfterUnsyncedWritesTest, TheStandingWitnessSyncedAloneFlagsTheIndexWhateverElseWasKept) {
+  TempDir work;
+  makeTable(work.file("t.dbf"));
+  test_support::PowerCutDisk disk(work.path());
+  context().settings.hardCommit = false;
+  changeKeys(workAreas().use(work.file("t.dbf"), {}));
+  workAreas().closeAll();
+  context().settings.hardCommit = true;
+  WorkArea& w = workAreas().use(work.file("t.dbf"), sharedUse());
+  w.goTo(8);
+  ASSERT_TRUE(w.lockCurrent());
+  w.put(1, Value::text("a0"));
+  w.commit();
+  workAreas().closeAll();
+  disk.stop();
+  size_t witnessSynced = disk.points();
+  for (size_t p = 0; p < disk.points() && witnessSynced == disk.points(); ++p)
+    if (disk.pointName(p).rfind("before the sync of a range of t.cdx", 0) == 0) witnessSynced = p;
+  ASSERT_LT(witnessSynced, disk.points()) << "the witness's page was not synced alone";
+  size_t flagged = 0;
+  for (size_t p = witnessSynced + 1; p < disk.points(); ++p)
+    disk.forEachStateAt(p, [&](const test_support::PowerCutState& state) {
+      SCOPED_TRACE(state.what);
+      TempDir dir;
+      state.writeTo(dir.path());
+      if (expectOwnIndexOrFlagged(dir.file("t.dbf")) == Opening::FlaggedRightly) ++flagged;
+    });
+  EXPECT_GT(flagged, 0u) << "no power cut kept the witness without the index's earlier pages";
+}
+
 const Scenario kScenarios[] = {
     {"changes, then PACK", "ChangesThenPack",
      [](const std::string& path) {

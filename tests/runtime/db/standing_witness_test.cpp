@@ -55,6 +55,19 @@ void changeSecond(WorkArea& w, const std::string& key = "nowy") {
 }
 
 bool standing(const std::string& cdx) { return testing::readFile(cdx).at(1022) == 1; }
+
+// Every sync from now on, by file name; a sync of a range within the file's first page (the
+// standing witness's) is named "<file> header page".
+void noteSyncs(const std::function<void(std::string)>& note) {
+  File::setSyncObserver([note](const std::string& path) { note(File::nameOf(path)); });
+  File::setRangeSyncObserver([note](const std::string& path, uint64_t off, uint64_t len) {
+    note(File::nameOf(path) + (off + len <= 4096 ? " header page" : " range"));
+  });
+}
+void noteNoSyncs() {
+  File::setSyncObserver({});
+  File::setRangeSyncObserver({});
+}
 bool witnessed(const std::string& cdx) { return testing::readFile(cdx).at(1023) == 1; }
 
 class StandingWitnessTest : public ::testing::Test {
@@ -67,7 +80,7 @@ class StandingWitnessTest : public ::testing::Test {
     workAreas().closeAll();
     File::setTreatAsNetwork(false);
     File::setFault({});
-    File::setSyncObserver({});
+    noteNoSyncs();
     context().settings.hardCommit = true;
   }
   std::string dbf() const { return dir_.file("t.dbf"); }
@@ -204,24 +217,24 @@ TEST_F(StandingWitnessTest, OnlyTheLastOpeningTakesTheWitnessOffWithEverythingSy
   }
 }
 
-// Under the witness a shared write syncs nothing while it holds the index lock but the witness,
-// once: each write syncs its memos before it takes a lock (before its record, so that a record on
-// the disk never points at memo blocks that are not), and each commit the table and index files
-// after the locks are given back, so other workstations never wait for the disk.
+// Under the witness a shared write syncs nothing while it holds the index lock but the witness's
+// page, once: each write syncs its memos before it takes a lock (before its record, so that a
+// record on the disk never points at memo blocks that are not), and each commit the table and
+// index files after the locks are given back, so other workstations never wait for the disk.
 TEST_F(StandingWitnessTest, ASharedWriteSyncsItsPagesAtTheCommitOutsideTheIndexLock) {
   WorkArea& w = workAreas().use(dbf(), sharedUse());
   File probe = File::open(cdx(), File::Access::ReadOnly);
   std::vector<std::string> syncs;
-  File::setSyncObserver([&](const std::string& path) {
+  noteSyncs([&](std::string sync) {
     const std::optional<bool> held = probe.lockedElsewhere(kIndexFileLock.offset, kIndexFileLock.length, File::LockKind::Index);
-    syncs.push_back(File::nameOf(path) + (held.value_or(true) ? " (index locked)" : ""));
+    syncs.push_back(sync + (held.value_or(true) ? " (index locked)" : ""));
   });
   changeSecond(w, "pierwszy");
   changeSecond(w, "drugi");
-  File::setSyncObserver({});
-  const std::vector<std::string> expected{"t.fpt",                 // the memo, before its record
-                                          "t.cdx (index locked)",  // the witness, once
-                                          "t.dbf", "t.cdx",        // the first commit
+  noteNoSyncs();
+  const std::vector<std::string> expected{"t.fpt",                             // the memo, before its record
+                                          "t.cdx header page (index locked)",  // the witness, once
+                                          "t.dbf", "t.cdx",                    // the first commit
                                           "t.fpt", "t.dbf", "t.cdx"};
   EXPECT_EQ(syncs, expected);
 }
@@ -248,11 +261,11 @@ TEST_F(StandingWitnessTest, AWitnessWhoseSyncFailedIsSetAgainByTheNextOpening) {
   ASSERT_TRUE(again.lockCurrent());
   again.put(1, Value::text("nowy"));
   std::vector<std::string> syncs;
-  File::setSyncObserver([&](const std::string& path) { syncs.push_back(File::nameOf(path)); });
+  noteSyncs([&](std::string sync) { syncs.push_back(sync); });
   again.commit();
-  File::setSyncObserver({});
+  noteNoSyncs();
   EXPECT_TRUE(standing(cdx()));
-  const std::vector<std::string> expected{"t.cdx", "t.dbf", "t.cdx"};
+  const std::vector<std::string> expected{"t.cdx header page", "t.dbf", "t.cdx"};
   EXPECT_EQ(syncs, expected);
 }
 

@@ -61,6 +61,23 @@ TEST_F(PayrollTransfer, CalculatedBenefitsOfTheMonthReachTheirInputItems) {
   EXPECT_EQ(rt::context().memvars.tryGet("lum_zestaw")->num(), 0);
 }
 
+// Each payroll call's step writes the benefit's marks and syncs them; once the last call went
+// through, the booking's marks are those already on the disk, and the record is not written and
+// synced once more.
+TEST_F(PayrollTransfer, TheBenefitIsSyncedOncePerPayrollCallAndNotAgainForItsBooking) {
+  add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10)));
+  int registerSyncs = 0;
+  rt::db::File::setSyncObserver([&](const std::string& path) {
+    if (rt::db::File::nameOf(path) == "NIEOBEC.dbf") ++registerSyncs;
+  });
+  run("TO_WRITE");
+  rt::db::File::setSyncObserver({});
+  EXPECT_EQ(inputItem("    1", "P001"), 50000);
+  EXPECT_EQ(inputItem("    1", "D001"), 1000);
+  EXPECT_TRUE(record(1)["PLACE"].logical());
+  EXPECT_EQ(registerSyncs, 2) << "one for the amount's call, one for the days'";
+}
+
 TEST_F(PayrollTransfer, AChangedBenefitReplacesWhatWasSentBefore) {
   add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10)));
   run("TO_WRITE");
