@@ -15,35 +15,17 @@
 #include "runtime/core/error.h"
 #include "runtime/core/std_functions.h"
 #include "runtime/db/work_areas.h"
+#include "tests/runtime/db/helpers/keyed_memo_table.h"
 #include "tests/runtime/db/helpers/shared_use.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
 
 namespace rt::db {
 namespace {
 
+using testing::changeSecondRecord;
+using testing::makeKeyedMemoTable;
 using testing::sharedUse;
 using testing::TempDir;
-
-void makeTable(const std::string& path) {
-  DbfTable::create(path, {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}, {"UW", 'M', 10, 0}});
-  WorkArea& w = workAreas().use(path, {});
-  for (const char* id : {"r1", "r2", "r3"}) {
-    w.append();
-    w.put(0, Value::text(id));
-    w.put(1, Value::text(std::string("k") + id));
-  }
-  w.createTag("", "KEY", "key");
-  workAreas().closeAll();
-}
-
-void changeSecond(WorkArea& w) {
-  w.goTo(2);
-  if (w.table().shared()) {
-    ASSERT_TRUE(w.lockCurrent());
-  }
-  w.put(1, Value::text("nowy"));
-  w.put(2, Value::text("notatka"));
-}
 
 // What the caller was told: the file and the step, or nothing.
 std::string told(const std::function<void()>& step) {
@@ -120,13 +102,13 @@ TEST_F(FailedSyncTest, TheCommitOrCloseSaysSoNamingTheFileAndTheNextOpeningRebui
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dir_.emplace();
-    makeTable(dbf());
+    makeKeyedMemoTable(dbf(), {"r1", "r2", "r3"});
     UseOptions use;
     use.shared = c.shared;
     WorkArea& w = workAreas().use(dbf(), use);
     context().settings.hardCommit = c.hardCommit;
     failSync(c.file, c.nth, c.call);
-    changeSecond(w);
+    changeSecondRecord(w);
     if (c.commit) {
       EXPECT_EQ(told([&] { w.commit(); }), c.toldAtCommit);
       // Remembered: a later commit does not count the write as on the disk either.

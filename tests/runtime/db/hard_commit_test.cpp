@@ -12,6 +12,7 @@
 #include "runtime/db/work_areas.h"
 #include "tests/runtime/db/helpers/index_check.h"
 #include "tests/runtime/db/helpers/key_tags.h"
+#include "tests/runtime/db/helpers/keyed_memo_table.h"
 #include "tests/runtime/db/helpers/shared_use.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
 #include "tests/support/power_cut_disk.h"
@@ -20,6 +21,8 @@ namespace rt::db {
 namespace {
 
 using testing::compareOrdersWithScan;
+using testing::changeSecondRecord;
+using testing::makeKeyedMemoTable;
 using testing::sharedUse;
 using testing::TempDir;
 
@@ -31,27 +34,6 @@ struct Commit {
 };
 
 void PrintTo(const Commit& c, std::ostream* os) { *os << c.name; }
-
-void makeTable(const std::string& path) {
-  DbfTable::create(path, {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}, {"UW", 'M', 10, 0}});
-  WorkArea& w = workAreas().use(path, {});
-  for (const char* id : {"r1", "r2"}) {
-    w.append();
-    w.put(0, Value::text(id));
-    w.put(1, Value::text(std::string("k") + id));
-  }
-  w.createTag("", "KEY", "key");
-  workAreas().closeAll();
-}
-
-void changeSecond(WorkArea& w) {
-  w.goTo(2);
-  if (w.table().shared()) {
-    ASSERT_TRUE(w.lockCurrent());
-  }
-  w.put(1, Value::text("nowy"));
-  w.put(2, Value::text("notatka"));
-}
 
 void appendThird(WorkArea& w) {
   w.append();
@@ -70,7 +52,7 @@ class HardCommitTest : public ::testing::TestWithParam<Commit> {
 
   // The disk a power cut leaves right after the commit returned, every unsynced change lost.
   test_support::PowerCutState cutAfterCommit(const TempDir& dir) {
-    makeTable(dir.file("t.dbf"));
+    makeKeyedMemoTable(dir.file("t.dbf"), {"r1", "r2"});
     test_support::PowerCutDisk disk(dir.path());
     UseOptions use;
     use.shared = GetParam().shared;
@@ -105,7 +87,7 @@ TEST_P(HardCommitTest, WithHardCommitOffTheChangeIsLeftToTheSystemsCache) {
 const Commit kCommits[] = {
     {"shared change, DBCOMMIT", true,
      [](WorkArea& w) {
-       changeSecond(w);
+       changeSecondRecord(w);
        w.commit();
      }},
     {"shared append, DBCOMMIT", true,
@@ -115,12 +97,12 @@ const Commit kCommits[] = {
      }},
     {"shared change, close", true,
      [](WorkArea& w) {
-       changeSecond(w);
+       changeSecondRecord(w);
        workAreas().closeAll();
      }},
     {"exclusive change, DBCOMMIT", false,
      [](WorkArea& w) {
-       changeSecond(w);
+       changeSecondRecord(w);
        w.commit();
      }},
     {"exclusive append, close", false,

@@ -19,6 +19,7 @@
 #include "runtime/db/work_areas.h"
 #include "tests/runtime/db/helpers/child_process.h"
 #include "tests/runtime/db/helpers/index_check.h"
+#include "tests/runtime/db/helpers/keyed_memo_table.h"
 #include "tests/runtime/db/helpers/shared_use.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
 
@@ -29,20 +30,9 @@ using testing::Child;
 using testing::compareOrdersWithScan;
 using testing::readLineFrom;
 using testing::sendLine;
+using testing::makeKeyedMemoTable;
 using testing::sharedUse;
 using testing::TempDir;
-
-void makeTable(const std::string& path) {
-  DbfTable::create(path, {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}, {"UW", 'M', 10, 0}});
-  WorkArea& w = workAreas().use(path, {});
-  for (const char* id : {"r1", "r2", "r3"}) {
-    w.append();
-    w.put(0, Value::text(id));
-    w.put(1, Value::text(std::string("k") + id));
-  }
-  w.createTag("", "KEY", "key");
-  workAreas().closeAll();
-}
 
 // Record 2 takes a new key and a memo, committed.
 void changeSecond(WorkArea& w, const std::string& key = "nowy") {
@@ -74,7 +64,7 @@ class StandingWitnessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     registerStandardFunctions();
-    makeTable(dbf());
+    makeKeyedMemoTable(dbf(), {"r1", "r2", "r3"});
   }
   void TearDown() override {
     workAreas().closeAll();
