@@ -112,13 +112,16 @@ TEST_F(FailedSyncTest, TheCommitOrCloseSaysSoNamingTheFileAndTheNextOpeningRebui
     if (c.commit) {
       EXPECT_EQ(told([&] { w.commit(); }), c.toldAtCommit);
       // Remembered: a later commit does not count the write as on the disk either.
-      if (*c.toldAtCommit) EXPECT_EQ(told([&] { w.commit(); }), c.toldAtCommit);
+      if (*c.toldAtCommit) {
+        EXPECT_EQ(told([&] { w.commit(); }), c.toldAtCommit);
+      }
     }
     EXPECT_EQ(told([] { workAreas().closeAll(); }), c.toldAtClose);
     File::setFault({});
     context().settings.hardCommit = true;
-    if (std::string(c.what).find("removal") != std::string::npos)
+    if (std::string(c.what).find("removal") != std::string::npos) {
       EXPECT_EQ(testing::readFile(cdx()).at(1022), 1) << "the standing witness stays on";
+    }
     WorkArea& next = workAreas().use(dbf(), sharedUse());
     EXPECT_EQ(next.indexesStale(), c.flagged);
     workAreas().closeAll();
