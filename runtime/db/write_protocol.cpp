@@ -285,7 +285,7 @@ void WriteProtocol::commitStep(Sync what) {
 void WriteProtocol::syncTableAndIndexes(bool all) {
   DbfTable& t = table_;
   if (indexes_) {
-    if (all || t.file_.writtenSinceSync()) t.file_.startWriteback();
+    t.file_.startWriteback();
     indexes_->startIndexWriteback(t);
   }
   std::exception_ptr failed;
