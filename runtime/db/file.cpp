@@ -524,6 +524,10 @@ void File::sync() {
   if (auto& observer = syncObserver()) observer(path_);
 }
 
+void File::startWriteback() noexcept {
+  if (written_ && !syncError_) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void File::writeDurably(uint64_t off, const void* buf, size_t n) {
   const bool unsyncedBefore = written_;
   checkWriteFault(off, n);

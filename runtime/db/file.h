@@ -105,6 +105,10 @@ class File {
   void syncIfWritten() {
     if (writtenSinceSync()) sync();
   }
+  // Starts writing back what this descriptor wrote since its last sync, without waiting: a sync of
+  // another file that follows then runs on the disk beside it. The sync of this file still decides
+  // (a failed writeback stays with the file for its sync to report).
+  void startWriteback() noexcept;
   // Whether `e` tells of a write that reached the system's cache and not the disk: a sync or the
   // close of a written file failed.
   static bool notOnDisk(const std::exception& e);

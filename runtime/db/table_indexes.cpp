@@ -346,11 +346,22 @@ bool TableIndexes::writeWitnessed(DbfTable&) {
 }
 
 void TableIndexes::syncIndexes(DbfTable&, bool all) {
+  std::exception_ptr failed;
   for (auto& b : bags_) {
     if (b->readOnly()) continue;
-    if (all) b->pager().file().sync();
-    else b->pager().file().syncIfWritten();
+    try {
+      if (all) b->pager().file().sync();
+      else b->pager().file().syncIfWritten();
+    } catch (const Error&) {
+      if (!failed) failed = std::current_exception();
+    }
   }
+  if (failed) std::rethrow_exception(failed);
+}
+
+void TableIndexes::startIndexWriteback(DbfTable&) noexcept {
+  for (auto& b : bags_)
+    if (!b->readOnly()) b->pager().file().startWriteback();
 }
 
 bool TableIndexes::indexLocksGuardMark(DbfTable&) { return structuralBag() != nullptr; }

@@ -144,6 +144,7 @@ class TableIndexes final : public RecordListener {
   bool indexLocksGuardMark(DbfTable& table) override;
   bool writeWitnessed(DbfTable& table) override;
   void syncIndexes(DbfTable& table, bool all) override;
+  void startIndexWriteback(DbfTable& table) noexcept override;
   bool witnessStands(DbfTable& table) override;
 
  private:

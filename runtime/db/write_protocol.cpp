@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
@@ -268,15 +269,38 @@ void WriteProtocol::commitStep(Sync what) {
       else t.memo_->syncIfWritten();
     }
     if (what == Sync::Memos) return;
-    if (all) t.file_.sync();
-    else t.file_.syncIfWritten();
-    if (indexes_) indexes_->syncIndexes(t, all);
+    syncTableAndIndexes(all);
   } catch (const Error&) {
     if (what == Sync::Written) flagUnsynced();
     throw;
   }
   state_.recordsUnsynced = false;
   checkState();
+}
+
+// The table's and the index files' writeback start together, then each sync waits for its file:
+// the disk writes them at once, for about the time of one. Keys may so reach the disk before their
+// record, never unflagged: the mark (or the standing witness) is on the disk until the step returns.
+// Both syncs are waited for, and the first failure is thrown.
+void WriteProtocol::syncTableAndIndexes(bool all) {
+  DbfTable& t = table_;
+  if (indexes_) {
+    t.file_.startWriteback();
+    indexes_->startIndexWriteback(t);
+  }
+  std::exception_ptr failed;
+  try {
+    if (all) t.file_.sync();
+    else t.file_.syncIfWritten();
+  } catch (const Error&) {
+    failed = std::current_exception();
+  }
+  try {
+    if (indexes_) indexes_->syncIndexes(t, all);
+  } catch (const Error&) {
+    if (!failed) throw;
+  }
+  if (failed) std::rethrow_exception(failed);
 }
 
 void WriteProtocol::flagUnsynced() noexcept {

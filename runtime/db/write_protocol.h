@@ -56,11 +56,13 @@
 // commit and the close (WorkArea::commit), a shared write's own sync (step 9), the shared memos
 // before their record, a program's commitToDisk (DbfTable::syncWritten), the standing witness's
 // removal, and the commits that end PACK, ZAP and REINDEX. It syncs the memo file, then the
-// table, then the index files: a record on the disk never points at memo blocks that are not
-// (in shared use, with hard commit, the memos are synced before their record is written at all),
-// and keys on the disk never name a record that is not. A sync that fails is remembered by its
-// File for good (the system marks the pages it could not write clean, so a later sync would
-// succeed over lost data): the step throws rt::Error(Write) "sync" naming the file, every later
+// table and the index files together (their writeback started at once, each sync then waited
+// for): a record on the disk never points at memo blocks that are not (in shared use, with hard
+// commit, the memos are synced before their record is written at all), and keys that reach the
+// disk before their record do so under a mark or a standing witness already on it. A sync that
+// fails is remembered by its File for good (the system marks the pages it could not write clean,
+// so a later sync would succeed over lost data), and the other files' syncs are still waited
+// for: the step throws rt::Error(Write) "sync" naming the file, every later
 // commit and the close fail the same way, and the marks go on and stay (flagUnsynced), so that
 // the next opening rebuilds the indexes. What was written stays in the system's cache, where other
 // processes may have read it: the write cannot be taken back, only reported as not on the disk.
@@ -141,7 +143,10 @@ class RecordListener {
   // that guard the mark, it tells of a writer that died, whatever the mark says).
   virtual bool writeWitnessed(DbfTable&) { return false; }
   // The index files written since their last sync (every one with `all`) made durable.
+  // Each one: when one fails the others are still synced, and the first failure is thrown.
   virtual void syncIndexes(DbfTable&, bool /*all*/) {}
+  // The writeback of the index files written since their last sync started, not waited for.
+  virtual void startIndexWriteback(DbfTable&) noexcept {}
   // Shared use, under the index locks that guard the mark: the structural index's standing
   // witness on the disk (set and synced when it is not on). True when it stands, so that a power
   // cut before the commit's sync leaves the index flagged; false when there is none to set.
@@ -199,10 +204,13 @@ class WriteProtocol {
     Written,     // a commit: the memo, table and index files written since their last sync
     Everything,  // the standing witness's removal: every file of the table, whoever wrote it
   };
-  // Syncs memo, table, index, in that order. A failure is thrown (naming the file); after a
-  // commit's (Written) the marks are on and stay (flagUnsynced). A failed sync of the memos
-  // alone (nothing of the record is written yet) and of Everything flag nothing.
+  // Syncs the memo file, then the table and the index files together. A failure is thrown
+  // (naming the file); after a commit's (Written) the marks are on and stay (flagUnsynced). A
+  // failed sync of the memos alone (nothing of the record is written yet) and of Everything flag
+  // nothing.
   void commitStep(Sync what);
+  // The table's and the index files' syncs of a commit step, their writeback started at once.
+  void syncTableAndIndexes(bool all);
 
   // --- whole writes ---
   // The table's dirty record buffer to the file, every step in its turn.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
@@ -125,6 +126,37 @@ TEST_F(FailedSyncTest, TheCommitOrCloseSaysSoNamingTheFileAndTheNextOpeningRebui
     WorkArea& next = workAreas().use(dbf(), sharedUse());
     EXPECT_EQ(next.indexesStale(), c.flagged);
     workAreas().closeAll();
+  }
+}
+
+// The commit's table and index syncs run together: one failing, the other is still waited for,
+// and the commit names the one that failed.
+TEST_F(FailedSyncTest, OneOfTheCommitsTableAndIndexSyncsFailingTheOtherIsStillMade) {
+  struct Case {
+    const char* fails;
+    bool shared;
+  } cases[] = {{"t.dbf", false}, {"t.cdx", false}, {"t.dbf", true}, {"t.cdx", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fails) + (c.shared ? " shared" : " exclusive"));
+    dir_.emplace();
+    makeTable(dbf());
+    UseOptions use;
+    use.shared = c.shared;
+    WorkArea& w = workAreas().use(dbf(), use);
+    changeSecond(w);
+    // The syncs from the commit step's table sync on (the memo's and the witness's come before).
+    auto synced = std::make_shared<std::vector<std::string>>();
+    File::setFault([=](const File::Point& p) {
+      if (p.call != File::Call::Sync) return 0;
+      const std::string name = File::nameOf(p.path);
+      if (synced->empty() && name != "t.dbf") return 0;
+      synced->push_back(name);
+      return name == c.fails ? ENOSPC : 0;
+    });
+    EXPECT_EQ(told([&] { w.commit(); }), std::string(c.fails) + " sync");
+    EXPECT_EQ(*synced, (std::vector<std::string>{"t.dbf", "t.cdx"}));
+    File::setFault({});
+    EXPECT_EQ(told([] { workAreas().closeAll(); }), std::string(c.fails) + " sync");
   }
 }
 
