@@ -139,11 +139,11 @@ TEST_F(FailedSyncTest, OneOfTheCommitsTableAndIndexSyncsFailingTheOtherIsStillMa
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fails) + (c.shared ? " shared" : " exclusive"));
     dir_.emplace();
-    makeTable(dbf());
+    makeKeyedMemoTable(dbf(), {"r1", "r2", "r3"});
     UseOptions use;
     use.shared = c.shared;
     WorkArea& w = workAreas().use(dbf(), use);
-    changeSecond(w);
+    changeSecondRecord(w);
     // The syncs from the commit step's table sync on (the memo's and the witness's come before).
     auto synced = std::make_shared<std::vector<std::string>>();
     File::setFault([=](const File::Point& p) {
