@@ -2,7 +2,9 @@
 # Two workstations on one company directory served over NFS, emulated by two FUSE mounts of one
 # directory (nfs_mount: the NFS client's locks), each program taking its mount for NFS
 # (network_statfs preloaded):
-#   1. the lock probes on the two mounts, and on the served directory itself for comparison;
+#   1. the lock probes on the two mounts, and on the served directory itself for comparison; on
+#      mounts that cache, what one reads of the other's writes (a memo, a replaced table, the
+#      register's and the transfer's journals);
 #   2. two of our table writers at once, one per mount (record locks, key changes, appends,
 #      memos): every tag equal to a scan, no update lost; with HBMK2=path/to/hbmk2 (a Harbour
 #      built with HB_USE_BSDLOCKS_OFF) a Harbour writer on each mount beside them;
@@ -80,6 +82,10 @@ if [ "$cache" != 0 ]; then
   got=$("${on_nfs[@]}" "$tools/nfs_probe" appears "$work/b/ZAPIS_8.txt" "$served/ZAPIS_8.txt")
   echo "a journal written on the server after the client looked for it: $got"
   [ "${got#*listing }" = "finds it" ] || fail "a journal written elsewhere went unseen"
+  echo "-- the programs' journals written on mount A after mount B looked for them"
+  mkdir "$work/a/firma"
+  got=$("${on_nfs[@]}" "$tools/nfs_journals" "$work/a/firma" "$work/b/firma") || fail "a journal written on one mount went unseen on the other: $got"
+  sed 's/^/    /' <<<"$got"
 fi
 
 echo "== 2. two writers, one per mount"
