@@ -5,10 +5,11 @@
 #      employee 8's sick pay (F9, Ctrl+W) and leaves him; within the cache's time B goes to
 #      employee 8, opens the remarks and finds A's, then changes the payout date and saves: A's
 #      remark is still in the file;
-#   2. B has opened employee 1 (no benefit) and left him; A enters a benefit for him and is killed
+#   2. B has opened employee 1 (no benefit) and stays in the register on another; A enters a benefit for him and is killed
 #      (kill -9) once its save's journal is on the disk, the record not yet appended (B's mount
 #      holds NIEOBEC's append lock meanwhile); B opens employee 1 at once: the journal is settled
 #      (gone, the counters as before, no record), with no message.
+# About 15 s.
 # Argument 1: the build directory; argument 2: the seconds the mounts cache (30).
 set -euo pipefail
 build=$(cd "${1:?usage: two_clerks.sh BUILD_DIR [CACHE_SECONDS]}" && pwd)
@@ -111,13 +112,18 @@ awk -v a="$written" -v b="$saved" -v c="$cache" 'BEGIN { exit !(b - a < c) }' ||
   fail "B's save came after the cache's time: the run showed nothing"
 
 echo "== 2. a save killed on A, settled by B"
-# B looks at employee 1 first, so its client knows his journal's absence.
+# B looks at employee 1 first (its client asks for his journals), then moves to employee 3 and
+# stays in the register, its tables open. (Whether the register's and the transfer's journal checks
+# themselves see a journal whose absence the client keeps is nfs_journals' probe: here the
+# transfer's check of an employee lists the directory after the register's.)
 choose_employee B 1
 wait_on B "Czy wprowadzić nowy zasiłek ?"
 keys_to B Right Enter              # no new benefit: back to the chooser
 wait_on B "Wybierz pracownika"
+choose_employee B 3
+wait_on B "WYN_CHOR"
 keys_to B Escape
-gone_on B "Wybierz pracownika"
+wait_on B "Wybierz pracownika"
 before=$(counters 1)
 
 choose_employee A 1
@@ -182,27 +188,13 @@ wait_on A "EXIT="
 left=$(journals)
 echo "A killed with its journal $left on the server"
 
-# The opening rebuilds the index the killed program left flagged, and says so.
-keys_to B Home Enter
-rebuilt=no
-for _ in $(seq 1 300); do
-  if screen_of B | grep -qF "Odbudowano indeksy zbioru"; then
-    rebuilt=yes
-    keys_to B Enter
-    gone_on B "Odbudowano indeksy zbioru"
-  fi
-  screen_of B | grep -qF "Wybierz pracownika" && break
-  sleep 0.05
-done
 choose_employee B 1
 wait_on B "Czy wprowadzić nowy zasiłek ?"
 screen_of B | grep -qE "Przerwany zapis|Uszkodzony plik dziennika" && fail "B did not settle the journal"
 after=$(counters 1)
-echo "B opened employee 1 (index rebuilt: $rebuilt): journal $([ -z "$(journals)" ] && echo settled || echo "left: $(journals)"), counters $before before, $after after"
+echo "B opened employee 1: journal $([ -z "$(journals)" ] && echo settled || echo "left: $(journals)"), counters $before before, $after after"
 [ -z "$(journals)" ] || fail "B left A's journal"
 [ "$before" = "$after" ] || fail "the settling changed the counters of a save that never reached the tables"
-keys_to B Right Enter              # no new benefit: back to the chooser
+keys_to B Right Enter
 wait_on B "Wybierz pracownika"
-keys_to B Escape
-gone_on B "Wybierz pracownika"
 echo "ok"
