@@ -2,7 +2,9 @@
 # Two workstations on one company directory served over NFS, emulated by two FUSE mounts of one
 # directory (nfs_mount: the NFS client's locks), each program taking its mount for NFS
 # (network_statfs preloaded):
-#   1. the lock probes on the two mounts, and on the served directory itself for comparison;
+#   1. the lock probes on the two mounts, and on the served directory itself for comparison; on
+#      mounts that cache, what one reads of the other's writes (a memo, a replaced table, the
+#      register's and the transfer's journals);
 #   2. two of our table writers at once, one per mount (record locks, key changes, appends,
 #      memos): every tag equal to a scan, no update lost; with HBMK2=path/to/hbmk2 (a Harbour
 #      built with HB_USE_BSDLOCKS_OFF) a Harbour writer on each mount beside them;
@@ -17,50 +19,11 @@
 set -euo pipefail
 build=$(cd "${1:?usage: two_mounts.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-tools=$build/tests/nfs
-shim=$tools/libnetwork_statfs.so
 ops=${OPS:-1000}
 cache=${2:-0}
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-[ -x "$tools/nfs_mount" ] || skip "nfs_mount not built (libfuse3-dev missing)"
-[ -e /dev/fuse ] || skip "no /dev/fuse"
-[ "$(id -u)" = 0 ] || command -v fusermount3 >/dev/null || skip "no fusermount3"
-
 name=nfs_mounts
-source "$here/../e2e/zasilki_session.inc"
-sessions="A B"
-source "$here/../e2e/zasilki_two_sessions.inc"
-
-served=$work/serwer
-mkdir -p "$served" "$work/a" "$work/b"
-daemons=()
-unmount_all() {
-  # A mount whose daemon died answers no stat: it is unmounted all the same.
-  for m in "$work/a" "$work/b"; do
-    fusermount3 -uz "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
-  done
-  # One may wait inside a lock; the shell says nothing of their end.
-  for p in "${daemons[@]}"; do kill -9 "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-}
-# The mounts go before the scratch directory does: removing it through them would empty the
-# served directory twice over.
-trap 'tm kill-server 2>/dev/null || true; unmount_all; rm -rf "$work"' EXIT
-
-for side in a b; do
-  "$tools/nfs_mount" --cache="$cache" "$served" "$work/$side" -f -o fsname=nfs_emulated 2>"$work/mount_$side.err" &
-  daemons+=($!)
-done
-for _ in $(seq 1 100); do
-  mountpoint -q "$work/a" && mountpoint -q "$work/b" && break
-  sleep 0.05
-done
-mountpoint -q "$work/a" && mountpoint -q "$work/b" || skip "FUSE cannot be mounted here: $(cat "$work"/mount_*.err)"
-
-on_nfs=(env LD_PRELOAD="$shim")
+source "$here/mounts.inc"
 
 echo "== 1. lock probes"
 echo "-- two mounts of one directory"
@@ -80,6 +43,10 @@ if [ "$cache" != 0 ]; then
   got=$("${on_nfs[@]}" "$tools/nfs_probe" appears "$work/b/ZAPIS_8.txt" "$served/ZAPIS_8.txt")
   echo "a journal written on the server after the client looked for it: $got"
   [ "${got#*listing }" = "finds it" ] || fail "a journal written elsewhere went unseen"
+  echo "-- the programs' journals written on mount A after mount B looked for them"
+  mkdir "$work/a/firma"
+  got=$("${on_nfs[@]}" "$tools/nfs_journals" "$work/a/firma" "$work/b/firma") || fail "a journal written on one mount went unseen on the other: $got"
+  sed 's/^/    /' <<<"$got"
 fi
 
 echo "== 2. two writers, one per mount"
@@ -138,59 +105,7 @@ for holder in a b; do
 done
 
 echo "== 4. zasilki on both mounts"
-python=/usr/bin/python3
-[ -x "$python" ] || python=$(command -v python3)
-# The day counters of the employees given, as MAIN holds them: "nr:dni_ch/dni_op/dni_rdz ...".
-counters() {
-  PYTHONPATH="$here/../e2e/tools" "$python" - "$served/demo/MAIN.dbf" "$@" <<'PY'
-import sys
-from dbf_layout import layout
-b = open(sys.argv[1], 'rb').read()
-n, hlen, rlen, fields = layout(b)
-def f(r, name):
-    o, l = fields[name]
-    return r[o:o+l].decode('cp852').strip()
-out = []
-for i in range(n):
-    r = b[hlen + i * rlen:hlen + (i + 1) * rlen]
-    if f(r, 'nr_prac') in sys.argv[2:]:
-        out.append('%s:%s/%s/%s' % (f(r, 'nr_prac'), f(r, 'dni_ch'), f(r, 'dni_op'), f(r, 'dni_rdz')))
-print(' '.join(sorted(out)))
-PY
-}
-start_on() {
-  tm -u new-session -d -s "$1" -x 80 -y 25 \
-    "cd '$work' && TERM=xterm-256color LANG=C.UTF-8 LD_PRELOAD='$shim' '$bin' --demo '$2/demo'; echo \"EXIT=\$?\"; sleep 60"
-}
-# The register of employee N (the Nth of the chooser) on session S, with its first benefit (sick
-# pay) open in the form.
-open_benefit() {
-  keys_to "$1" Home Enter
-  wait_on "$1" "Wybierz pracownika"
-  local downs=()
-  for _ in $(seq 2 "$2"); do downs+=(Down); done
-  keys_to "$1" "${downs[@]}" Enter
-  wait_on "$1" "Nr:     $2"
-  wait_on "$1" "WYN_CHOR"
-  keys_to "$1" Enter
-  wait_on "$1" "Rodzaj zasiłku: WYN_CHOR"
-}
-# Session S gives its benefit the payout date DAY of the payroll month and saves it.
-save_payout() {
-  local s=$1 day=$2 month
-  month=$(date +%m%Y)
-  for _ in $(seq 1 40); do
-    [ "$(cursor_of "$s")" = "11,30" ] && break
-    if screen_of "$s" | grep -qF "Czy wczytać poprzednią podstawę"; then keys_to "$s" Right Enter; else keys_to "$s" Enter; fi
-    sleep 0.1
-  done
-  [ "$(cursor_of "$s")" = "11,30" ] || fail "$s's form did not reach the payout date"
-  keys_to "$s" "$day$month"
-  sleep 0.1
-  keys_to "$s" C-w
-  wait_on "$s" "F1-Pomoc, Enter-Edycja"
-  wait_on "$s" "$day.${month:0:2}.${month:2:4} │"
-}
+source "$here/zasilki_on_mounts.inc"
 
 start_on A "$work/a"
 wait_on A "Rejestr zasiłków"

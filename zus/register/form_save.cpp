@@ -221,10 +221,14 @@ void damagedJournalMessage(const std::string& journal, const char* then) {
           3);
 }
 
-// Whether the employee's journal is there, which a save or a deletion would write over and then
-// remove; the clerk is told (`then`: what does not happen). Only a journal that does not read
-// whole is called damaged: a whole one (another workstation's save killed since this one opened
-// the employee) is settled by the employee's next opening, and deleting it would lose that.
+bool lockEditedRecord(rt::db::WorkArea& area) {
+  reg::selectAlias("nieobec");
+  if (editedRecord() != 0 && area.recno() != editedRecord()) area.goTo(editedRecord());
+  return call("_REC_LOCK").logicalOr(false);
+}
+
+}  // namespace
+
 bool journalLeft(const std::string& nr, const char* then) {
   const std::string journal = journalPath(nr);
   if (!rt::db::File::listed(journal)) return false;
@@ -245,14 +249,6 @@ bool journalLeft(const std::string& nr, const char* then) {
           3);
   return true;
 }
-
-bool lockEditedRecord(rt::db::WorkArea& area) {
-  reg::selectAlias("nieobec");
-  if (editedRecord() != 0 && area.recno() != editedRecord()) area.goTo(editedRecord());
-  return call("_REC_LOCK").logicalOr(false);
-}
-
-}  // namespace
 
 SaveOutcome saveFormRecord(bool isNew) {
   rt::db::WorkArea* registerArea = areaOf("nieobec");

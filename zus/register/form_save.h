@@ -38,6 +38,13 @@ enum class SaveOutcome {
 // leaves the journal for the next opening and is thrown on.
 SaveOutcome saveFormRecord(bool isNew);
 
+// Whether the employee's journal is there (the register's tables open), which a save or a deletion
+// would write over and then remove; the clerk is told (`then`: what does not happen). Only a
+// journal that does not read whole is called damaged: a whole one (another workstation's save
+// killed since this one opened the employee) is settled by the employee's next opening, and
+// deleting it would lose that.
+bool journalLeft(const std::string& nr, const char* then);
+
 // Deletes the current NIEOBEC record, locked by the caller, after `takeBackDays` has taken its days
 // from the employee's counters (MAIN's record and the header's working copies), as a save does:
 // journal, deletion mark, counters. Saved, JournalLeft, or Refused (nothing of it written, the counters put
