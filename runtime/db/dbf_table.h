@@ -131,6 +131,13 @@ class DbfTable {
   // rt::Error Lock: the table is busy (nothing is read without the lock).
   void beginIndexRead();
   void endIndexRead() noexcept;
+  // Shared use: a change of the indexes outside a record write (a tag made, removed or rebuilt)
+  // holds the header lock around its index lock, in the writers' order (header, then indexes): no
+  // append runs meanwhile, and on a network file system the lock's grant is where the client
+  // revalidates what it keeps of the table, whose count and records the keys are gathered from.
+  // False when it was not granted within about two seconds. Nested calls count.
+  bool beginIndexChange() { return takeHeaderLock(); }
+  void endIndexChange() noexcept { releaseHeaderLock(); }
   // Shared use: whether a write-in-progress mark stands in the header now (one look at the mapped
   // header page): a writer of ours sets it before its record reaches the file and clears it after
   // its index changes were published.

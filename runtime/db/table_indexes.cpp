@@ -318,16 +318,26 @@ void TableIndexes::unlockIndexes(DbfTable&) noexcept {
 }
 
 TableIndexes::BagChange::BagChange(TableIndexes& indexes, CdxBag& bag, const char* operation)
-    : bag_(indexes.table_.shared() ? &bag : nullptr) {
+    : table_(indexes.table_.shared() ? &indexes.table_ : nullptr), bag_(table_ ? &bag : nullptr) {
   if (!bag_) return;
-  if (!bag_->lockFile(true))
+  // Without the table's lock a network client would gather the keys from the table's count and
+  // records as it kept them since this workstation's last lock of it: another's appends and key
+  // changes since then left out of the rebuilt tag.
+  if (!table_->beginIndexChange())
+    throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", operation,
+                table_->path(), 0, true);
+  if (!bag_->lockFile(true)) {
+    table_->endIndexChange();
     throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", operation,
                 bag.path(), 0, true);
+  }
   bag_->refresh();
 }
 
 TableIndexes::BagChange::~BagChange() {
-  if (bag_) bag_->unlockFile();
+  if (!bag_) return;
+  bag_->unlockFile();
+  table_->endIndexChange();
 }
 
 // --- the index side of a write (RecordListener) ---

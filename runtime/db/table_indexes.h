@@ -199,9 +199,10 @@ class TableIndexes final : public RecordListener {
 // began. A write that moves no key may go on meanwhile: it cannot put a record out of its place.
 // On a network file system this machine's page cache does not see another workstation's writes,
 // so every read goes through the locks there.
-// Shared use: a tag added or removed outside a record write changes the bag under its file lock,
-// after dropping what another process changed, as the keys of a write do. rt::Error Lock naming
-// `operation` when the lock is not granted.
+// Shared use: a tag added, removed or rebuilt outside a record write changes the bag under its
+// file lock, taken after the table's header lock as a writer takes them, after dropping what
+// another process changed, as the keys of a write do. rt::Error Lock naming `operation` when a
+// lock is not granted.
 class TableIndexes::BagChange {
  public:
   BagChange(TableIndexes& indexes, CdxBag& bag, const char* operation = "ORDCREATE");
@@ -210,6 +211,7 @@ class TableIndexes::BagChange {
   BagChange& operator=(const BagChange&) = delete;
 
  private:
+  DbfTable* table_;
   CdxBag* bag_;
 };
 

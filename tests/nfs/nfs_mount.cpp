@@ -418,6 +418,14 @@ void read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi
       if (n < 0) return (void)fuse_reply_err(req, errno);
       bytes.resize(size_t(n));
       it = i->pages.emplace(page, std::move(bytes)).first;
+      // The server's reply carries the file's attributes as they are after the read: the size
+      // kept is never older than the bytes just read (a count in them that another client's
+      // append moved finds its records inside the file).
+      struct stat after;
+      if (::fstat(h->fd, &after) == 0) {
+        i->attr = after;
+        i->attrAt = Clock::now();
+      }
     }
     const uint64_t from = at - page * kPage;
     if (from >= it->second.size()) break;
