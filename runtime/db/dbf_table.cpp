@@ -134,19 +134,19 @@ std::unique_ptr<DbfTable> DbfTable::open(const std::string& path, OpenOptions op
   DbfLayout layout = DbfLayout::decode(region, size, path);
   std::unique_ptr<DbfTable> t(new DbfTable(std::move(f), std::move(layout), options.shared, options.readOnly));
   std::memcpy(t->headBytes_, head, 32);
-  t->scheme_ = lockSchemeFor((head[28] & kFlagStructuralCdx) != 0 || File::exists(memoPathFor(path, "cdx")));
+  t->locks_.useScheme(lockSchemeFor((head[28] & kFlagStructuralCdx) != 0 || File::exists(memoPathFor(path, "cdx"))));
   t->openMemo();
   if (head[kInProgressByte] == 1) {
     // Read again under the header lock, which keeps out a live writer only where the header lock
     // guards the mark (no structural index). A writer with a structural index sets it under the
     // index lock, not taken here: for such a table this is a hint, and its indexes (TableIndexes)
     // decide by the index's witness under that lock.
-    if (!t->shared_) t->protocol_.openedInterrupted(true);
-    else if (t->file_.lockRange(t->scheme_.header().offset, 1, true, File::LockKind::Header)) {
+    if (!t->shared_) {
+      t->protocol_.openedInterrupted(true);
+    } else if (TableLocks::Hold header = t->locks_.holdHeaderAtOnce(); header.held()) {
       uint8_t b = 0;
       t->file_.readExact(kInProgressByte, &b, 1);
       t->protocol_.openedInterrupted(b == 1);
-      t->file_.unlockRange(t->scheme_.header().offset, 1);
     }
   }
   t->goTo(1);
@@ -191,13 +191,14 @@ void DbfTable::close() {
       if (protocol_.state().markOnDisk) writeHeader(protocol_.state().keepMark);
     }
   } catch (...) {
-    releaseLocks();
+    // The files closed all the same, with their locks; the first failure is the close's.
+    locks_.releaseRecordsAndFile();
     unmap();
     file_.close();
     memo_.reset();
     throw;
   }
-  releaseLocks();
+  locks_.releaseRecordsAndFile();
   unmap();
   closeFiles();
 }
@@ -249,7 +250,7 @@ void DbfTable::markStructuralIndex() {
   layout_.header.flags = headBytes_[28];
   file_.writeExact(28, &headBytes_[28], 1);
   // From now on other engines open it as a table with a structural index.
-  if (locks_.empty() && !fileLocked_ && headerLockDepth_ == 0 && indexReadDepth_ == 0) scheme_ = lockSchemeFor(true);
+  locks_.schemeForStructuralIndex();
 }
 
 bool DbfTable::clearInterruptedWrite(bool witnessedAtStart) {
@@ -286,11 +287,8 @@ void DbfTable::refresh() {
 
 bool DbfTable::mendMissingRecords() {
   if (layout_.recordsMissing == 0 || readOnly_) return false;
-  if (!takeHeaderLock()) return false;  // the next opening mends it
-  struct Release {
-    DbfTable& table;
-    ~Release() { table.releaseHeaderLock(); }
-  } release{*this};
+  TableLocks::Hold header = locks_.holdHeader();
+  if (!header.held()) return false;  // the next opening mends it
   bool mended = false;
   // Read again under the lock: another opener may have mended it, and appended since.
   const uint32_t onDisk = countOnDisk();
@@ -423,10 +421,18 @@ void DbfTable::writeHeader(bool inProgress) {
   uint8_t mine[32];
   h.encode(std::span<uint8_t, 32>(mine, 32));
   std::memcpy(headBytes_, mine, 12);
-  protocol_.setMarks(inProgress, {file_, 0, headBytes_, sizeof headBytes_});
+  protocol_.setMarks(inProgress, headerBytes(0, sizeof headBytes_));
 }
 
-void DbfTable::holdAppended(uint32_t n, std::vector<uint8_t> image) {
+void DbfTable::store(const PendingWrite& write) {
+  storeRecord(write.recno, write.record);
+  dirty_ = appended_ = false;
+}
+
+void DbfTable::storeAppended(uint32_t n, std::vector<uint8_t> image) {
+  image.push_back(0x1A);
+  file_.writeExact(recordOffset(n), image.data(), image.size());
+  image.pop_back();
   recCount_ = diskCount_ = n;
   recno_ = n;
   rec_ = std::move(image);
@@ -503,7 +509,7 @@ void DbfTable::requireWritable(const char* op) {
 
 void DbfTable::prepareChange() {
   requireWritable("write");
-  if (shared_ && !appended_ && !fileLocked_ && !recordLocked(recno_))
+  if (shared_ && !appended_ && !locks_.fileLocked() && !locks_.recordLocked(recno_))
     throw Error(ErrorKind::Lock, "Lock required", "write", path()).because(ErrorCause::LockNeeded);
   if (!dirty_) {
     protocol_.beforeChange();
@@ -529,8 +535,15 @@ void DbfTable::checkMemoValue(const FieldDescriptor& f, const Value& v) const {
   if (!memo_) throw Error(ErrorKind::Write, "Write error: no memo file", f.name, path());
 }
 
-void DbfTable::writeMemos(const std::unordered_map<size_t, std::string>& memos, uint8_t* rec) {
-  for (const auto& [i, text] : memos) writeMemoBlock(layout_.fields[i], rec, memo_->write(text));
+void DbfTable::writeMemos(const PendingWrite& write) {
+  for (const auto& [i, text] : *write.memos) writeMemoBlock(layout_.fields[i], write.record, memo_->write(text));
+  write.memos->clear();
+}
+
+void DbfTable::syncMemoFile(bool all) {
+  if (!memo_) return;
+  if (all) memo_->sync();
+  else memo_->syncIfWritten();
 }
 
 void DbfTable::put(size_t i, const Value& v) {
@@ -567,51 +580,16 @@ void DbfTable::setDeleted(bool del) {
   rec_[0] = del ? '*' : ' ';
 }
 
-bool DbfTable::takeHeaderLock() {
-  if (!shared_) return true;
-  if (headerLockDepth_++ > 0) return true;
-  if (waitForHeaderLock(true)) return true;
-  headerLockDepth_ = 0;
-  return false;
-}
-
-bool DbfTable::waitForHeaderLock(bool exclusive) {
-  auto r = scheme_.header();
-  // Writers hold this lock for microseconds; wait a little, never forever.
-  return file_.lockRangeWaiting(r.offset, r.length, exclusive, File::LockKind::Header);
-}
-
 void DbfTable::beginIndexRead() {
-  if (!shared_ || indexReadDepth_++ > 0 || headerLockDepth_ > 0) return;
-  indexReadLocked_ = waitForHeaderLock(false);
-  if (!indexReadLocked_) {
-    --indexReadDepth_;
+  if (!locks_.lockHeaderForReading())
     throw Error(ErrorKind::Lock, "Lock failure: the table is busy (its header lock is held elsewhere)", "index read",
                 path(), 0, true);
-  }
-}
-
-void DbfTable::endIndexRead() noexcept {
-  if (!shared_ || indexReadDepth_ == 0 || --indexReadDepth_ > 0) return;
-  if (indexReadLocked_) {
-    indexReadLocked_ = false;
-    auto r = scheme_.header();
-    file_.unlockRange(r.offset, r.length);
-  }
 }
 
 bool DbfTable::writeMarkSeen() const {
   uint8_t mark = 0;
   file_.readHead(kInProgressByte, &mark, 1);
   return mark == 1;
-}
-
-void DbfTable::releaseHeaderLock() {
-  if (!shared_) return;
-  if (--headerLockDepth_ == 0) {
-    auto r = scheme_.header();
-    file_.unlockRange(r.offset, r.length);
-  }
 }
 
 void DbfTable::stampDate() {
@@ -719,82 +697,15 @@ void DbfTable::scan(const std::function<void(uint32_t, const uint8_t*)>& fn) {
 
 // --- locks ---
 
-bool DbfTable::lockRecord(uint32_t n) {
-  if (!shared_ || readOnly_) {
-    if (std::find(locks_.begin(), locks_.end(), n) == locks_.end()) locks_.push_back(n);
-    return true;
-  }
-  if (recordLocked(n)) return true;
-  auto r = scheme_.record(n, layout_.header.headerLen, recLen_);
-  // Such a lock would meet the open lock of every other opening, or release this one's own.
-  if (reachesOpenLock(r))
-    throw userError(ErrorKind::Lock, "Rekordu nr " + std::to_string(n) +
-                    " nie mox`na zablokowac`: tabela jest za dux`a dla schematu blokad", "lock", path());
-  if (!file_.lockRange(r.offset, r.length, true, File::LockKind::Record)) return false;
-  locks_.push_back(n);
-  return true;
-}
-
 void DbfTable::unlockRecord(uint32_t n) {
-  auto it = std::find(locks_.begin(), locks_.end(), n);
-  if (it == locks_.end()) return;
+  if (!locks_.recordLocked(n)) return;
   if (n == recno_ && dirty_) flush();
-  locks_.erase(it);
-  if (shared_ && !readOnly_) {
-    auto r = scheme_.record(n, layout_.header.headerLen, recLen_);
-    file_.unlockRange(r.offset, r.length);
-  }
-}
-
-void DbfTable::dropRecordLock(uint32_t n) noexcept {
-  auto it = std::find(locks_.begin(), locks_.end(), n);
-  if (it == locks_.end()) return;
-  locks_.erase(it);
-  // Under the file lock the record's byte is the file lock's: it stays with it.
-  if (shared_ && !readOnly_ && !fileLocked_) {
-    auto r = scheme_.record(n, layout_.header.headerLen, recLen_);
-    file_.unlockRange(r.offset, r.length);
-  }
-}
-
-bool DbfTable::recordLocked(uint32_t n) const {
-  return std::find(locks_.begin(), locks_.end(), n) != locks_.end();
-}
-
-bool DbfTable::lockFile() {
-  if (fileLocked_) return true;
-  if (shared_ && !readOnly_) {
-    // Our own record locks lie inside the range; the kernel merges them with the file lock, so
-    // drop them from the list afterwards rather than before (never a moment without a lock).
-    auto r = scheme_.file();
-    if (!file_.lockRange(r.offset, r.length, true, File::LockKind::FileLock)) return false;
-  }
-  fileLocked_ = true;
-  return true;
+  locks_.unlockRecord(n);
 }
 
 void DbfTable::unlockAll() {
   if (file_.isOpen()) flush();
-  releaseLocks();
-}
-
-// Every lock the table holds lies in the span from the lowest to the highest range released, and
-// all of them go: one unlock over the span does it (unlocking a range we do not hold leaves other
-// processes' locks alone). In every scheme the header byte lies outside the record and file
-// ranges, so it stays locked.
-void DbfTable::releaseLocks() noexcept {
-  if (shared_ && !readOnly_ && (fileLocked_ || !locks_.empty())) {
-    uint64_t from = UINT64_MAX, to = 0;
-    auto cover = [&](LockRange r) {
-      from = std::min(from, r.offset);
-      to = std::max(to, r.offset + r.length);
-    };
-    if (fileLocked_) cover(scheme_.file());
-    for (uint32_t n : locks_) cover(scheme_.record(n, layout_.header.headerLen, recLen_));
-    file_.unlockRange(from, to - from);
-  }
-  fileLocked_ = false;
-  locks_.clear();
+  locks_.releaseRecordsAndFile();
 }
 
 }  // namespace rt::db
