@@ -247,46 +247,65 @@ class DbfTable {
 
  private:
   DbfTable(File f, DbfLayout layout, bool shared, bool readOnly);
+  void closeFiles();
+  void prepareChange();
+  // In shared use a move only notes the record number; the bytes are read when first needed.
+  void ensureLoaded() const {
+    if (!loaded_) const_cast<DbfTable*>(this)->loadCurrent();
+  }
+  void loadCurrent();
+  uint64_t recordOffset(uint32_t n) const { return layout_.header.headerLen + uint64_t(n - 1) * recLen_; }
+
+  // --- creation and opening (dbf_open.cpp) ---
   // The table file opened and holding its shared or exclusive open lock.
   static File openLocked(const std::string& path, OpenOptions options);
   void openMemo();
+
+  // --- memo fields (dbf_memos.cpp) ---
+  // The value of a memo field of the buffer's record (its text waiting to be written, or read).
+  Value memoValue(size_t field);
+  // A memo field of the record whose memo runs past the end of the memo file: told once, read as
+  // empty, and written again with the record's next write unless it was written anew meanwhile.
+  Value lostMemo(size_t field);
+  // Before the record's first change: its lost memos noted for writing again (see lostMemo).
+  void rewriteLostMemos();
+  // Refuses a value a memo field cannot take, or a memo field without its memo file.
+  void checkMemoValue(const FieldDescriptor& f, const Value& v) const;
+
+  // --- record I/O, the exclusive-use cache and mapping (dbf_record_cache.cpp) ---
   void loadRecord(uint32_t n, uint8_t* out);
   void storeRecord(uint32_t n, const uint8_t* rec);
-  // `length` bytes of the header from byte `from`, as written from headBytes_.
-  WriteProtocol::MarkedBytes headerBytes(uint64_t from, size_t length) {
-    return {file_, from, headBytes_ + from, length, true};
-  }
   void flushBlocks();
   void writePending();
+  void writeEofMark();
   bool mapped(uint64_t end);
   void readAt(uint64_t off, void* out, size_t n);
   void writeAt(uint64_t off, const void* in, size_t n);
   void unmap() noexcept;
-  void closeFiles();
   uint32_t pendingCount() const { return uint32_t(pending_.size() / recLen_); }
   // Record n's bytes while it waits among the appends not yet written; nullptr otherwise.
   uint8_t* pendingRecord(uint32_t n) {
     if (n < pendingFirst_ || n >= pendingFirst_ + pendingCount()) return nullptr;
     return pending_.data() + size_t(n - pendingFirst_) * recLen_;
   }
-  // A memo field of the record whose memo runs past the end of the memo file: told once, read as
-  // empty, and written again with the record's next write unless it was written anew meanwhile.
-  Value lostMemo(size_t field);
-  // Refuses a value a memo field cannot take, or a memo field without its memo file.
-  void checkMemoValue(const FieldDescriptor& f, const Value& v) const;
-  void prepareChange();
+
+  // --- the header (dbf_header_write.cpp) ---
   // The record count as the file's header holds it now (shared use).
   uint32_t countOnDisk();
-  void writeEofMark();
-  // PACK and ZAP: a new table file beside this one holding this one's header (marked as a write
-  // in progress); finishReplacement ends it with `records` records and syncs it,
-  // installReplacement renames it over this one, adoptReplacement makes it this table's file.
+  // `length` bytes of the header from byte `from`, as written from headBytes_.
+  WriteProtocol::MarkedBytes headerBytes(uint64_t from, size_t length) {
+    return {file_, from, headBytes_ + from, length, true};
+  }
+
+  // --- PACK and ZAP's new file (dbf_replacement.cpp) ---
+  // A new table file beside this one holding this one's header (marked as a write in progress);
+  // finishReplacement ends it with `records` records and syncs it, installReplacement renames it
+  // over this one, adoptReplacement makes it this table's file.
   File createReplacement();
   void dropReplacement(File& fresh) noexcept;
   void finishReplacement(File& fresh, uint32_t records);
   void installReplacement(File fresh, uint32_t records);
   void adoptReplacement(File fresh, uint32_t records);
-  uint64_t recordOffset(uint32_t n) const { return layout_.header.headerLen + uint64_t(n - 1) * recLen_; }
 
   File file_;
   DbfLayout layout_;
@@ -296,11 +315,6 @@ class DbfTable {
   uint32_t recCount_ = 0;       // records known to exist
   uint32_t diskCount_ = 0;      // record count as last written to the header
   uint32_t recno_ = 0;
-  // In shared use a move only notes the record number; the bytes are read when first needed.
-  void ensureLoaded() const {
-    if (!loaded_) const_cast<DbfTable*>(this)->loadCurrent();
-  }
-  void loadCurrent();
   mutable bool loaded_ = true;
   std::vector<uint8_t> rec_, blank_;
   bool dirty_ = false, appended_ = false;

@@ -180,12 +180,12 @@ void WriteProtocol::checkRecordWrite(const PendingWrite& write, bool indexed) {
   if (!table_.shared()) return;
   if (indexed) {
     expectRule([&] { return !indexes_ || locks().indexesHeld(); },
-           "a record whose index entries change written without the index locks");
+               "a record whose index entries change written without the index locks");
     expectRule([&] { return state_.markOnDisk; }, "a record whose index entries change written before the mark");
     return;
   }
   expectRule([&] { return !write.appended && !(indexes_ && indexes_->indexesChange(table_)); },
-         "a record whose index entries change written under its record lock alone");
+             "a record whose index entries change written under its record lock alone");
 }
 
 void WriteProtocol::writeRecord(bool indexed) { writeRecord(table_.pendingWrite(), indexed); }
@@ -204,7 +204,7 @@ void WriteProtocol::writeRecord(const PendingWrite& write, bool indexed) {
 void WriteProtocol::writeKeys(bool appended) {
   if (!indexes_) return;
   expectRule([&] { return !table_.shared() || (locks().indexesHeld() && state_.markOnDisk); },
-         "index keys written without the index locks and the mark");
+             "index keys written without the index locks and the mark");
   indexes_->afterWrite(table_, appended);
 }
 

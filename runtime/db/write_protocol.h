@@ -25,7 +25,8 @@
 //                        the index locks where they are common to every writer of the table (a
 //                        structural index, opened with the table by every process), otherwise
 //                        the header lock as well. An append always takes the header lock.
-//   2. locks          -- the header lock (when chosen), then the index locks.
+//   2. locks          -- the header lock (when chosen), then the index locks, each held as a
+//                        TableLocks::Hold (table_locks.h) and given back however the write ends.
 //   3. interrupted    -- under the guard, a witness already standing (or, without a structural
 //                        index, a mark) was left by a writer that died: the write is refused (the
 //                        indexes must be rebuilt) unless the table has no indexes that could be
@@ -85,7 +86,7 @@
 //   the order they were opened) -> memo file lock.
 // Index reads follow it too: the header lock shared, then the bags' read locks. Every wait is
 // bounded (File::lockRangeWaiting): a lock not granted in time fails the write before anything of
-// it is written.
+// it is written. The table's locks (TableLocks) check the order at every wait.
 //
 // The state the protocol keeps (WriteState), and its legal combinations:
 //   - keepMark only in exclusive use (shared use never leaves its mark on purpose);
