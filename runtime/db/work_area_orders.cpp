@@ -1,5 +1,5 @@
-// WorkArea: orders across bags, key recipes and key values, tag creation, reindex, and the key
-// steps of a write that the area's TableIndexes asks for (TagKeys).
+// WorkArea: orders across bags, key recipes and key values (those of a write asked for by the
+// area's TableIndexes, TagKeys), tag creation, reindex.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -357,15 +357,6 @@ void WorkArea::followTagLists() {
   lostOrderBag_ = bag;
 }
 
-void WorkArea::removeRecord(OpenTag& t, uint32_t recno) {
-  auto c = t.tag->cursor();
-  for (bool ok = c->first(); ok && c->valid(); ok = c->next())
-    if (c->recno() == recno) {
-      t.tag->remove(std::string(c->key()), recno);
-      return;
-    }
-}
-
 void WorkArea::loadBag(std::unique_ptr<CdxBag> bag, bool structural) {
   indexes_.add(std::move(bag), structural);  // kept, even when the tag list below is refused
   rebuildTagList();
@@ -637,47 +628,6 @@ void WorkArea::reindex() {
   if (afterRebuild_) afterRebuild_();
   indexes_.endRebuild(rebuild);
   goTop();
-}
-
-// --- the key steps of a write (TagKeys) ---
-
-void WorkArea::noteOldEntries() {
-  for (auto& t : tags_) {
-    t.oldIncluded = included(t);
-    if (t.oldIncluded) t.oldKey = makeKey(t);
-    t.oldKnown = true;
-  }
-}
-
-bool WorkArea::entriesChange() {
-  for (auto& t : tags_) {
-    const bool in = included(t);
-    if (in != t.oldIncluded || (in && makeKey(t) != t.oldKey)) return true;
-  }
-  return false;
-}
-
-void WorkArea::moveEntries(uint32_t recno, bool appended) {
-  if (table_->shared()) followTagLists();
-  for (auto& t : tags_) {
-    bool in = included(t);
-    std::string key = in ? makeKey(t) : std::string();
-    if (appended) {
-      if (in) t.tag->insert(key, recno);
-      continue;
-    }
-    if (!t.oldKnown) {
-      // Made by another process after this change began, from the record as it was on the disk.
-      removeRecord(t, recno);
-      if (in) t.tag->insert(key, recno);
-      continue;
-    }
-    bool same = in && t.oldIncluded && key == t.oldKey;
-    if (same) continue;
-    if (t.oldIncluded) t.tag->remove(t.oldKey, recno);
-    if (in) t.tag->insert(key, recno);
-  }
-  cursorSynced_ = false;
 }
 
 }  // namespace rt::db
