@@ -240,7 +240,10 @@ class WorkArea final : private TagKeys {
   KeyType storedTagType(const TagInfo& info, const std::string& bagPath);
   bool walkForward() const;
   void refreshShared();
-  using IndexRead = TableIndexes::IndexRead;
+  // The index read of one use of the controlling order (TableIndexes::IndexRead), begun with the
+  // stale flag checked and the bags looked at again (freshBags). A local of the function that
+  // reads: its locks, once taken, hold until that reading ends.
+  class OrderRead;
 
   WorkAreas& owner_;
   int number_;
