@@ -221,6 +221,9 @@ class WorkArea final : private TagKeys {
   std::string scopeKey(int which);
   std::string encodeValue(const Value& v, const TagInfo& info, bool prefix) const;
   OpenTag makeOpenTag(CdxBag* bag, CdxTag* tag);
+  // A tag being built from `info` into `bag` (its tag not made yet): its key recipe and FOR
+  // condition, for its keys to be gathered.
+  OpenTag tagInTheMaking(CdxBag* bag, const TagInfo& info);
   KeyRecipe recipeFor(const std::string& keyText);
   void loadBag(std::unique_ptr<CdxBag> bag, bool structural);
   // The order list made again from the bags' tag lists; the controlling order and the old state

@@ -306,6 +306,15 @@ OpenTag WorkArea::makeOpenTag(CdxBag* bag, CdxTag* tag) {
   return t;
 }
 
+OpenTag WorkArea::tagInTheMaking(CdxBag* bag, const TagInfo& info) {
+  OpenTag t;
+  t.bag = bag;
+  t.key = recipeFor(info.keyExpr);
+  t.pending = info;
+  if (!trim(info.forExpr).empty()) t.forExpr = compile(info.forExpr);
+  return t;
+}
+
 bool WorkArea::rebuildTagList() {
   const bool controlled = order_ > 0 && size_t(order_) <= tags_.size();
   const CdxBag* currentBag = controlled ? controllingTag().bag : nullptr;
@@ -544,11 +553,7 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
       bag = &indexes_.create(path, structural);
     }
   }
-  OpenTag probe;
-  probe.bag = bag;
-  probe.key = recipeFor(keyText);
-  probe.pending = info;
-  if (!trim(options.forText).empty()) probe.forExpr = compile(options.forText);
+  OpenTag probe = tagInTheMaking(bag, info);
   // The keys are gathered under the bag's write lock (in shared use), as a REINDEX gathers them:
   // no write of another process falls between the gathering and the tag's publication.
   TableIndexes::BagChange change(indexes_, *bag);
@@ -599,11 +604,7 @@ void WorkArea::rebuildBags(TableIndexes::Rebuild* rebuild) {
     TableIndexes::BagChange change(indexes_, *b, "reindex");
     if (rebuild) indexes_.noteWitness(*rebuild, *b);
     b->reindex([&](const TagInfo& info, KeyBatch& batch) {
-      OpenTag probe;
-      probe.bag = b;
-      probe.key = recipeFor(info.keyExpr);
-      probe.pending = info;
-      if (!trim(info.forExpr).empty()) probe.forExpr = compile(info.forExpr);
+      OpenTag probe = tagInTheMaking(b, info);
       fillBatch(probe, batch, {}, 0);
     }, !table_->shared());
     b->flush();
