@@ -20,8 +20,8 @@
 //                        (moveEntries), each bag published.
 //   9. unmark         -- writeInProgress(off): the witness goes off.
 // Before a record's first change beforeChange refuses a stale index (as beforeAppend does before an
-// append) and notes the old entries (noteOldEntries); after a pack or zap afterRestructure has every tag
-// rebuilt. At hard commit syncIndexes syncs the index files written.
+// append) and notes the old entries (noteOldEntries); after a pack or zap afterRestructure has
+// every tag rebuilt. At hard commit syncIndexes syncs the index files written.
 //
 // Outside a write: the witnesses read at the opening (witnessLeftByTheDead,
 // writesLostWithTheirMachine), set on a new structural index (create), ahead of a run of writes
