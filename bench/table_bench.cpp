@@ -1,9 +1,9 @@
 // The table-engine workload: one million records with memos, three tags in the structural index,
 // seeks, an ordered walk, appends with the tags open and locked updates in shared use. Prints
 // each phase's time and the process's peak memory, and checks the workload's expected results.
-// W1-W6 run with hard commit off, as the other engine runs them by default; H1 then commits each
-// change to the disk (hard commit on) on a table of its own, as bench/harbour/hard_commit_bench.prg
-// does with SET HARDCOMMIT ON.
+// W1-W6 run with hard commit off (the workload measures the engine and the page cache); H1 then
+// commits each change to the disk (hard commit on) on a table of its own. Harbour's DBFCDX runs the
+// same workload in bench/harbour/table_bench.prg; bench/harbour/side_by_side.sh runs both in turns.
 //
 // Usage: table_bench [directory]   (default /tmp/table_bench; the files are left there)
 #include <sys/resource.h>

@@ -315,10 +315,10 @@ TableIndexes::BagChange::BagChange(TableIndexes& indexes, CdxBag& bag, const cha
 void TableIndexes::beforeChange(DbfTable&) {
   if (!keys_.anyTags()) return;
   checkStale();
-  keys_.noteOldEntries();
+  noteOldEntries();
 }
 
-bool TableIndexes::indexesChange(DbfTable&) { return keys_.entriesChange(); }
+bool TableIndexes::indexesChange(DbfTable&) { return entriesChange(); }
 
 bool TableIndexes::writeWitnessed(DbfTable&) {
   const CdxBag* bag = structuralBag();
@@ -357,7 +357,7 @@ bool TableIndexes::witnessStands(DbfTable&) {
 void TableIndexes::afterWrite(DbfTable& table, bool appended) {
   if (!keys_.anyTags()) return;
   if (table.shared()) refreshBags();
-  keys_.moveEntries(table.recno(), appended);
+  moveEntries(table.recno(), appended);
   if (table.shared())
     for (auto& b : bags_) b->flush();
 }
@@ -370,6 +370,56 @@ bool TableIndexes::toleratesInterruptedWrite(DbfTable&) {
 }
 
 void TableIndexes::writeInProgress(DbfTable&, bool on) { setStructuralWitness(on); }
+
+// --- the key steps of a write ---
+
+void TableIndexes::noteOldEntries() {
+  for (auto& t : keys_.tags()) {
+    t.oldIncluded = keys_.included(t);
+    if (t.oldIncluded) t.oldKey = keys_.makeKey(t);
+    t.oldKnown = true;
+  }
+}
+
+bool TableIndexes::entriesChange() {
+  for (auto& t : keys_.tags()) {
+    const bool in = keys_.included(t);
+    if (in != t.oldIncluded || (in && keys_.makeKey(t) != t.oldKey)) return true;
+  }
+  return false;
+}
+
+void TableIndexes::moveEntries(uint32_t recno, bool appended) {
+  if (table_.shared()) keys_.followTagLists();
+  for (auto& t : keys_.tags()) {
+    bool in = keys_.included(t);
+    std::string key = in ? keys_.makeKey(t) : std::string();
+    if (appended) {
+      if (in) t.tag->insert(key, recno);
+      continue;
+    }
+    if (!t.oldKnown) {
+      // Made by another process after this change began, from the record as it was on the disk.
+      removeRecord(t, recno);
+      if (in) t.tag->insert(key, recno);
+      continue;
+    }
+    bool same = in && t.oldIncluded && key == t.oldKey;
+    if (same) continue;
+    if (t.oldIncluded) t.tag->remove(t.oldKey, recno);
+    if (in) t.tag->insert(key, recno);
+  }
+  keys_.entriesMoved();
+}
+
+void TableIndexes::removeRecord(OpenTag& t, uint32_t recno) {
+  auto c = t.tag->cursor();
+  for (bool ok = c->first(); ok && c->valid(); ok = c->next())
+    if (c->recno() == recno) {
+      t.tag->remove(std::string(c->key()), recno);
+      return;
+    }
+}
 
 // --- the lock-free read ---
 

@@ -1,10 +1,11 @@
 // rt::db::TableIndexes: the index side of a table's writes. It holds the table's open index files
 // (bags) with their locks and the structural index's witnesses, and is the RecordListener the
-// work area gives the table: the WriteProtocol does its index steps through it. The tags and
-// their keys stay with the work area, which navigates them (TagKeys).
+// work area gives the table: the WriteProtocol does its index steps through it, the key steps
+// among them. The tags stay with the work area, which navigates them and makes their keys from the
+// record (TagKeys).
 //
 // Its part in a write, in the protocol's steps (write_protocol.h):
-//   1. lock choice    -- indexesChange: whether an entry of the record moves (TagKeys);
+//   1. lock choice    -- indexesChange: whether an entry of the record moves (entriesChange);
 //                        indexLocksGuardMark: whether a structural index is open.
 //   2. locks          -- lockIndexes: every bag's write lock, in the order the bags were opened
 //                        (nested calls counted); unlockIndexes drops what a failed write left
@@ -16,11 +17,11 @@
 //                        write that it covers.
 //   5. mark, witness  -- writeInProgress(on): the witness goes on before the mark.
 //   8. keys           -- afterWrite: the bags refreshed, the old entries out and the new ones in
-//                        (TagKeys), each bag published.
+//                        (moveEntries), each bag published.
 //   9. unmark         -- writeInProgress(off): the witness goes off.
 // Before a record's first change beforeChange refuses a stale index (as beforeAppend does before an
-// append) and has the old entries noted; after a pack or zap afterRestructure has every tag
-// rebuilt. At hard commit syncIndexes syncs the index files written.
+// append) and notes the old entries (noteOldEntries); after a pack or zap afterRestructure has
+// every tag rebuilt. At hard commit syncIndexes syncs the index files written.
 //
 // Outside a write: the witnesses read at the opening (witnessLeftByTheDead,
 // writesLostWithTheirMachine), set on a new structural index (create), ahead of a run of writes
@@ -37,24 +38,27 @@
 
 #include "runtime/db/cdx_bag.h"
 #include "runtime/db/dbf_table.h"
+#include "runtime/db/open_tag.h"
 #include "runtime/db/write_protocol.h"
 
 namespace rt::db {
 
-// The tags of a table and their keys, kept by the work area that navigates them: what the index
-// side of a write asks of them.
+// The tags of a table, kept by the work area that navigates them, and their keys made from the
+// record buffer: what the key steps of a write ask of them.
 class TagKeys {
  public:
   virtual ~TagKeys() = default;
   virtual bool anyTags() const = 0;
-  // Before the record's first change (the clean buffer): every tag's old entry, its key and
-  // whether the record is in the tag.
-  virtual void noteOldEntries() = 0;
-  // Whether the changed record's entry moves in any tag (a key, or whether it is in the tag).
-  virtual bool entriesChange() = 0;
-  // The record reached the file (appended: it is new), the bags refreshed: its entries moved in
-  // every tag.
-  virtual void moveEntries(uint32_t recno, bool appended) = 0;
+  // The open tags, each with the old entry of the record being changed.
+  virtual std::vector<OpenTag>& tags() = 0;
+  // Whether the record in the buffer is in tag t (its FOR condition), and its key there.
+  virtual bool included(OpenTag& t) = 0;
+  virtual std::string makeKey(OpenTag& t) = 0;
+  // Shared use, the bags refreshed: the tags follow the bags' tag lists (another process's new,
+  // removed or rebuilt tags).
+  virtual void followTagLists() = 0;
+  // The record's entries moved in its tags.
+  virtual void entriesMoved() = 0;
   // Every tag of every bag built again from the records.
   virtual void rebuildAll() = 0;
   // The bags looked at again for what other processes changed, before an index read.
@@ -155,6 +159,17 @@ class TableIndexes final : public RecordListener {
   // At close: the standing witness taken off by the last opening, once every file of the table
   // is synced (the commit step's Everything); left on when a sync fails.
   void dropStandingWitness() noexcept;
+  // --- the key steps of a write ---
+  // Before the record's first change (the clean buffer): every tag's old entry, its key and
+  // whether the record is in the tag.
+  void noteOldEntries();
+  // Whether the changed record's entry moves in any tag (a key, or whether it is in the tag).
+  bool entriesChange();
+  // The record reached the file (appended: it is new), the bags refreshed: its entries moved in
+  // every tag.
+  void moveEntries(uint32_t recno, bool appended);
+  // Takes a record's entry out of a tag whose old key for it is not known.
+  static void removeRecord(OpenTag& t, uint32_t recno);
   // Shared use, a flag that stood on the disk as the witness: whether it stands there still, read
   // under the index lock (true when that lock is not granted).
   bool flagStillWitnessed();

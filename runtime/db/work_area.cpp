@@ -19,6 +19,14 @@ auto WorkArea::selected(F&& body) -> decltype(body()) {
   return owner_.withSelected(number_, std::forward<F>(body));
 }
 
+class WorkArea::OrderRead : public TableIndexes::IndexRead {
+ public:
+  explicit OrderRead(WorkArea& area) : IndexRead(area.indexes_) {
+    area.indexes_.checkStale();
+    area.freshBags();
+  }
+};
+
 WorkArea::WorkArea(WorkAreas& owner, int number, std::string alias, std::unique_ptr<DbfTable> table)
     : owner_(owner),
       number_(number),
@@ -206,9 +214,7 @@ bool WorkArea::stepRaw(bool forward) {
     table_->goTo(uint32_t(n));
     return true;
   }
-  IndexRead reading(indexes_);
-  indexes_.checkStale();
-  freshBags();
+  OrderRead reading(*this);
   syncCursor();
   const bool ascendingStep = forward == walkForward();
   if (!reading.lockFree() || !cursor_->valid()) return landCursor(ascendingStep ? cursor_->next() : cursor_->prev());
@@ -234,9 +240,7 @@ bool WorkArea::positionFirst(bool top) {
     table_->goTo(top ? 1 : table_->recCount());
     return true;
   }
-  IndexRead reading(indexes_);
-  indexes_.checkStale();
-  freshBags();
+  OrderRead reading(*this);
   auto position = [&] {
     if (!cursor_) cursor_ = controllingTag().tag->cursor();
     bool desc = !walkForward();
@@ -346,9 +350,7 @@ bool WorkArea::seek(const Value& key, bool softSeek, bool last) {
     settle();
     return false;
   }
-  IndexRead reading(indexes_);
-  indexes_.checkStale();
-  freshBags();
+  OrderRead reading(*this);
   std::string k;
   auto position = [&] {
     OpenTag& t = controllingTag();
@@ -555,9 +557,7 @@ uint64_t WorkArea::keyCount() {
     table_->refresh();
     return table_->recCount();
   }
-  IndexRead reading(indexes_);
-  indexes_.checkStale();
-  freshBags();
+  OrderRead reading(*this);
   bool desc = !walkForward();
   std::string lo = scopeKey(desc ? 1 : 0), hi = scopeKey(desc ? 0 : 1);
   const uint64_t all = controllingTag().tag->countRange(lo, hi);

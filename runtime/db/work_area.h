@@ -32,38 +32,13 @@
 #include "runtime/core/value.h"
 #include "runtime/db/cdx_bag.h"
 #include "runtime/db/dbf_table.h"
+#include "runtime/db/open_tag.h"
 #include "runtime/db/order.h"
 #include "runtime/db/table_indexes.h"
 
 namespace rt::db {
 
 class WorkAreas;
-
-// How a key is made from a record: straight from the record bytes for simple keys, otherwise by
-// evaluating the compiled expression.
-struct KeyRecipe {
-  struct Piece {
-    uint32_t offset, len;  // bytes of the record copied as they are (C fields, DTOS of D fields)
-  };
-  enum class Kind { Bytes, NumField, DateField, Expression } kind = Kind::Expression;
-  std::vector<Piece> pieces;  // Bytes
-  size_t field = 0;           // NumField, DateField
-  Expr expr;                  // Expression
-};
-
-struct OpenTag {
-  CdxBag* bag = nullptr;
-  CdxTag* tag = nullptr;
-  KeyRecipe key;
-  Expr forExpr;  // empty: every record
-  TagInfo pending;  // the tag's description while it is being built (tag still null)
-  const TagInfo& info() const { return tag ? tag->info() : pending; }
-  // Old state of the record being changed (taken before the first change). Not known for a tag
-  // that another process made after that.
-  std::string oldKey;
-  bool oldIncluded = false;
-  bool oldKnown = false;
-};
 
 struct CreateTagOptions {
   std::string forText;
@@ -214,9 +189,13 @@ class WorkArea final : private TagKeys {
   auto selected(F&& body) -> decltype(body());
   // TagKeys: what the index side of a write asks of the tags.
   bool anyTags() const override { return !tags_.empty(); }
-  void noteOldEntries() override;
-  bool entriesChange() override;
-  void moveEntries(uint32_t recno, bool appended) override;
+  std::vector<OpenTag>& tags() override { return tags_; }
+  std::string makeKey(OpenTag& t) override;
+  bool included(OpenTag& t) override;
+  // After a refresh: follows a tag list another process changed. A controlling tag that went is
+  // reported by the next index read (rt::Error "Order not found").
+  void followTagLists() override;
+  void entriesMoved() override { cursorSynced_ = false; }
   void rebuildAll() override;
   // Every bag's tags built again from the records, each bag under its write lock (BagChange); for
   // a REINDEX (`rebuild`) the structural bag first, its witness noted under that lock.
@@ -241,9 +220,10 @@ class WorkArea final : private TagKeys {
   bool keyInScope(std::string_view key);
   std::string scopeKey(int which);
   std::string encodeValue(const Value& v, const TagInfo& info, bool prefix) const;
-  std::string makeKey(OpenTag& t);
-  bool included(OpenTag& t);
   OpenTag makeOpenTag(CdxBag* bag, CdxTag* tag);
+  // A tag being built from `info` into `bag` (its tag not made yet): its key recipe and FOR
+  // condition, for its keys to be gathered.
+  OpenTag tagInTheMaking(CdxBag* bag, const TagInfo& info);
   KeyRecipe recipeFor(const std::string& keyText);
   void loadBag(std::unique_ptr<CdxBag> bag, bool structural);
   // The order list made again from the bags' tag lists; the controlling order and the old state
@@ -251,11 +231,6 @@ class WorkArea final : private TagKeys {
   // area is then in natural order).
   bool rebuildTagList();
   uint64_t tagListsVersion() const;
-  // After a refresh: follows a tag list another process changed. A controlling tag that went is
-  // reported by the next index read (rt::Error "Order not found").
-  void followTagLists();
-  // Takes a record's entry out of a tag whose old key for it is not known.
-  void removeRecord(OpenTag& t, uint32_t recno);
   // PACK or ZAP: the new table put in place by `replace`, the indexes flagged when it failed with
   // the table's mark kept.
   void restructure(void (DbfTable::*replace)());
@@ -268,7 +243,10 @@ class WorkArea final : private TagKeys {
   KeyType storedTagType(const TagInfo& info, const std::string& bagPath);
   bool walkForward() const;
   void refreshShared();
-  using IndexRead = TableIndexes::IndexRead;
+  // The index read of one use of the controlling order (TableIndexes::IndexRead), begun with the
+  // stale flag checked and the bags looked at again (freshBags). A local of the function that
+  // reads: its locks, once taken, hold until that reading ends.
+  class OrderRead;
 
   WorkAreas& owner_;
   int number_;

@@ -1,5 +1,5 @@
-// WorkArea: orders across bags, key recipes and key values, tag creation, reindex, and the key
-// steps of a write that the area's TableIndexes asks for (TagKeys).
+// WorkArea: orders across bags, key recipes and key values (those of a write asked for by the
+// area's TableIndexes, TagKeys), tag creation, reindex.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -306,6 +306,15 @@ OpenTag WorkArea::makeOpenTag(CdxBag* bag, CdxTag* tag) {
   return t;
 }
 
+OpenTag WorkArea::tagInTheMaking(CdxBag* bag, const TagInfo& info) {
+  OpenTag t;
+  t.bag = bag;
+  t.key = recipeFor(info.keyExpr);
+  t.pending = info;
+  if (!trim(info.forExpr).empty()) t.forExpr = compile(info.forExpr);
+  return t;
+}
+
 bool WorkArea::rebuildTagList() {
   const bool controlled = order_ > 0 && size_t(order_) <= tags_.size();
   const CdxBag* currentBag = controlled ? controllingTag().bag : nullptr;
@@ -355,15 +364,6 @@ void WorkArea::followTagLists() {
   if (rebuildTagList()) return;
   lostOrder_ = controlling;
   lostOrderBag_ = bag;
-}
-
-void WorkArea::removeRecord(OpenTag& t, uint32_t recno) {
-  auto c = t.tag->cursor();
-  for (bool ok = c->first(); ok && c->valid(); ok = c->next())
-    if (c->recno() == recno) {
-      t.tag->remove(std::string(c->key()), recno);
-      return;
-    }
 }
 
 void WorkArea::loadBag(std::unique_ptr<CdxBag> bag, bool structural) {
@@ -553,11 +553,7 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
       bag = &indexes_.create(path, structural);
     }
   }
-  OpenTag probe;
-  probe.bag = bag;
-  probe.key = recipeFor(keyText);
-  probe.pending = info;
-  if (!trim(options.forText).empty()) probe.forExpr = compile(options.forText);
+  OpenTag probe = tagInTheMaking(bag, info);
   // The keys are gathered under the bag's write lock (in shared use), as a REINDEX gathers them:
   // no write of another process falls between the gathering and the tag's publication.
   TableIndexes::BagChange change(indexes_, *bag);
@@ -608,11 +604,7 @@ void WorkArea::rebuildBags(TableIndexes::Rebuild* rebuild) {
     TableIndexes::BagChange change(indexes_, *b, "reindex");
     if (rebuild) indexes_.noteWitness(*rebuild, *b);
     b->reindex([&](const TagInfo& info, KeyBatch& batch) {
-      OpenTag probe;
-      probe.bag = b;
-      probe.key = recipeFor(info.keyExpr);
-      probe.pending = info;
-      if (!trim(info.forExpr).empty()) probe.forExpr = compile(info.forExpr);
+      OpenTag probe = tagInTheMaking(b, info);
       fillBatch(probe, batch, {}, 0);
     }, !table_->shared());
     b->flush();
@@ -637,47 +629,6 @@ void WorkArea::reindex() {
   if (afterRebuild_) afterRebuild_();
   indexes_.endRebuild(rebuild);
   goTop();
-}
-
-// --- the key steps of a write (TagKeys) ---
-
-void WorkArea::noteOldEntries() {
-  for (auto& t : tags_) {
-    t.oldIncluded = included(t);
-    if (t.oldIncluded) t.oldKey = makeKey(t);
-    t.oldKnown = true;
-  }
-}
-
-bool WorkArea::entriesChange() {
-  for (auto& t : tags_) {
-    const bool in = included(t);
-    if (in != t.oldIncluded || (in && makeKey(t) != t.oldKey)) return true;
-  }
-  return false;
-}
-
-void WorkArea::moveEntries(uint32_t recno, bool appended) {
-  if (table_->shared()) followTagLists();
-  for (auto& t : tags_) {
-    bool in = included(t);
-    std::string key = in ? makeKey(t) : std::string();
-    if (appended) {
-      if (in) t.tag->insert(key, recno);
-      continue;
-    }
-    if (!t.oldKnown) {
-      // Made by another process after this change began, from the record as it was on the disk.
-      removeRecord(t, recno);
-      if (in) t.tag->insert(key, recno);
-      continue;
-    }
-    bool same = in && t.oldIncluded && key == t.oldKey;
-    if (same) continue;
-    if (t.oldIncluded) t.tag->remove(t.oldKey, recno);
-    if (in) t.tag->insert(key, recno);
-  }
-  cursorSynced_ = false;
 }
 
 }  // namespace rt::db

@@ -27,9 +27,10 @@
 namespace rt::db {
 namespace {
 
+using testing::changeKeyUnderLock;
 using testing::Child;
 using testing::compareOrdersWithScan;
-using testing::killWriterBeforeItsKeys;
+using testing::makeFlaggedSixKeyedRecords;
 using testing::makeSixKeyedRecords;
 using testing::readFile;
 using testing::readLineFrom;
@@ -58,16 +59,14 @@ class FlaggedUntilRebuiltTest : public ::testing::Test {
   void makeFlagged(bool powerCut) {
     std::filesystem::remove(table());
     std::filesystem::remove(cdx());
-    makeSixKeyedRecords(table(), "key");
     if (!powerCut) {
-      ASSERT_TRUE(killWriterBeforeItsKeys(table(), "KEY", Value::text("zabity")));
+      ASSERT_TRUE(makeFlaggedSixKeyedRecords(table()));
       return;
     }
+    makeSixKeyedRecords(table(), "key");
     Child writer([this](int, int) {
       WorkArea& w = workAreas().use(table(), sharedUse());
-      w.goTo(2);
-      if (!w.lockCurrent()) return 4;
-      w.put(1, Value::text("ucieta"));
+      if (!changeKeyUnderLock(w, 2, "ucieta")) return 4;
       w.commit();
       ::_exit(0);  // no close: its standing witness stays
       return 0;

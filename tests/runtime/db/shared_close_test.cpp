@@ -25,6 +25,7 @@
 namespace rt::db {
 namespace {
 
+using testing::changeKeyUnderLock;
 using testing::Child;
 using testing::compareOrdersWithScan;
 using testing::makeSixKeyedRecords;
@@ -117,9 +118,7 @@ TEST_F(SharedCloseTest, AChangeWhoseCommitWasRefusedIsWrittenWholeOrDroppedHowev
       WorkArea& w = workAreas().use(table_, sharedUse());
       sendLine(up, "open");
       readLineFrom(down);
-      w.goTo(2);
-      if (!w.lockCurrent()) return 4;
-      w.put(1, Value::text("nowy"));
+      if (!changeKeyUnderLock(w, 2, "nowy")) return 4;
       try {
         w.commit();
         return 5;

@@ -25,7 +25,7 @@ namespace {
 using testing::Child;
 using testing::compareOrdersWithScan;
 using testing::killWriterBeforeItsKeys;
-using testing::makeSixKeyedRecords;
+using testing::makeFlaggedSixKeyedRecords;
 using testing::readFile;
 using testing::readLineFrom;
 using testing::sendLine;
@@ -37,9 +37,7 @@ class StaleIndexReindexTest : public ::testing::Test {
   void SetUp() override {
     registerStandardFunctions();
     table_ = dir_.file("zas.dbf");
-    makeSixKeyedRecords(table_, "key");
-    // Flagged: a writer killed after record 1 reached the table, before its keys.
-    ASSERT_TRUE(killWriterBeforeItsKeys(table_, "KEY", Value::text("zabity")));
+    ASSERT_TRUE(makeFlaggedSixKeyedRecords(table_));
   }
   void TearDown() override { workAreas().closeAll(); }
 

@@ -11,6 +11,7 @@
 #include "runtime/db/file.h"
 #include "runtime/db/work_areas.h"
 #include "tests/runtime/db/helpers/child_process.h"
+#include "tests/runtime/db/helpers/key_tags.h"
 #include "tests/runtime/db/helpers/shared_use.h"
 
 namespace rt::db::testing {
@@ -32,6 +33,13 @@ inline bool killWriterBeforeItsKeys(const std::string& tablePath, const char* fi
     return 0;
   });
   return writer.wait() == -SIGKILL;
+}
+
+// Six keyed records (makeSixKeyedRecords, tag KEY on the key) made anew, flagged: a writer killed
+// after record 1 (its KEY "zabity") reached the table, before its keys. True when it was killed there.
+inline bool makeFlaggedSixKeyedRecords(const std::string& tablePath) {
+  makeSixKeyedRecords(tablePath, "key");
+  return killWriterBeforeItsKeys(tablePath, "KEY", Value::text("zabity"));
 }
 
 }  // namespace rt::db::testing

@@ -3,6 +3,7 @@
 // IDs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "runtime/core/value.h"
@@ -33,6 +34,15 @@ inline void makeSixKeyedRecords(const std::string& table, const std::string& key
   w.createTag(bag, "KEY", keyText);
   w.createTag(bag, "ID", "id");
   workAreas().closeAll();
+}
+
+// Record `recno` locked and its KEY set to `key`, not yet written (the next commit, move or unlock
+// writes it); false, with nothing changed, when its lock is not granted.
+inline bool changeKeyUnderLock(WorkArea& w, uint32_t recno, const std::string& key) {
+  w.goTo(recno);
+  if (!w.lockCurrent()) return false;
+  w.put(size_t(w.fieldIndex("KEY")), Value::text(key));
+  return true;
 }
 
 }  // namespace rt::db::testing
