@@ -10,7 +10,8 @@
 
 namespace rt::db {
 
-Value DbfTable::memoValue(size_t i) {
+// Out of get(): a walk that reads other fields pays nothing for the memo's locks and checks.
+Value DbfTable::getMemo(size_t i) {
   auto it = pendingMemos_.find(i);
   if (it != pendingMemos_.end()) return Value::text(it->second);
   if (!memo_) return Value::text("");

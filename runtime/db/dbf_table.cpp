@@ -160,7 +160,7 @@ void DbfTable::reload() {
 Value DbfTable::get(size_t i) {
   const FieldDescriptor& f = layout_.fields.at(i);
   ensureLoaded();
-  if (f.isMemo()) return memoValue(i);
+  if (f.isMemo()) return getMemo(i);
   return readFieldValue(f, rec_.data());
 }
 
@@ -304,12 +304,6 @@ void DbfTable::shareAgain() noexcept { file_.lockOpen(false); }
 
 std::optional<bool> DbfTable::openedElsewhere() {
   return file_.lockedElsewhere(kOpenLock.offset, kOpenLock.length, File::LockKind::Open);
-}
-
-void DbfTable::beginIndexRead() {
-  if (!locks_.lockHeaderForReading())
-    throw Error(ErrorKind::Lock, "Lock failure: the table is busy (its header lock is held elsewhere)", "index read",
-                path(), 0, true);
 }
 
 }  // namespace rt::db

@@ -130,12 +130,6 @@ class DbfTable {
   void goTo(uint32_t n);
   // Reloads the current record from the file (after a lock in shared use).
   void reload();
-  // Shared use: while an index of the table is read, the header lock is held shared, so that no
-  // writer of another process is half-way through its pages. Nested calls count; a writer that
-  // holds the header lock reads under it. A lock not granted within about two seconds is
-  // rt::Error Lock: the table is busy (nothing is read without the lock).
-  void beginIndexRead();
-  void endIndexRead() noexcept { locks_.unlockHeaderForReading(); }
   // Shared use: whether a write-in-progress mark stands in the header now (one look at the mapped
   // header page): a writer of ours sets it before its record reaches the file and clears it after
   // its index changes were published.
@@ -262,8 +256,8 @@ class DbfTable {
   void openMemo();
 
   // --- memo fields (dbf_memos.cpp) ---
-  // The value of a memo field of the buffer's record (its text waiting to be written, or read).
-  Value memoValue(size_t field);
+  // get() of a memo field: the pending text, or the memo the record points at.
+  [[gnu::noinline]] Value getMemo(size_t field);
   // A memo field of the record whose memo runs past the end of the memo file: told once, read as
   // empty, and written again with the record's next write unless it was written anew meanwhile.
   Value lostMemo(size_t field);

@@ -445,16 +445,20 @@ TableIndexes::IndexRead::~IndexRead() {
   for (size_t i = 0; i < previous_.size() && i < bags.size(); ++i) bags[i]->pager().beforeLoad(std::move(previous_[i]));
   if (!locked_) return;
   if (--indexes_.indexReadDepth_ == 0 && indexes_.indexWriteDepth_ == 0) indexes_.unlockBags();
-  indexes_.table_.endIndexRead();
+  // The header lock (header_) goes after them, with the member.
 }
 
 void TableIndexes::IndexRead::lock() {
   if (locked_) return;
   DbfTable& table = indexes_.table_;
-  table.beginIndexRead();
+  // A lock not granted within about two seconds: the table is busy, and nothing is read without it.
+  header_ = table.locks().holdHeaderForReading();
+  if (!header_.held())
+    throw Error(ErrorKind::Lock, "Lock failure: the table is busy (its header lock is held elsewhere)", "index read",
+                table.path(), 0, true);
   if (indexes_.indexReadDepth_++ == 0 && indexes_.indexWriteDepth_ == 0 && !indexes_.lockBags(false)) {
     --indexes_.indexReadDepth_;
-    table.endIndexRead();
+    header_.release();
     throw Error(ErrorKind::Lock, "Lock failure: the table is busy (an index is being changed elsewhere)",
                 "index read", table.path(), 0, true);
   }

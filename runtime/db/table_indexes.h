@@ -191,7 +191,7 @@ class TableIndexes final : public RecordListener {
 };
 
 // An index read of one operation, under the table's shared header lock (see
-// DbfTable::beginIndexRead) and the read locks of the index files.
+// TableLocks::holdHeaderForReading) and the read locks of the index files.
 //
 // The locks keep a page that another process is half-way through writing from being read, and a
 // record from being read in the middle of its write: a step reads its record inside the scope, so
@@ -263,6 +263,7 @@ class TableIndexes::IndexRead {
 
   TableIndexes& indexes_;
   std::vector<std::function<void()>> previous_;  // the hooks of an enclosing read, given back
+  TableLocks::Hold header_;  // the table's header lock, shared, once the read locks
   bool locked_ = false;
   bool deferred_ = false;
 };

@@ -165,6 +165,11 @@ TableLocks::Hold TableLocks::holdHeader() {
   return Hold(*this, Hold::Kind::Header, granted, granted);
 }
 
+TableLocks::Hold TableLocks::holdHeaderForReading() {
+  const bool granted = lockHeaderForReading();
+  return Hold(*this, Hold::Kind::HeaderForReading, granted, granted);
+}
+
 TableLocks::Hold TableLocks::holdHeaderAtOnce() {
   if (shared_ && headerDepth_ == 0) {
     const LockRange r = scheme_.header();
@@ -208,6 +213,9 @@ void TableLocks::Hold::release() noexcept {
       break;
     case Kind::Header:
       locks_->unlockHeader();
+      break;
+    case Kind::HeaderForReading:
+      locks_->unlockHeaderForReading();
       break;
     case Kind::Indexes:
       locks_->unlockIndexes();

@@ -91,6 +91,9 @@ class TableLocks {
   // Record n's lock for one step; held() when granted. A lock the table held before stays its.
   Hold holdRecord(uint32_t n);
   Hold holdHeader();
+  // Shared use: while an index of the table is read, the header lock is held shared, so that no
+  // writer of another process is half-way through its pages (see lockHeaderForReading).
+  Hold holdHeaderForReading();
   // The header lock only when it is free now (at opening: a holder is a live writer).
   Hold holdHeaderAtOnce();
   Hold holdIndexes();
@@ -140,7 +143,7 @@ class TableLocks::Hold {
 
  private:
   friend class TableLocks;
-  enum class Kind : uint8_t { Record, Header, Indexes, IndexFile, Bag };
+  enum class Kind : uint8_t { Record, Header, HeaderForReading, Indexes, IndexFile, Bag };
   Hold(TableLocks& locks, Kind kind, bool granted, bool mine) : locks_(&locks), kind_(kind), granted_(granted), mine_(mine) {}
   void take(Hold& other) noexcept {
     locks_ = other.locks_;
