@@ -108,7 +108,7 @@ class TableLocks {
   // Every wait for a lock is checked against the order.
   void expectNoInnerLock(const char* rule) const;
 
-  DbfTable& table_;
+  DbfTable& table_;  // as the index side is told of it
   File& file_;
   const bool shared_, writable_;
   const uint32_t headerLen_, recordLen_;
