@@ -189,8 +189,18 @@ std::string PayrollJournal::textOf(const std::string& path, const PayrollIntent&
   return text;
 }
 
+std::string PayrollJournal::textOf(const std::string& path, const std::vector<PayrollIntent>& calls) {
+  std::string text;
+  for (const PayrollIntent& i : calls) text += textOf(path, i);
+  return text;
+}
+
 void PayrollJournal::write(const std::string& path, const PayrollIntent& i) {
-  const std::string text = textOf(path, i);
+  write(path, std::vector<PayrollIntent>{i});
+}
+
+void PayrollJournal::write(const std::string& path, const std::vector<PayrollIntent>& calls) {
+  const std::string text = textOf(path, calls);
   // A new file, never the old one written over: a write cut off by a power cut leaves a true
   // beginning of this text, not a mixture with the journal of an earlier call. (Emptying the old
   // file instead would make the file system write it out at once, a disk sync per call.)
@@ -212,20 +222,26 @@ void PayrollJournal::removeIfClear(const std::string& path) {
 }
 
 std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
+  std::vector<PayrollIntent> calls = readAll(path);
+  if (calls.empty()) return std::nullopt;
+  return calls.front();
+}
+
+std::vector<PayrollIntent> PayrollJournal::readAll(const std::string& path) {
   std::optional<rt::db::File> opened;
   try {
     opened.emplace(rt::db::File::open(path, rt::db::File::Access::ReadOnly));
   } catch (const rt::Error& e) {
     // No journal, or one its writer removed since the caller looked: nothing pending.
-    if (e.kind() == rt::ErrorKind::Open && e.osCode() == ENOENT) return std::nullopt;
+    if (e.kind() == rt::ErrorKind::Open && e.osCode() == ENOENT) return {};
     throw;
   }
   rt::db::File& f = *opened;
   if (f.size() > kMaxJournalBytes) damaged(path);
   std::string text(size_t(f.size()), '\0');
   f.readExact(0, text.data(), text.size());
-  // Made and not written yet: its call never started.
-  if (text.find_first_not_of('\0') == std::string::npos) return std::nullopt;
+  // Made and not written yet: its calls never started.
+  if (text.find_first_not_of('\0') == std::string::npos) return {};
   // A run's journal fills its slot up with zero bytes after a whole text, written at once.
   const size_t end = text.find_last_not_of('\0') + 1;
   const bool padded = end < text.size();
@@ -235,37 +251,49 @@ std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
   std::vector<std::string> lines = splitJournalText(text, '\n');
   const std::string rest = lines.back();
   lines.pop_back();
-  if (!lines.empty() && lines[0] == kSettled) return std::nullopt;
-  if (lines.size() > kLines) damaged(path);
+  if (!lines.empty() && lines[0] == kSettled) return {};
   for (size_t n = 0; n < lines.size(); ++n)
-    if (!lineForm(n, lines[n], true)) damaged(path);
-  if (lines.size() < kLines) {
-    // A true beginning of a journal: the write was cut off, so the call never started. Cut inside
-    // its last line, the digits there begin the checksum of the lines before.
-    const bool endCut = lines.size() == kLines - 1 && rest.size() > std::strlen(kEnd);
-    if (!padded && lineForm(lines.size(), rest, false) &&
-        (!endCut || journalChecksum(text.substr(0, text.size() - rest.size())).starts_with(rest.substr(std::strlen(kEnd)))))
-      return std::nullopt;
+    if (!lineForm(n % kLines, lines[n], true)) damaged(path);
+  const size_t whole = lines.size() / kLines;
+  if (lines.size() % kLines != 0 || !rest.empty()) {
+    // A true beginning of a journal: the write of all its calls was cut off, so none of them
+    // started. Cut inside a call's last line, the digits there begin the checksum of its lines.
+    size_t callStart = 0;
+    for (size_t n = 0; n < whole * kLines; ++n) callStart += lines[n].size() + 1;
+    const size_t cutLines = lines.size() % kLines;
+    const bool endCut = cutLines == kLines - 1 && rest.size() > std::strlen(kEnd);
+    const std::string cutCall = text.substr(callStart, text.size() - rest.size() - callStart);
+    if (!padded && lineForm(cutLines, rest, false) &&
+        (!endCut || journalChecksum(cutCall).starts_with(rest.substr(std::strlen(kEnd)))))
+      return {};
     damaged(path);
   }
-  if (!rest.empty()) damaged(path);
-  const size_t body = text.size() - lines[kLines - 1].size() - 1;
-  if (lines[kLines - 1] != kEnd + journalChecksum(text.substr(0, body))) damaged(path);
 
-  std::vector<std::string> call = splitJournalText(lines[1], '\t'), benefit = splitJournalText(lines[4], '\t');
-  PayrollIntent i;
-  i.nr = call[0];
-  i.recno = uint32_t(std::strtoul(call[1].c_str(), nullptr, 10));
-  i.routine = call[2];
-  i.forResend = lines[0] == kPendingForResend;
-  i.item = call[3];
-  i.change = std::strtoll(call[4].c_str(), nullptr, 10);
-  i.before = parsedValue(call[5]);
-  i.after = parsedValue(call[6]);
-  i.marks = parsedMarks(lines[2]);
-  i.previous = parsedMarks(lines[3]);
-  i.benefit = {benefit[0], benefit[1], benefit[2], benefit[3]};
-  return i;
+  std::vector<PayrollIntent> calls;
+  size_t callStart = 0;
+  for (size_t c = 0; c < whole; ++c) {
+    const std::string* l = &lines[c * kLines];
+    size_t body = 0;
+    for (size_t n = 0; n + 1 < kLines; ++n) body += l[n].size() + 1;
+    if (l[kLines - 1] != kEnd + journalChecksum(text.substr(callStart, body))) damaged(path);
+    callStart += body + l[kLines - 1].size() + 1;
+
+    std::vector<std::string> call = splitJournalText(l[1], '\t'), benefit = splitJournalText(l[4], '\t');
+    PayrollIntent i;
+    i.nr = call[0];
+    i.recno = uint32_t(std::strtoul(call[1].c_str(), nullptr, 10));
+    i.routine = call[2];
+    i.forResend = l[0] == kPendingForResend;
+    i.item = call[3];
+    i.change = std::strtoll(call[4].c_str(), nullptr, 10);
+    i.before = parsedValue(call[5]);
+    i.after = parsedValue(call[6]);
+    i.marks = parsedMarks(l[2]);
+    i.previous = parsedMarks(l[3]);
+    i.benefit = {benefit[0], benefit[1], benefit[2], benefit[3]};
+    calls.push_back(std::move(i));
+  }
+  return calls;
 }
 
 void setPayrollStepHook(PayrollStepHook hook) { stepHook() = std::move(hook); }

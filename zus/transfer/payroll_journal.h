@@ -33,8 +33,13 @@
 // of it (a run's journal fills its slot up with them, in the same write); after a part of one they
 // are damage.
 //
+// A journal may hold several calls, one such text after another, in the order they are made: the
+// transfer notes all the calls of an employee at once, and a later call may depend on an earlier
+// one (a take-back of an item, then a new value of the same item). They are written in one write
+// before the first of them, so a text cut off after whole calls still means none of them started.
+//
 // A transfer notes its calls in one journal of the run (payroll_run_journal.h); the employee's own
-// journal holds a call that stays pending (made anew, never written over, and synced with its
+// journal holds calls that stay pending (made anew, never written over, and synced with its
 // directory) and a run's journal adopted after the run was gone.
 #pragma once
 
@@ -42,6 +47,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zus {
 
@@ -81,17 +87,22 @@ class PayrollJournal {
 
   // The journal's text of the intent; rt::Error naming `path` when a value does not fit it.
   static std::string textOf(const std::string& path, const PayrollIntent& intent);
-  // Writes the intent in a file of its own (a journal with nothing pending goes first), on the
-  // disk with its name before it returns; the payroll call may follow. rt::Error when it cannot.
+  // The journal's text of the calls, in their order.
+  static std::string textOf(const std::string& path, const std::vector<PayrollIntent>& calls);
+  // Writes the intents in a file of its own (a journal with nothing pending goes first), on the
+  // disk with its name before it returns; the payroll calls may follow. rt::Error when it cannot.
   static void write(const std::string& path, const PayrollIntent& intent);
+  static void write(const std::string& path, const std::vector<PayrollIntent>& calls);
   // The call's marks are on disk: nothing is pending, the journal goes.
   static void clear(const std::string& path);
   // Removes a journal with nothing pending (one cut off while written, or one a former version
   // marked settled); one still pending or damaged stays.
   static void removeIfClear(const std::string& path);
 
-  // The pending intent; none when there is no journal or nothing pending. A damaged journal is
-  // rt::Error Corrupt naming it.
+  // The pending intents in their order; none when there is no journal or nothing pending. A
+  // damaged journal is rt::Error Corrupt naming it.
+  static std::vector<PayrollIntent> readAll(const std::string& path);
+  // The first pending intent (all of a journal's calls are of one employee).
   static std::optional<PayrollIntent> read(const std::string& path);
 };
 
