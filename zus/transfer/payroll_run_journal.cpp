@@ -160,15 +160,20 @@ void PayrollRunJournal::note(const std::vector<PayrollIntent>& calls) {
 }
 
 void PayrollRunJournal::clear() {
-  if (!pending_) return;
+  if (!pending_ || kept_) return;
   static const std::string cleared(kSlotBytes, '\0');
   file_.writeExact(0, cleared.data(), cleared.size());
   pending_ = false;
   clearedSinceSync_ = true;
 }
 void PayrollRunJournal::handOver(const std::string& employeeJournal) {
-  if (!pending_) return;
-  PayrollJournal::write(employeeJournal, noted_);
+  if (!pending_ || kept_) return;
+  try {
+    PayrollJournal::write(employeeJournal, noted_);
+  } catch (const rt::Error&) {
+    kept_ = true;
+    throw;
+  }
   clear();
 }
 bool isRunJournalName(const std::string& fileName) {

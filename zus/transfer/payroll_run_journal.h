@@ -59,8 +59,8 @@ class PayrollRunJournal {
   // The noted calls' items and marks are on the disk, or the calls changed nothing.
   void clear();
   // The noted calls stay pending: they go to the employee's own journal `employeeJournal`, on the
-  // disk with its name, before they are cleared here. rt::Error (they stay pending here) when
-  // that cannot be written.
+  // disk with its name, before they are cleared here. rt::Error when that cannot be written: they
+  // then stay pending here for good, and the run notes no other call.
   void handOver(const std::string& employeeJournal);
   bool pending() const { return pending_; }
 
@@ -73,6 +73,7 @@ class PayrollRunJournal {
   rt::db::File file_;
   std::vector<PayrollIntent> noted_;
   bool pending_ = false;
+  bool kept_ = false;  // calls that could not be handed over
   bool clearedSinceSync_ = false;
   PayrollRunJournal* previous_;
 };

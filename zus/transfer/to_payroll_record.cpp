@@ -205,11 +205,11 @@ void handOver(PayrollRunJournal& run, const std::string& journal) {
   }
 }
 
-// Puts the calls made since their intents were noted on the disk, payroll's table first and the
-// register after it, then clears the intents. rt::Error notOnDisk when a sync fails: the calls are
-// handed over to the employee's journal first, and stay pending.
+// Puts what was written since the last sync on the disk, payroll's table first and the register
+// after it (the calls made since their intents were noted, and what the records got besides), then
+// clears the intents. rt::Error notOnDisk when a sync fails: the calls are handed over to the
+// employee's journal first, and stay pending.
 void settleMade(PayrollRunJournal& run, const std::string& journal) {
-  if (!run.pending()) return;
   try {
     commitToDisk(areaOf("dane_we"));
     commitToDisk(areaOf("nieobec"));
@@ -217,6 +217,7 @@ void settleMade(PayrollRunJournal& run, const std::string& journal) {
     if (notOnDisk(e)) handOver(run, journal);
     throw;
   }
+  if (!run.pending()) return;
   payrollStepReached("synced");
   run.clear();
 }
