@@ -402,10 +402,12 @@ std::string sendPlanned(const std::string& nr, const std::function<void()>& send
   } current(&plan);
   send();
   plan.planning = false;
+  // Calls beyond what the journal holds at once are noted one by one after the others.
+  while (!plan.calls.empty() && !PayrollRunJournal::fits(plan.calls)) plan.calls.pop_back();
   try {
     // A call left pending earlier in this run keeps the employee's calls from being noted; each
     // one is then refused as it comes.
-    if (plan.calls.empty() || !PayrollRunJournal::fits(plan.calls) || PayrollJournal::read(journal) || run.pending())
+    if (plan.calls.empty() || PayrollJournal::read(journal) || run.pending())
       plan.calls.clear();
     else
       run.note(plan.calls);

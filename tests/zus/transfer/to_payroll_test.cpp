@@ -115,6 +115,26 @@ TEST_F(PayrollTransfer, AnEmployeesCallsAreSyncedOnceTogether) {
   }
 }
 
+// More calls than the run's journal holds at once: the first ones are noted together, the rest
+// one by one after them.
+TEST_F(PayrollTransfer, AnEmployeeWithMoreCallsThanTheJournalHoldsGetsThemAll) {
+  const int benefits = 12;  // three calls each: amount, current days, arrears days
+  for (int i = 0; i < benefits; ++i)
+    add("NIEOBEC", benefit("    1", kSickness, 100, 5, day(2026, 2, 1 + i), {{"dni_rob", num(2)}, {"od", day(2026, 1, 1 + i)}}));
+  int journalSyncs = 0;
+  rt::db::File::setSyncObserver([&](const std::string& path) {
+    if (rt::db::File::nameOf(path).rfind("PRZEKAZ_R", 0) == 0) ++journalSyncs;
+  });
+  run("TO_WRITE");
+  rt::db::File::setSyncObserver({});
+  EXPECT_EQ(inputItem("    1", "P001"), benefits * 10000);
+  EXPECT_EQ(inputItem("    1", "D001"), benefits * 300);
+  EXPECT_EQ(inputItem("    1", "D005"), benefits * 200);
+  EXPECT_EQ(summaryLine(1), "Liczba przepisanych zasil`ko`w:    12");
+  EXPECT_GT(journalSyncs, 2) << "not all of them at once";
+  EXPECT_LT(journalSyncs, benefits * 3) << "not all of them one by one";
+}
+
 TEST_F(PayrollTransfer, AChangedBenefitReplacesWhatWasSentBefore) {
   add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10)));
   run("TO_WRITE");
