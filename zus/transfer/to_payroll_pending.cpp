@@ -136,7 +136,8 @@ std::string writeNotedMarks(const std::vector<PayrollIntent>& calls, const Recor
 std::string finishResend(const std::vector<PayrollIntent>& calls) {
   const RecordCalls record = callsByRecord(calls).front();
   const std::string why = onNotedRecord(calls[record.calls.front()], record.noted,
-                                        "zasil`ku z dziennika nie ma jux` w rejestrze", [] { return takeBackForResend(); });
+                                        "zasil`ku z dziennika nie ma jux` w rejestrze",
+                                        [] { return takeBackForResend(); });
   return why.empty() ? "" : "nie dokon`czono oznaczenia zasil`ku do ponownego przepisania (Ctrl_F3): " + why;
 }
 

@@ -35,9 +35,9 @@ bool payrollCallPending(const std::string& nr);
 // lost by payroll in a power cut, is made again. Each record gets the marks noted after its last
 // call made (or before its first): written to the record that still carries the noted benefit
 // and one of its noted marks, which is locked for it and keeps that lock; under its noted number,
-// or the one record of the employee that does after a PACK. The caller holds the employee's record lock; NIEOBEC and DANE_WE are open,
-// NIEOBEC's position and order are kept. Returns "" when nothing is pending any more, else why
-// the employee must wait (the journal then stays).
+// or the one record of the employee that does after a PACK. The caller holds the employee's
+// record lock; NIEOBEC and DANE_WE are open, NIEOBEC's position and order are kept. Returns ""
+// when nothing is pending any more, else why the employee must wait (the journal then stays).
 std::string settlePendingPayrollCall(const std::string& nr);
 
 // The employees whose journals a run of `TO_WRITE` deals with (it holds them), noted while it

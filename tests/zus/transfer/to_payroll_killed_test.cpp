@@ -147,7 +147,8 @@ TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyStep) {
           add("NIEOBEC", benefit("    1", kSickness2, 200, 4, day(2026, 2, 10), {{"od", day(2026, 1, 25)}}));
         std::string what = c.what;
         const bool otherDeleted = what == "a change, another benefit deleted";
-        if (otherDeleted) add("NIEOBEC", benefit("    1", kSickness, 100, 2, day(2026, 2, 11), {{"od", day(2026, 1, 25)}}));
+        if (otherDeleted)
+          add("NIEOBEC", benefit("    1", kSickness, 100, 2, day(2026, 2, 11), {{"od", day(2026, 1, 25)}}));
         const int killedRecord = packed ? 2 : 1;
         if (what != "a send") run("TO_WRITE");
         if (what.starts_with("a change"))

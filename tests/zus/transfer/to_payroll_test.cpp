@@ -120,7 +120,8 @@ TEST_F(PayrollTransfer, AnEmployeesCallsAreSyncedOnceTogether) {
 TEST_F(PayrollTransfer, AnEmployeeWithMoreCallsThanTheJournalHoldsGetsThemAll) {
   const int benefits = 12;  // three calls each: amount, current days, arrears days
   for (int i = 0; i < benefits; ++i)
-    add("NIEOBEC", benefit("    1", kSickness, 100, 5, day(2026, 2, 1 + i), {{"dni_rob", num(2)}, {"od", day(2026, 1, 1 + i)}}));
+    add("NIEOBEC",
+        benefit("    1", kSickness, 100, 5, day(2026, 2, 1 + i), {{"dni_rob", num(2)}, {"od", day(2026, 1, 1 + i)}}));
   int journalSyncs = 0;
   rt::db::File::setSyncObserver([&](const std::string& path) {
     if (rt::db::File::nameOf(path).rfind("PRZEKAZ_R", 0) == 0) ++journalSyncs;
