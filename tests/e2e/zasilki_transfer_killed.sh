@@ -7,8 +7,8 @@
 # Each kill comes once a chosen number of new payroll items appeared. The program is then stopped
 # (SIGSTOP) at a moment of one of these kinds and killed there:
 #   noted  another process holds DANE_WE's header lock, which a new payroll item's append takes,
-#          until the program has noted a call that appends one: the call is noted in the
-#          employee's journal and not made;
+#          until the program has noted a call that appends one (with the employee's other calls)
+#          and made the ones before it: the call is noted in the journal and not made;
 #   made   the program is stepped (SIGCONT, SIGSTOP) until payroll holds a call (its item's keys
 #          all in) and the benefit record does not have its marks yet: without the journal's
 #          settling at the next run that call would be sent twice (a search that does not
@@ -83,42 +83,69 @@ def payroll():
 def value(text):
     return None if text == '-' else int(text)
 
-# The payroll call a journal notes as pending: (employee, record, item, before, after, marks).
-def pending_call():
+# The payroll calls a journal notes as pending, in their order: (employee, record, item, before,
+# after, marks) each; none while none is pending or the journal is being written.
+def pending_calls():
     for path in glob.glob(company + '/PRZEKAZ_*.JRN'):
         try:
-            lines = open(path, 'rb').read().decode('ascii', 'replace').split('\n')
+            lines = open(path, 'rb').read().decode('ascii', 'replace').rstrip('\0').split('\n')
         except FileNotFoundError:  # the employee is done
             continue
-        # ZAMIAR, the call, the marks after it, the marks before it, the benefit, KONIEC.
-        if lines[0] != 'ZAMIAR' or len(lines) < 6 or not lines[5].startswith('KONIEC'):
-            continue
-        try:
-            nr, recno, _, item, _, before, after = lines[1].split('\t')
-            place, kind, mark, amount, days = lines[2].split('\t')
-            return (nr.strip(), int(recno), item, value(before), value(after),
-                    (place == 'T', kind.strip(), float(amount), float(days), mark.strip()))
-        except ValueError:  # read while the program wrote it
-            continue
+        # Each call: ZAMIAR, the call, the marks after it, the marks before it, the benefit, and
+        # DALEJ when more calls follow, KONIEC after the last.
+        calls = []
+        for at in range(0, len(lines) - 5, 6):
+            block = lines[at:at + 6]
+            if block[0] != 'ZAMIAR' or not block[5].startswith(('DALEJ', 'KONIEC')):
+                break
+            try:
+                nr, recno, _, item, _, before, after = block[1].split('\t')
+                place, kind, mark, amount, days = block[2].split('\t')
+            except ValueError:  # read while the program wrote it
+                break
+            calls.append((nr.strip(), int(recno), item, value(before), value(after),
+                          (place == 'T', kind.strip(), float(amount), float(days), mark.strip())))
+            if block[5].startswith('KONIEC'):
+                return calls
     return None
 
+# Where the pending calls stand: the index of the last one payroll holds (-1: none), or a text
+# when an item holds a value none of them leaves it at. The calls of an item follow one another.
+def last_made(calls):
+    items, last = payroll(), -1
+    chains = {}
+    for i, call in enumerate(calls):
+        chains.setdefault((call[0], call[2]), []).append(i)
+    for (nr, item), chain in chains.items():
+        now = items.get((nr, item))
+        if now == calls[chain[0]][3]:
+            continue
+        made = [k for k in chain if calls[k][4] == now]
+        if not made:
+            return 'odd: %s %s holds %s, noted %s before and %s after' % (nr, item, now, calls[chain[0]][3],
+                                                                       calls[chain[-1]][4])
+        last = max(last, made[0])
+    return last
+
+# noted: the next call is noted and not made; made: the last call payroll holds has no marks yet;
+# marked: every call is made and marked, the journal not cleared yet.
 def landing():
-    call = pending_call()
-    if not call:
+    calls = pending_calls()
+    if not calls:
         return 'none'
-    nr, recno, item, before, after, noted = call
-    now = payroll().get((nr, item))
-    if before == after:
-        return 'none'
-    if now == before:
-        return 'noted'
-    if now != after:
-        return 'odd: %s %s holds %s, noted %s before and %s after' % (nr, item, now, before, after)
+    last = last_made(calls)
+    if isinstance(last, str):
+        return last
+    if last < 0:
+        return 'none' if calls[0][3] == calls[0][4] else 'noted'
+    nr, recno, item, before, after, noted = calls[last]
     r = record(table('NIEOBEC'), recno)
     num = lambda v: float(v.strip() or b'0')
     marks = (r['place'] == b'T', r['old_zas'].decode().strip(), num(r['old_wart']), num(r['old_dni']),
              r['old_nr'].decode().strip())
-    return 'marked' if marks == noted else 'made'
+    if marks != noted:
+        return 'made'
+    return 'marked' if last == len(calls) - 1 else 'noted'
 
 # Polls until cond() holds; a wait bounded only to end a test that went wrong.
 def until(cond, what):
@@ -167,8 +194,11 @@ def release(holder):
 
 # A call noted to append a new item: with the header lock held elsewhere it cannot be made.
 def append_noted():
-    call = pending_call()
-    return call is not None and call[3] is None and landing() == 'noted'
+    calls = pending_calls()
+    if not calls or landing() != 'noted':
+        return False
+    last = last_made(calls)
+    return not isinstance(last, str) and calls[last + 1][3] is None
 
 def stop(pid, kind, items, ready):
     open(ready, 'w').close()

@@ -23,6 +23,7 @@ constexpr const char* kPending = "ZAMIAR";
 constexpr const char* kPendingForResend = "ZWROT";
 constexpr const char* kSettled = "ROZLICZONE";  // written by former versions over the first line
 constexpr const char* kEnd = "KONIEC ";
+constexpr const char* kMore = "DALEJ ";  // the end of a call that other calls follow in the journal
 constexpr size_t kChecksumDigits = 8;
 
 PayrollStepHook& stepHook() {
@@ -92,10 +93,17 @@ bool dateText(const std::string& s, bool whole) {
   if (whole ? s.size() != 8 : s.size() > 8) return false;
   return digitsFrom(s, 0) || s.find_first_not_of(' ') == std::string::npos;
 }
+// The word an end line begins with ("" when neither).
+std::string endWord(const std::string& s) {
+  for (const char* w : {kEnd, kMore})
+    if (s.rfind(w, 0) == 0) return w;
+  return "";
+}
 bool endLine(const std::string& s, bool whole) {
-  const std::string end(kEnd);
-  if (s.size() <= end.size()) return !whole && end.rfind(s, 0) == 0;
-  if (s.compare(0, end.size(), end) != 0 || s.size() > end.size() + kChecksumDigits) return false;
+  const std::string end = endWord(s);
+  if (end.empty() || s.size() == end.size())
+    return !whole && (std::string(kEnd).rfind(s, 0) == 0 || std::string(kMore).rfind(s, 0) == 0);
+  if (s.size() > end.size() + kChecksumDigits) return false;
   if (whole && s.size() != end.size() + kChecksumDigits) return false;
   return std::all_of(s.begin() + long(end.size()), s.end(),
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
@@ -129,6 +137,13 @@ bool lineForm(size_t n, const std::string& line, bool whole) {
   return true;
 }
 constexpr size_t kLines = 6;
+
+// Whether the first `calls` whole calls of the journal's lines all end with `word`.
+bool wholeCallsEnd(const std::vector<std::string>& lines, size_t calls, const char* word) {
+  for (size_t c = 0; c < calls; ++c)
+    if (endWord(lines[c * kLines + kLines - 1]) != word) return false;
+  return true;
+}
 
 std::optional<int64_t> parsedValue(const std::string& s) {
   if (s == "-") return std::nullopt;
@@ -170,7 +185,9 @@ std::optional<std::string> PayrollJournal::employeeOf(const std::string& fileNam
   return nr;
 }
 
-std::string PayrollJournal::textOf(const std::string& path, const PayrollIntent& i) {
+namespace {
+// The text of one call, its last line beginning with `end`.
+std::string callText(const std::string& path, const PayrollIntent& i, const char* end) {
   for (const std::string* s : {&i.nr, &i.routine, &i.item, &i.marks.kind, &i.marks.arrearsMark, &i.previous.kind,
                                &i.previous.arrearsMark, &i.benefit.kind})
     if (!plainJournalField(*s))
@@ -180,7 +197,7 @@ std::string PayrollJournal::textOf(const std::string& path, const PayrollIntent&
                      "\t" + valueText(i.before) + "\t" + valueText(i.after) + "\n" + marksLine(i.marks) + "\n" +
                      marksLine(i.previous) + "\n" + i.benefit.kind + "\t" + i.benefit.from + "\t" + i.benefit.to +
                      "\t" + i.benefit.paid + "\n";
-  text += std::string(kEnd) + journalChecksum(text) + "\n";
+  text += std::string(end) + journalChecksum(text) + "\n";
   // The reader takes only what has the writer's form: a field out of it would pass for damage.
   size_t n = 0;
   for (size_t pos = 0, nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1)
@@ -189,8 +206,26 @@ std::string PayrollJournal::textOf(const std::string& path, const PayrollIntent&
   return text;
 }
 
+}  // namespace
+
+std::string PayrollJournal::textOf(const std::string& path, const PayrollIntent& i) {
+  return callText(path, i, kEnd);
+}
+
+std::string PayrollJournal::textOf(const std::string& path, const std::vector<PayrollIntent>& calls) {
+  // Each call but the last says that more follow: a text cut off after whole calls is then no
+  // whole journal.
+  std::string text;
+  for (size_t c = 0; c < calls.size(); ++c) text += callText(path, calls[c], c + 1 < calls.size() ? kMore : kEnd);
+  return text;
+}
+
 void PayrollJournal::write(const std::string& path, const PayrollIntent& i) {
-  const std::string text = textOf(path, i);
+  write(path, std::vector<PayrollIntent>{i});
+}
+
+void PayrollJournal::write(const std::string& path, const std::vector<PayrollIntent>& calls) {
+  const std::string text = textOf(path, calls);
   // A new file, never the old one written over: a write cut off by a power cut leaves a true
   // beginning of this text, not a mixture with the journal of an earlier call. (Emptying the old
   // file instead would make the file system write it out at once, a disk sync per call.)
@@ -212,20 +247,26 @@ void PayrollJournal::removeIfClear(const std::string& path) {
 }
 
 std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
+  std::vector<PayrollIntent> calls = readAll(path);
+  if (calls.empty()) return std::nullopt;
+  return calls.front();
+}
+
+std::vector<PayrollIntent> PayrollJournal::readAll(const std::string& path) {
   std::optional<rt::db::File> opened;
   try {
     opened.emplace(rt::db::File::open(path, rt::db::File::Access::ReadOnly));
   } catch (const rt::Error& e) {
     // No journal, or one its writer removed since the caller looked: nothing pending.
-    if (e.kind() == rt::ErrorKind::Open && e.osCode() == ENOENT) return std::nullopt;
+    if (e.kind() == rt::ErrorKind::Open && e.osCode() == ENOENT) return {};
     throw;
   }
   rt::db::File& f = *opened;
   if (f.size() > kMaxJournalBytes) damaged(path);
   std::string text(size_t(f.size()), '\0');
   f.readExact(0, text.data(), text.size());
-  // Made and not written yet: its call never started.
-  if (text.find_first_not_of('\0') == std::string::npos) return std::nullopt;
+  // Made and not written yet: its calls never started.
+  if (text.find_first_not_of('\0') == std::string::npos) return {};
   // A run's journal fills its slot up with zero bytes after a whole text, written at once.
   const size_t end = text.find_last_not_of('\0') + 1;
   const bool padded = end < text.size();
@@ -235,37 +276,59 @@ std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
   std::vector<std::string> lines = splitJournalText(text, '\n');
   const std::string rest = lines.back();
   lines.pop_back();
-  if (!lines.empty() && lines[0] == kSettled) return std::nullopt;
-  if (lines.size() > kLines) damaged(path);
+  if (!lines.empty() && lines[0] == kSettled) return {};
   for (size_t n = 0; n < lines.size(); ++n)
-    if (!lineForm(n, lines[n], true)) damaged(path);
-  if (lines.size() < kLines) {
-    // A true beginning of a journal: the write was cut off, so the call never started. Cut inside
-    // its last line, the digits there begin the checksum of the lines before.
-    const bool endCut = lines.size() == kLines - 1 && rest.size() > std::strlen(kEnd);
-    if (!padded && lineForm(lines.size(), rest, false) &&
-        (!endCut || journalChecksum(text.substr(0, text.size() - rest.size())).starts_with(rest.substr(std::strlen(kEnd)))))
-      return std::nullopt;
+    if (!lineForm(n % kLines, lines[n], true)) damaged(path);
+  const size_t whole = lines.size() / kLines;
+  // Whether the first `calls` whole calls carry their checksums.
+  auto checksumsHold = [&](size_t calls) {
+    size_t callStart = 0;
+    for (size_t c = 0; c < calls; ++c) {
+      const std::string* l = &lines[c * kLines];
+      size_t body = 0;
+      for (size_t n = 0; n + 1 < kLines; ++n) body += l[n].size() + 1;
+      if (l[kLines - 1] != endWord(l[kLines - 1]) + journalChecksum(text.substr(callStart, body))) return false;
+      callStart += body + l[kLines - 1].size() + 1;
+    }
+    return true;
+  };
+  const bool moreToCome = whole > 0 && endWord(lines[whole * kLines - 1]) == kMore;
+  if (lines.size() % kLines != 0 || !rest.empty() || moreToCome) {
+    // A true beginning of a journal: the write of all its calls was cut off, so none of them
+    // started. Cut inside a call's last line, the digits there begin the checksum of its lines.
+    size_t callStart = 0;
+    for (size_t n = 0; n < whole * kLines; ++n) callStart += lines[n].size() + 1;
+    const size_t cutLines = lines.size() % kLines;
+    const std::string word = endWord(rest);
+    const bool endCut = cutLines == kLines - 1 && !word.empty() && rest.size() > word.size();
+    const std::string cutCall = text.substr(callStart, text.size() - rest.size() - callStart);
+    if (!padded && lineForm(cutLines, rest, false) &&
+        (!endCut || journalChecksum(cutCall).starts_with(rest.substr(word.size()))) &&
+        wholeCallsEnd(lines, whole, kMore) && checksumsHold(whole))
+      return {};
     damaged(path);
   }
-  if (!rest.empty()) damaged(path);
-  const size_t body = text.size() - lines[kLines - 1].size() - 1;
-  if (lines[kLines - 1] != kEnd + journalChecksum(text.substr(0, body))) damaged(path);
+  if (!wholeCallsEnd(lines, whole - 1, kMore) || !checksumsHold(whole)) damaged(path);
 
-  std::vector<std::string> call = splitJournalText(lines[1], '\t'), benefit = splitJournalText(lines[4], '\t');
-  PayrollIntent i;
-  i.nr = call[0];
-  i.recno = uint32_t(std::strtoul(call[1].c_str(), nullptr, 10));
-  i.routine = call[2];
-  i.forResend = lines[0] == kPendingForResend;
-  i.item = call[3];
-  i.change = std::strtoll(call[4].c_str(), nullptr, 10);
-  i.before = parsedValue(call[5]);
-  i.after = parsedValue(call[6]);
-  i.marks = parsedMarks(lines[2]);
-  i.previous = parsedMarks(lines[3]);
-  i.benefit = {benefit[0], benefit[1], benefit[2], benefit[3]};
-  return i;
+  std::vector<PayrollIntent> calls;
+  for (size_t c = 0; c < whole; ++c) {
+    const std::string* l = &lines[c * kLines];
+    std::vector<std::string> call = splitJournalText(l[1], '\t'), benefit = splitJournalText(l[4], '\t');
+    PayrollIntent i;
+    i.nr = call[0];
+    i.recno = uint32_t(std::strtoul(call[1].c_str(), nullptr, 10));
+    i.routine = call[2];
+    i.forResend = l[0] == kPendingForResend;
+    i.item = call[3];
+    i.change = std::strtoll(call[4].c_str(), nullptr, 10);
+    i.before = parsedValue(call[5]);
+    i.after = parsedValue(call[6]);
+    i.marks = parsedMarks(l[2]);
+    i.previous = parsedMarks(l[3]);
+    i.benefit = {benefit[0], benefit[1], benefit[2], benefit[3]};
+    calls.push_back(std::move(i));
+  }
+  return calls;
 }
 
 void setPayrollStepHook(PayrollStepHook hook) { stepHook() = std::move(hook); }

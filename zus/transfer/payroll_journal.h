@@ -5,10 +5,10 @@
 // step: a process killed between them would leave payroll holding a value the marks deny, and
 // the next transfer would send it again. With the journal, the next run that holds the employee
 // compares the item with the values noted: the item as before means the call never happened
-// (the marks on disk are still right), the item as after means it did (the marks noted are
-// written). Both the transfer and the register's take-back call payroll only while they hold the
-// employee's record lock, so one journal per employee has one writer at a time, and the next
-// holder of the lock knows that its writer is gone.
+// (the marks noted before it are written, where the record's differ), the item as after means it
+// did (the marks noted after it are written). Both the transfer and the register's take-back call
+// payroll only while they hold the employee's record lock, so one journal per employee has one
+// writer at a time, and the next holder of the lock knows that its writer is gone.
 //
 // The record number alone does not name the benefit for long: a PACK (an update script may run
 // one) gives the records behind a deleted one lower numbers. The journal therefore also keeps the
@@ -33,8 +33,14 @@
 // of it (a run's journal fills its slot up with them, in the same write); after a part of one they
 // are damage.
 //
+// A journal may hold several calls, one such text after another, in the order they are made: the
+// transfer notes all the calls of an employee at once, and a later call may depend on an earlier
+// one (a take-back of an item, then a new value of the same item). Each call but the last ends
+// in "DALEJ <checksum>" instead of "KONIEC ...". They are written in one write before the first of
+// them, so a text cut off after whole calls (its last one ending in DALEJ) means none started.
+//
 // A transfer notes its calls in one journal of the run (payroll_run_journal.h); the employee's own
-// journal holds a call that stays pending (made anew, never written over, and synced with its
+// journal holds calls that stay pending (made anew, never written over, and synced with its
 // directory) and a run's journal adopted after the run was gone.
 #pragma once
 
@@ -42,6 +48,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zus {
 
@@ -81,22 +88,28 @@ class PayrollJournal {
 
   // The journal's text of the intent; rt::Error naming `path` when a value does not fit it.
   static std::string textOf(const std::string& path, const PayrollIntent& intent);
-  // Writes the intent in a file of its own (a journal with nothing pending goes first), on the
-  // disk with its name before it returns; the payroll call may follow. rt::Error when it cannot.
+  // The journal's text of the calls, in their order.
+  static std::string textOf(const std::string& path, const std::vector<PayrollIntent>& calls);
+  // Writes the intents in a file of its own (a journal with nothing pending goes first), on the
+  // disk with its name before it returns; the payroll calls may follow. rt::Error when it cannot.
   static void write(const std::string& path, const PayrollIntent& intent);
+  static void write(const std::string& path, const std::vector<PayrollIntent>& calls);
   // The call's marks are on disk: nothing is pending, the journal goes.
   static void clear(const std::string& path);
   // Removes a journal with nothing pending (one cut off while written, or one a former version
   // marked settled); one still pending or damaged stays.
   static void removeIfClear(const std::string& path);
 
-  // The pending intent; none when there is no journal or nothing pending. A damaged journal is
-  // rt::Error Corrupt naming it.
+  // The pending intents in their order; none when there is no journal or nothing pending. A
+  // damaged journal is rt::Error Corrupt naming it.
+  static std::vector<PayrollIntent> readAll(const std::string& path);
+  // The first pending intent (all of a journal's calls are of one employee).
   static std::optional<PayrollIntent> read(const std::string& path);
 };
 
-// Test seam: called with "intent" after the journal is written, "payroll" after the payroll call
-// returned and "marks" after the record's marks are on disk. Pass an empty function to remove it.
+// Test seam: called with "intent" when a call's intent is on the disk, "payroll" after the payroll
+// call returned, "marks" after the record's marks are committed and "synced" once the calls made
+// are on the disk, before their intents are cleared. Pass an empty function to remove it.
 using PayrollStepHook = std::function<void(const char* step)>;
 void setPayrollStepHook(PayrollStepHook hook);
 void payrollStepReached(const char* step);

@@ -134,31 +134,46 @@ void PayrollRunJournal::makeFile() {
   }
 }
 
-void PayrollRunJournal::note(const PayrollIntent& intent) {
+void PayrollRunJournal::note(const PayrollIntent& intent) { note(std::vector<PayrollIntent>{intent}); }
+
+bool PayrollRunJournal::fits(const std::vector<PayrollIntent>& calls) {
+  try {
+    return PayrollJournal::textOf("", calls).size() <= kSlotBytes;
+  } catch (const rt::Error&) {
+    return false;  // a value out of the journal's form: each call is refused when it is noted
+  }
+}
+
+void PayrollRunJournal::note(const std::vector<PayrollIntent>& calls) {
   if (pending_)
     throw rt::Error(rt::ErrorKind::Write, "a payroll call noted before is still pending", "write", path_);
-  std::string text = PayrollJournal::textOf(path_, intent);
+  std::string text = PayrollJournal::textOf(path_, calls);
   if (text.size() > kSlotBytes)
     throw rt::Error(rt::ErrorKind::Argument, "a value of the payroll call does not fit its journal", "write", path_);
   text.resize(kSlotBytes, '\0');
   if (!file_.isOpen()) makeFile();
   file_.writeExact(0, text.data(), text.size());
   file_.sync();
-  noted_ = intent;
+  noted_ = calls;
   pending_ = true;
   clearedSinceSync_ = false;
 }
 
 void PayrollRunJournal::clear() {
-  if (!pending_) return;
+  if (!pending_ || kept_) return;
   static const std::string cleared(kSlotBytes, '\0');
   file_.writeExact(0, cleared.data(), cleared.size());
   pending_ = false;
   clearedSinceSync_ = true;
 }
 void PayrollRunJournal::handOver(const std::string& employeeJournal) {
-  if (!pending_) return;
-  PayrollJournal::write(employeeJournal, noted_);
+  if (!pending_ || kept_) return;
+  try {
+    PayrollJournal::write(employeeJournal, noted_);
+  } catch (const rt::Error&) {
+    kept_ = true;
+    throw;
+  }
   clear();
 }
 bool isRunJournalName(const std::string& fileName) {

@@ -1,27 +1,29 @@
-// The file in which a transfer notes its payroll calls one after another: one file for the whole
-// run, written over in place for each call, so that putting a call's intent on the disk costs one
-// data sync instead of a new file and a directory sync per call.
+// The file in which a transfer notes its payroll calls, one employee after another: one file for
+// the whole run, written over in place for each employee, so that putting his calls' intents on
+// the disk costs one data sync instead of a new file and a directory sync.
 //
-// Order on the disk for each call (see payroll_journal.h for what the intent says):
-//   1. the intent, written over the slot and synced;
-//   2. the payroll call, whose commit puts payroll's item on the disk;
-//   3. the record's marks, committed (on the disk);
-//   4. the slot cleared (not synced: what it clears is on the disk already, and the next intent's
-//      sync carries the clearing with it).
-// A power cut therefore leaves either no intent (its call never began) or an intent whose call
-// may have reached payroll: settled as ever by comparing the item with the values noted.
+// Order on the disk for each employee (see payroll_journal.h for what an intent says):
+//   1. the intents of all his calls, in their order, written over the slot at once and synced;
+//   2. the payroll calls one after another, and the records' marks after each (not synced);
+//   3. payroll's table synced, then the benefit register;
+//   4. the slot cleared (not synced: what it clears is on the disk already, and the next
+//      employee's sync carries the clearing with it).
+// A power cut therefore leaves either no intent (no call began) or the employee's intents, of
+// which any may have reached payroll: settled by comparing each item with the values noted, call
+// by call in their order (to_payroll_pending.h).
 //
-// File "PRZEKAZ_R<pid>_<time in hex>.JRN" beside the register, a slot of kSlotBytes at its start:
-// the intent's text (as a per-employee journal holds it) filled up with zero bytes, or zero bytes
+// File "PRZEKAZ_R<pid>_<time in hex>.JRN" beside the register, a slot of kSlotBytes at its start
+// (one page of the disk, so that a power cut keeps the slot's write whole or not at all): the
+// intents' text (as a per-employee journal holds it) filled up with zero bytes, or zero bytes
 // alone when nothing is pending. The run holds a lock on its first byte while it lives, so a
 // journal whose byte can be locked was left by a run that is gone. The name appears only with the
 // lock held: the file is made as "PRZEKAZ_R<pid>_<time in hex>.tmp", locked and renamed; such a
-// temporary holds nothing, and one whose byte can be locked is removed by the next holder. An intent is pending here only
-// while the run holds the employee's record lock: a call that must stay pending (its marks could not
-// be written and payroll could not be given back) is handed over to the employee's own journal
-// before the run goes on, so the holder of an employee's lock finds what concerns him either in
-// the employee's journal or in a journal of a run that is gone; adoptRunJournals() turns the latter
-// into the former.
+// temporary holds nothing, and one whose byte can be locked is removed by the next holder. Intents
+// are pending here only while the run holds the employee's record lock: calls that must stay
+// pending (marks that could not be written and payroll that could not be given back, or a sync that
+// failed) are handed over to the employee's own journal before the run goes on, so the holder of an
+// employee's lock finds what concerns him either in the employee's journal or in a journal of a run
+// that is gone; adoptRunJournals() turns the latter into the former.
 #pragma once
 
 #include <optional>
@@ -36,7 +38,7 @@ namespace zus {
 
 class PayrollRunJournal {
  public:
-  static constexpr size_t kSlotBytes = 1024;
+  static constexpr size_t kSlotBytes = 4096;
 
   // The run's journal in the register's directory `dir`; its file is made with the first intent.
   // The newest one alive is current().
@@ -48,15 +50,19 @@ class PayrollRunJournal {
 
   static PayrollRunJournal* current();
 
-  // Notes the intent, on the disk before it returns. rt::Error when it cannot, or while a call
-  // noted before is still pending here.
+  // Notes the intents of calls about to be made, in their order, on the disk before it returns.
+  // rt::Error when it cannot, or while calls noted before are still pending here.
   void note(const PayrollIntent& intent);
-  // The noted call's item and marks are on the disk, or the call changed nothing.
+  void note(const std::vector<PayrollIntent>& calls);
+  // Whether `calls` fit the slot at once.
+  static bool fits(const std::vector<PayrollIntent>& calls);
+  // The noted calls' items and marks are on the disk, or the calls changed nothing.
   void clear();
-  // The noted call stays pending: it goes to the employee's own journal `employeeJournal`, on the
-  // disk with its name, before it is cleared here. rt::Error (the call stays pending here) when
-  // that cannot be written.
+  // The noted calls stay pending: they go to the employee's own journal `employeeJournal`, on the
+  // disk with its name, before they are cleared here. rt::Error when that cannot be written: they
+  // then stay pending here for good, and the run notes no other call.
   void handOver(const std::string& employeeJournal);
+  bool pending() const { return pending_; }
 
   const std::string& path() const { return path_; }
 
@@ -65,8 +71,9 @@ class PayrollRunJournal {
 
   std::string dir_, path_;
   rt::db::File file_;
-  PayrollIntent noted_;
+  std::vector<PayrollIntent> noted_;
   bool pending_ = false;
+  bool kept_ = false;  // calls that could not be handed over
   bool clearedSinceSync_ = false;
   PayrollRunJournal* previous_;
 };

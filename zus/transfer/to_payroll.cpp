@@ -73,17 +73,19 @@ int transferSlotOfKind(const std::string& kind) {
   return 0;
 }
 
-int SPRAWDZ_POLACZENIE(int slot) {
+int SPRAWDZ_POLACZENIE(int slot) { return payrollLinkMissing(slot, true); }
+
+int payrollLinkMissing(int slot, bool tell) {
   rt::db::WorkArea& nieobec = areaOf("nieobec");
   std::string who = "U pracownika nr " + trimmed(textOf(nieobec, "nr_prac")) + " brak przypisania danej pl`acowej ";
   std::string kind = "zasil`ku: " + textOf(areaOf("sl"), "skrot") + "." + " Dokonaj poprawy w opcji " + kLinkOption;
   if (blank(linkText("zas_place", slot))) {
-    linkMessage(who + "dla ", kind);
+    if (tell) linkMessage(who + "dla ", kind);
     return 1;
   }
   bool countsDays = (slot >= 1 && slot <= 4) || (slot >= 7 && slot <= 10) || (slot >= 14 && slot <= 28);
   if (countsDays && !fieldOf(nieobec, "o_zlicz").logicalOr(false) && blank(linkText("zas_dni", DAJ_IND(slot)))) {
-    linkMessage(who + "\"liczba dni\"" + " dla ", kind);
+    if (tell) linkMessage(who + "\"liczba dni\"" + " dla ", kind);
     return 2;
   }
   return 0;

@@ -16,6 +16,9 @@ namespace zus {
 NotedMarks marksOnRecord(rt::db::WorkArea& nieobec);
 NotedBenefit benefitOnRecord(rt::db::WorkArea& nieobec);
 
+// Whether two notes of a record's marks say the same (blanks at the end of a text aside).
+bool sameNotedMarks(const NotedMarks& a, const NotedMarks& b);
+
 // The employee's journal, beside the benefit register (NIEOBEC open).
 std::string payrollJournalPath(const std::string& nr);
 
@@ -26,14 +29,15 @@ std::optional<int64_t> payrollItemValue(const std::string& nr, const std::string
 // Whether a call is pending for the employee, in his journal or in a journal of another run.
 bool payrollCallPending(const std::string& nr);
 
-// Brings the marks and payroll to agree after a pending call (a run's journal of a run that is
-// gone holding the call first becomes the employee's): the item as before the call means
-// it never happened (the marks on disk stand), the item as after it means it did (the noted marks
-// are written to the record that still carries the noted benefit and marks, which is locked for
-// it and keeps that lock; under its noted number, or the one record of the employee that does
-// after a PACK). The caller holds the employee's record lock; NIEOBEC and DANE_WE are open,
-// NIEOBEC's position and order are kept. Returns "" when nothing is pending any more, else why
-// the employee must wait (the journal then stays).
+// Brings the marks and payroll to agree after pending calls (a run's journal of a run that is
+// gone holding them first becomes the employee's), call by call in their order: an item as before
+// a call means it never happened, an item as after it means it did; a call before one that did,
+// lost by payroll in a power cut, is made again. Each record gets the marks noted after its last
+// call made (or before its first): written to the record that still carries the noted benefit
+// and one of its noted marks, which is locked for it and keeps that lock; under its noted number,
+// or the one record of the employee that does after a PACK. The caller holds the employee's
+// record lock; NIEOBEC and DANE_WE are open, NIEOBEC's position and order are kept. Returns ""
+// when nothing is pending any more, else why the employee must wait (the journal then stays).
 std::string settlePendingPayrollCall(const std::string& nr);
 
 // The employees whose journals a run of `TO_WRITE` deals with (it holds them), noted while it

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 
 #include "runtime/core/context.h"
@@ -38,6 +39,21 @@ namespace {
 using namespace transfer_run;
 
 rt::Memvars& vars() { return rt::context().memvars; }
+
+// The payroll calls of the employee being sent, planned before any of them is made: his records
+// are gone through twice, first only to learn the calls (nothing is sent, written or shown), so
+// that all their intents reach the disk in one write, then for good, each call following its
+// intent noted already (see payroll_run_journal.h).
+struct PlannedCalls {
+  bool planning = true;
+  std::vector<PayrollIntent> calls;
+  size_t next = 0;  // the call the next one made must be to follow the plan
+  // While planning: the items' values and the records' marks once the calls planned are made.
+  std::map<std::string, std::optional<int64_t>> items;
+  std::map<uint32_t, NotedMarks> marks;
+};
+PlannedCalls* plannedCalls = nullptr;
+bool planning() { return plannedCalls && plannedCalls->planning; }
 
 bool sameAmount(double a, double b) { return rt::roundHalfAway(a - b, 2) == 0; }
 
@@ -72,6 +88,23 @@ void wrongDictionaryMessage(const std::string& nr) {
   callByName("STATLINE", {rt::Value::integer(7)});
   callByName("KOM3", {lines, rt::Value::integer(0), rt::Value::integer(0), rt::Value::integer(0)});
   callByName("STATLINE", {rt::Value::integer(-1)});
+}
+
+// Whether the payroll items of benefit slot `slot` are linked, SLOWNIK put on `kind` for the
+// message that says what is missing; a kind in no slot (3) or a missing item (SPRAWDZ_POLACZENIE's
+// code) gives its code to `amountCode` or `daysCode`.
+bool slotLinked(const std::string& nr, int slot, const std::string& kind, int& amountCode, int& daysCode) {
+  vars().assign("indeksik", rt::Value::integer(slot));
+  seekKind(kind);
+  if (slot == 0) {
+    if (!planning()) wrongDictionaryMessage(nr);
+    amountCode = 3;
+    return false;
+  }
+  int check = payrollLinkMissing(slot, !planning());
+  if (check == 1) amountCode = 3;
+  if (check == 2) daysCode = 3;
+  return check == 0;
 }
 
 int payrollCall(const char* routine, const std::string& item, const std::string& nr, double value) {
@@ -163,21 +196,49 @@ void message(const std::vector<std::string>& texts) {
   callByName("STATLINE", {rt::Value::integer(-1)});
 }
 
-// A call that stays pending goes to the employee's own journal, for the next run to settle.
+// Calls that stay pending go to the employee's own journal, for the next run to settle.
 void handOver(PayrollRunJournal& run, const std::string& journal) {
   try {
     run.handOver(journal);
   } catch (const rt::Error&) {
-    // It stays pending in the run's journal, which then takes no other call of this run.
+    // They stay pending in the run's journal, which then takes no other call of this run.
   }
 }
 
-// Notes in the employee's journal the call about to be made: the item's value before and after
-// it, and the record's marks once it went through. False, with why, when the journal cannot be
-// written (nothing may be sent then).
-bool noteIntent(rt::db::WorkArea& nieobec, const RecordSend& r, const char* routine, const std::string& item,
-                double value, const std::function<void(RecordSend&)>& applied, const std::string& journal,
-                PayrollRunJournal& run, std::string& why) {
+// Puts what was written since the last sync on the disk, payroll's table first and the register
+// after it (the calls made since their intents were noted, and what the records got besides), then
+// clears the intents. rt::Error notOnDisk when a sync fails: the calls are handed over to the
+// employee's journal first, and stay pending.
+void settleMade(PayrollRunJournal& run, const std::string& journal) {
+  try {
+    commitToDisk(areaOf("dane_we"));
+    commitToDisk(areaOf("nieobec"));
+  } catch (const rt::Error& e) {
+    if (notOnDisk(e)) handOver(run, journal);
+    throw;
+  }
+  if (!run.pending()) return;
+  payrollStepReached("synced");
+  run.clear();
+}
+
+// The calls planned no longer follow: the ones made go to the disk, and the rest are noted one by one.
+void leavePlan(PayrollRunJournal& run, const std::string& journal) {
+  if (plannedCalls) plannedCalls->next = plannedCalls->calls.size();
+  settleMade(run, journal);
+}
+
+bool sameCall(const PayrollIntent& a, const PayrollIntent& b) {
+  return a.nr == b.nr && a.recno == b.recno && a.routine == b.routine && a.forResend == b.forResend &&
+         a.item == b.item && a.change == b.change && a.before == b.before && a.after == b.after &&
+         sameNotedMarks(a.marks, b.marks) && sameNotedMarks(a.previous, b.previous);
+}
+
+// The call about to be made: the item's value before and after it (`before`: as payroll holds
+// it then), and the record's marks before it and once it went through.
+PayrollIntent intentOf(rt::db::WorkArea& nieobec, const RecordSend& r, const char* routine, const std::string& item,
+                       double value, const std::function<void(RecordSend&)>& applied, std::optional<int64_t> before,
+                       const NotedMarks& previous) {
   PayrollIntent intent;
   intent.nr = r.nr;
   intent.recno = nieobec.recno();
@@ -185,7 +246,7 @@ bool noteIntent(rt::db::WorkArea& nieobec, const RecordSend& r, const char* rout
   intent.forResend = r.forResend;
   intent.item = item;
   intent.change = int64_t(rt::roundHalfAway(value * 100, 0));
-  intent.before = payrollItemValue(r.nr, item);
+  intent.before = before;
   // A take-back is noted as leaving the item at its value less the change, zero when it held
   // just that: settling it relies on payroll keeping an item taken back to zero rather than
   // removing it (an item gone would match neither value, and the employee would wait).
@@ -194,8 +255,38 @@ bool noteIntent(rt::db::WorkArea& nieobec, const RecordSend& r, const char* rout
   RecordSend after = r;
   applied(after);
   intent.marks = heldMarks(after);
-  intent.previous = marksOnRecord(nieobec);
+  intent.previous = previous;
   intent.benefit = benefitOnRecord(nieobec);
+  return intent;
+}
+
+// Plans the call instead of making it: the result payroll is expected to give (nothing to take
+// back from an item it does not hold, otherwise done).
+int planStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, const std::string& item, double value,
+             const std::function<void(RecordSend&)>& applied) {
+  PlannedCalls& plan = *plannedCalls;
+  auto held = plan.items.find(item);
+  const std::optional<int64_t> before = held != plan.items.end() ? held->second : payrollItemValue(r.nr, item);
+  auto marked = plan.marks.find(nieobec.recno());
+  const NotedMarks previous = marked != plan.marks.end() ? marked->second : marksOnRecord(nieobec);
+  PayrollIntent intent = intentOf(nieobec, r, routine, item, value, applied, before, previous);
+  plan.items[item] = intent.after;
+  plan.marks[intent.recno] = intent.marks;
+  plan.calls.push_back(intent);
+  applied(r);
+  return std::string(routine) == "DEL_SKL" && !before ? 4 : 0;
+}
+
+// Puts the call's intent on the disk before the call: noted already when it is the call planned
+// next, else alone, once the calls made before it are on the disk. False, with why, when it cannot
+// be noted (nothing may be sent then); rt::Error notOnDisk when those calls could not be synced.
+bool noteIntent(const PayrollIntent& intent, const std::string& journal, PayrollRunJournal& run, std::string& why) {
+  if (plannedCalls && plannedCalls->next < plannedCalls->calls.size() && run.pending() &&
+      sameCall(plannedCalls->calls[plannedCalls->next], intent)) {
+    ++plannedCalls->next;
+    return true;
+  }
+  leavePlan(run, journal);
   try {
     // A call left pending by a failure earlier in this run must not be written over: the next
     // run settles it first.
@@ -211,64 +302,71 @@ bool noteIntent(rt::db::WorkArea& nieobec, const RecordSend& r, const char* rout
   }
 }
 
-// One call of the payroll library, its effect on what payroll holds, and the marks written to
-// the disk at once. When the marks cannot be written the call is given back (the value is
-// known), so that the marks on disk and payroll still agree; the record then stops with a
-// critical error and a message naming the employee and the benefit. Returns the call's result,
-// 3 after such a stop. `item` is taken by value: the caller may name it from `r`, which `applied`
-// changes before a give-back needs it (the arrears item is emptied once its days are taken back).
+// One call of the payroll library, its effect on what payroll holds, and the marks written at
+// once (on the disk with the employee's other calls, settleMade). When the marks cannot be written
+// the call is given back (the value is known), so that the marks and payroll still agree; the
+// record then stops with a critical error and a message naming the employee and the benefit.
+// Returns the call's result, 3 after such a stop. `item` is taken by value: the caller may name
+// it from `r`, which `applied` changes before a give-back needs it (the arrears item is emptied
+// once its days are taken back).
 int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, const std::string item,
                 double value, const std::function<void(RecordSend&)>& applied) {
   if (r.stopped) return 3;
+  if (planning()) return planStep(nieobec, r, routine, item, value, applied);
   const std::string journal = payrollJournalPath(r.nr);
   // Outside a run (called by name) the step keeps a journal of its own.
   std::optional<PayrollRunJournal> own;
   PayrollRunJournal& run = PayrollRunJournal::current() ? *PayrollRunJournal::current()
                                                          : own.emplace(rt::db::File::directoryOf(journal));
   std::string why;
-  if (!noteIntent(nieobec, r, routine, item, value, applied, journal, run, why)) {
-    r.stopped = true;
-    message({benefitName(r) + ": nie zapisano dziennika przesl`ania do PL`AC (" + why + ").",
-             "Nic nie przesl`ano; zasil`ek zostanie przesl`any ponownie."});
-    return 3;
-  }
-  payrollStepReached("intent");
   RecordSend before = r;
   bool givenBack = false;
   int result = 0;
   try {
-    result = payrollCall(routine, item, r.nr, value);  // payroll's commit syncs its item
+    const PayrollIntent intent =
+        intentOf(nieobec, r, routine, item, value, applied, payrollItemValue(r.nr, item), marksOnRecord(nieobec));
+    if (!noteIntent(intent, journal, run, why)) {
+      r.stopped = true;
+      message({benefitName(r) + ": nie zapisano dziennika przesl`ania do PL`AC (" + why + ").",
+               "Nic nie przesl`ano; zasil`ek zostanie przesl`any ponownie."});
+      return 3;
+    }
+    payrollStepReached("intent");
+    result = payrollCall(routine, item, r.nr, value);
     payrollStepReached("payroll");
     if (!doneOrNothing(result)) {
-      run.clear();
+      // Nothing changed: the calls planned after it no longer follow.
+      leavePlan(run, journal);
       return result;
     }
-    // Payroll's item, then the marks, on the disk before the intent goes.
-    if (result == 0) commitToDisk(areaOf("dane_we"));
+    // Payroll's item written before the marks that say it.
+    if (result == 0) areaOf("dane_we").commit();
     applied(r);
     putHeldMarks(nieobec, r);
     if (commitRecord(nieobec, why)) {
-      commitToDisk(nieobec);
       payrollStepReached("marks");
-      run.clear();
+      if (!own) return result;
+      settleMade(run, journal);
       return result;
     }
     bool changed = result == 0;
     givenBack = !changed || payrollCall(std::string(routine) == "SAV_SKL" ? "DEL_SKL" : "SAV_SKL", item, r.nr,
                                         value) == 0;
-    // Given back, payroll holds what the marks on disk say; otherwise the call stays pending in the
+    // Given back, payroll holds what the marks say; otherwise the calls stay pending in the
     // employee's journal, and the next run that takes the employee writes the marks of the call.
     if (givenBack) {
-      if (changed) commitToDisk(areaOf("dane_we"));
-      run.clear();
+      if (changed) areaOf("dane_we").commit();
+      leavePlan(run, journal);
     } else {
       handOver(run, journal);
+      leavePlan(run, journal);
     }
   } catch (const rt::Error& e) {
     if (!notOnDisk(e)) throw;
-    // Written to payroll's table or the record, but maybe not on the disk: the call stays pending,
-    // and the next run of the employee settles it with what the disk kept.
+    // Written to payroll's table or the record, but maybe not on the disk: the calls stay pending,
+    // and the next run of the employee settles them with what the disk kept.
     handOver(run, journal);
+    if (plannedCalls) plannedCalls->next = plannedCalls->calls.size();
     r.stopped = true;
     message({benefitName(r) + ": przesl`anie do PL`AC moz`e nie byc` na dysku (" + notOnDiskText(e) + ").",
              "Zostanie rozliczone przy naste`pnym przepisywaniu pracownika."});
@@ -284,6 +382,49 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
                      : "Nie udal`o sie` cofna`c` wartos`ci " + amountText(value) + " pozycji " + item +
                            "; znacznik zostanie zapisany przy naste`pnym przepisywaniu."});
   return 3;
+}
+
+// Sends the calls `send` makes for employee `nr`: gone through once to plan them, their intents
+// noted at once, then for good with commits that do not sync, and the calls made put on the disk
+// together at the end (see payroll_run_journal.h). `send` must make the same calls both times
+// while payroll answers as planned. Returns "" when they are on the disk, else why they may not be
+// (they then stay pending in the employee's journal).
+std::string sendPlanned(const std::string& nr, const std::function<void()>& send) {
+  const std::string journal = payrollJournalPath(nr);
+  std::optional<PayrollRunJournal> own;
+  PayrollRunJournal& run = PayrollRunJournal::current() ? *PayrollRunJournal::current()
+                                                         : own.emplace(rt::db::File::directoryOf(journal));
+  PlannedCalls plan;
+  struct Current {
+    explicit Current(PlannedCalls* p) : outer(plannedCalls) { plannedCalls = p; }
+    ~Current() { plannedCalls = outer; }
+    PlannedCalls* outer;
+  } current(&plan);
+  send();
+  plan.planning = false;
+  // Calls beyond what the journal holds at once are noted one by one after the others.
+  while (!plan.calls.empty() && !PayrollRunJournal::fits(plan.calls)) plan.calls.pop_back();
+  try {
+    // A call left pending earlier in this run keeps the employee's calls from being noted; each
+    // one is then refused as it comes.
+    if (plan.calls.empty() || PayrollJournal::read(journal) || run.pending())
+      plan.calls.clear();
+    else
+      run.note(plan.calls);
+  } catch (const rt::Error&) {
+    plan.calls.clear();  // noted one by one, each refused with its reason
+  }
+  {
+    HardCommitAside once;
+    send();
+  }
+  try {
+    settleMade(run, journal);
+  } catch (const rt::Error& e) {
+    if (!notOnDisk(e)) throw;
+    return notOnDiskText(e);
+  }
+  return "";
 }
 
 // Takes back what payroll holds of the record when the record changed (or is gone). DANE_WE is
@@ -303,17 +444,7 @@ void takeBack(rt::db::WorkArea& nieobec, RecordSend& r) {
   bool daysChanged = r.removed || kindChanged || r.oldDays != r.days || splitChanged;
   bool takeDays = daysHeld && daysChanged && r.heldDays != 0;
   if (!amountChanged && !takeDays) return;
-  vars().assign("indeksik", rt::Value::integer(slot));
-  seekKind(r.oldKind);
-  if (slot == 0) {
-    wrongDictionaryMessage(r.nr);
-    r.okX = 3;
-    return;
-  }
-  int check = SPRAWDZ_POLACZENIE(slot);
-  if (check == 1) r.okX = 3;
-  if (check == 2) r.ok1X = 3;
-  if (check != 0) return;
+  if (!slotLinked(r.nr, slot, r.oldKind, r.okX, r.ok1X)) return;
   double mianownik = runNum("mianownik");
   if (amountChanged) {
     double old = r.oldAmount;
@@ -326,7 +457,7 @@ void takeBack(rt::db::WorkArea& nieobec, RecordSend& r) {
   if (!r.heldArrears.known) {
     // Sent before the split was kept: all the days are taken from the current-days item, which
     // is right only when none went to the arrears item then.
-    if (r.arrears != 0 && !blank(linkText("zas_dni", JAKI_IND(slot))))
+    if (r.arrears != 0 && !blank(linkText("zas_dni", JAKI_IND(slot))) && !planning())
       vars().get("uwagi_dni").arr().push_back(rt::Value::text(
           benefitName(r) + ": dni cofnie`to z pozycji dni biex`a`cych - sprawdz` dni zalegl`e w PL`ACACH"));
   }
@@ -351,17 +482,7 @@ void takeBack(rt::db::WorkArea& nieobec, RecordSend& r) {
 void write(rt::db::WorkArea& nieobec, RecordSend& r) {
   if (r.removed || r.stopped || !doneOrNothing(r.okX) || !doneOrNothing(r.ok1X)) return;
   int slot = transferSlotOfKind(r.kind);
-  vars().assign("indeksik", rt::Value::integer(slot));
-  seekKind(r.kind);
-  if (slot == 0) {
-    wrongDictionaryMessage(r.nr);
-    r.ok = 3;
-    return;
-  }
-  int check = SPRAWDZ_POLACZENIE(slot);
-  if (check == 1) r.ok = 3;
-  if (check == 2) r.ok1 = 3;
-  if (check != 0) return;
+  if (!slotLinked(r.nr, slot, r.kind, r.ok, r.ok1)) return;
   if (!sameAmount(r.heldAmount, r.amount)) {
     double amount = r.amount;
     std::string kind = r.kind;
@@ -487,6 +608,14 @@ Outcome settleRecord(rt::db::WorkArea& nieobec, RecordSend& r, bool removed, boo
 
 Outcome sendRecord(rt::db::WorkArea& nieobec, bool removed, bool& bookedAny) {
   RecordSend r = readRecord(nieobec, removed);
+  if (planning()) {
+    // Only the calls are learnt: the record, its status and the counters are left as they are.
+    selectAlias("dane_we");
+    takeBack(nieobec, r);
+    write(nieobec, r);
+    selectAlias("nieobec");
+    return Outcome::Next;
+  }
   Outcome outcome = settleRecord(nieobec, r, removed, bookedAny);
   std::string why;
   if (!commitRecord(nieobec, why)) {
@@ -567,10 +696,17 @@ std::string takeBackForResend() {
     why = settlePendingPayrollCall(nr);
     if (!why.empty()) why = "przerwane wczes`niej przesl`anie nie jest rozliczone: " + why;
     else {
-      r = readRecord(nieobec, true);
-      r.forResend = true;
-      selectAlias("dane_we");
-      takeBack(nieobec, r);
+      const std::string notSynced = sendPlanned(nr, [&] {
+        r = readRecord(nieobec, true);
+        r.forResend = true;
+        selectAlias("dane_we");
+        takeBack(nieobec, r);
+        selectAlias("nieobec");
+      });
+      if (!notSynced.empty()) {
+        why = "przesl`anie do PL`AC moz`e nie byc` na dysku (" + notSynced + ")";
+        r.stopped = true;
+      }
       PayrollJournal::removeIfClear(payrollJournalPath(nr));
     }
   } catch (const rt::Error& e) {
@@ -633,17 +769,23 @@ void WRITE_FACETA() {
     }
     removedSent = hasRemovedSent(nieobec, key, nr, monthEnd);
   }
-  if (removedSent) takeBackRemoved(nieobec, key, nr, monthEnd);
-
   bool bookedAny = false;
-  if (nieobec.seek(rt::Value::text(key), false)) {
-    walkMonth(nieobec, nr, monthEnd, [&] {
-      bool ifWrite = sendable(fieldOf(nieobec, "status").numOr(0));
-      vars().assign("if_write", rt::Value::logical(ifWrite));
-      if (!ifWrite || unchangedSinceSent(nieobec)) return true;
-      if (!callByName("_REC_LOCK").logicalOr(false)) return true;
-      return sendRecord(nieobec, false, bookedAny) == Outcome::Next;
-    });
+  const std::string notSynced = sendPlanned(nr, [&] {
+    if (removedSent) takeBackRemoved(nieobec, key, nr, monthEnd);
+    if (nieobec.seek(rt::Value::text(key), false)) {
+      walkMonth(nieobec, nr, monthEnd, [&] {
+        bool ifWrite = sendable(fieldOf(nieobec, "status").numOr(0));
+        vars().assign("if_write", rt::Value::logical(ifWrite));
+        if (!ifWrite || unchangedSinceSent(nieobec)) return true;
+        if (!callByName("_REC_LOCK").logicalOr(false)) return true;
+        return sendRecord(nieobec, false, bookedAny) == Outcome::Next;
+      });
+    }
+  });
+  if (!notSynced.empty()) {
+    message({"Pracownik nr " + trimmed(nr) + ": przesl`anie do PL`AC moz`e nie byc` na dysku (" + notSynced + ").",
+             "Zostanie rozliczone przy naste`pnym przepisywaniu pracownika."});
+    addToRunVar("bylybledy", 1);
   }
   PayrollJournal::removeIfClear(journal);
   nieobec.unlockAll();

@@ -125,6 +125,36 @@ TEST(PayrollJournal, EveryOneByteDamageIsReportedAndEveryTrueBeginningIsACallNev
   }
 }
 
+// The calls of an employee noted together, the second depending on the first (a take-back of an
+// item, then a new value of it): read back in their order; any beginning of their text, also one
+// that holds the first call whole, is calls that never started, as they are written at once.
+TEST(PayrollJournal, CallsNotedTogetherAreReadInTheirOrderAndACutOffTextIsNoneOfThem) {
+  TempDir dir;
+  const std::string path = zus::PayrollJournal::pathFor(dir.path(), "   17");
+  zus::PayrollIntent takeBack = intent(3, "P001", 50000, 50000);
+  takeBack.routine = "DEL_SKL";
+  takeBack.after = 0;
+  zus::PayrollJournal::write(path, std::vector<zus::PayrollIntent>{takeBack, intent(3, "P001", 0, 62000)});
+  const std::string whole = readFile(path);
+  std::vector<zus::PayrollIntent> back = zus::PayrollJournal::readAll(path);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].routine, "DEL_SKL");
+  EXPECT_EQ(back[0].after, 0);
+  EXPECT_EQ(back[1].routine, "SAV_SKL");
+  EXPECT_EQ(back[1].after, 62000);
+
+  for (size_t at = 0; at < whole.size(); ++at) {
+    std::string damaged = whole;
+    damaged[at] = whole[at] == 'X' ? 'Y' : 'X';
+    put(path, damaged);
+    EXPECT_EQ(readBack(path), "damaged") << "byte " << at;
+  }
+  for (size_t k = 0; k < whole.size(); ++k) {
+    put(path, whole.substr(0, k));
+    EXPECT_EQ(readBack(path), "none") << "the first " << k << " bytes";
+  }
+}
+
 // Cut inside its last line, a journal whose checksum digits there are not the beginning of its
 // checksum was damaged, not cut off.
 TEST(PayrollJournal, AJournalCutInsideItsEndLineWithOtherDigitsIsDamaged) {

@@ -1,6 +1,6 @@
-// The transfer to payroll and the register's take-back killed at each step of each payroll call:
-// after a restart and another transfer, payroll holds every value exactly once and the marks say
-// so.
+// The transfer to payroll and the register's take-back killed at each step of each payroll call
+// and once the employee's calls are on the disk: after a restart and another transfer, payroll
+// holds every value exactly once and the marks say so.
 #include <signal.h>
 
 #include <algorithm>
@@ -117,6 +117,9 @@ TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyStep) {
     int amount, current, arrears;   // what payroll must hold in the end (hundredths)
   } cases[] = {{"a send", 3, Nothing, 50000, 700, 300},
                {"a change", 6, Nothing, 62000, 900, 300},
+               // Another benefit of the same kind in the same items, deleted: its values are taken
+               // back first, then the changed one's, and the new ones sent to the same items.
+               {"a change, another benefit deleted", 8, Nothing, 62000, 900, 300},
                {"a deletion taken back", 3, Nothing, 0, 0, 0},
                {"a Ctrl+F3", 3, Nothing, 50000, 700, 300},
                {"a change", 6, Edited, 70000, 1200, 300},
@@ -126,8 +129,9 @@ TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyStep) {
   const char* betweenName[] = {"", ", edited after the kill", ", deleted after the kill",
                                ", a benefit stored before it deleted and packed after the kill"};
   for (const Case& c : cases)
-    for (const char* step : {"intent", "payroll", "marks"})
-      for (int nth = 1; nth <= c.calls; ++nth) {
+    for (const std::string step : {"intent", "payroll", "marks", "synced"})
+      // The employee's calls reach the disk together, once.
+      for (int nth = 1; nth <= (step == "synced" ? 1 : c.calls); ++nth) {
         SCOPED_TRACE(std::string(c.what) + betweenName[c.between] + ", killed at " + step + " of call " +
                      std::to_string(nth));
         call("DBCLOSEALL");
@@ -141,13 +145,18 @@ TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyStep) {
         add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
         if (packed)
           add("NIEOBEC", benefit("    1", kSickness2, 200, 4, day(2026, 2, 10), {{"od", day(2026, 1, 25)}}));
-        const int killedRecord = packed ? 2 : 1;
         std::string what = c.what;
+        const bool otherDeleted = what == "a change, another benefit deleted";
+        if (otherDeleted)
+          add("NIEOBEC", benefit("    1", kSickness, 100, 2, day(2026, 2, 11), {{"od", day(2026, 1, 25)}}));
+        const int killedRecord = packed ? 2 : 1;
         if (what != "a send") run("TO_WRITE");
-        if (what == "a change") change("NIEOBEC", killedRecord, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
+        if (what.starts_with("a change"))
+          change("NIEOBEC", killedRecord, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
+        if (otherDeleted) removeRecord("NIEOBEC", 2);
         if (what == "a deletion taken back") removeRecord("NIEOBEC", killedRecord);
 
-        bool killed = killedAt(step, nth, [&] {
+        bool killed = killedAt(step.c_str(), nth, [&] {
           if (what == "a Ctrl+F3") ctrlF3(true);
           else run("TO_WRITE");
         });
@@ -173,6 +182,9 @@ TEST_F(KilledPayrollTransfer, EveryPayrollItemHoldsOneSendAfterAKillAtAnyStep) {
         auto r = record(1);
         EXPECT_EQ(r["PLACE"].logical(), c.amount != 0);
         EXPECT_EQ(r["OLD_WART"].num() * 100, c.amount);
+        if (otherDeleted) {
+          EXPECT_FALSE(record(2)["PLACE"].logical()) << "the deleted benefit's values are out of payroll";
+        }
         EXPECT_FALSE(journalLeft());
       }
 }
@@ -192,6 +204,7 @@ TEST_F(KilledPayrollTransfer, TheRegisterOpeningAnEmployeeFinishesACtrlF3KilledA
   std::vector<Case> cases;
   for (const char* step : {"intent", "payroll", "marks"})
     for (int nth = 1; nth <= 3; ++nth) cases.push_back({step, nth});
+  cases.push_back({"synced", 1});  // its three calls on the disk together, their intents not cleared yet
   cases.push_back({"payroll", 1, 12300});
   cases.push_back({"intent", 1, -1, true});
   for (const Case& c : cases) {

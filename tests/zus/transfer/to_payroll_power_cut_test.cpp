@@ -30,19 +30,30 @@ class PowerCutTransfer : public TransferCompany {
 };
 
 TEST_F(PowerCutTransfer, AfterARerunEveryAmountIsInPayrollOnceOrTheRunNamesTheEmployeeAndTheJournal) {
+  enum Operation { FirstSend, CtrlF3, Change };
   struct Case {
     const char* what;
-    bool ctrlF3;  // the benefit sent before, then taken back for a new transfer; else a first send
-  } cases[] = {{"a transfer of a new benefit", false}, {"a Ctrl+F3", true}};
+    Operation operation;
+    int amount, days;  // what payroll holds in the end (hundredths)
+  } cases[] = {{"a transfer of a new benefit", FirstSend, 50000, 1000},
+               {"a Ctrl+F3", CtrlF3, 50000, 1000},
+               // Both benefits' values in the same items: the calls of the employee take the deleted
+               // one's and the changed one's values back, then send the new ones to the same items.
+               {"a change of one benefit and the deletion of another of the same employee", Change, 62000, 1200}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     call("DBCLOSEALL");
     createEmptyTables({"NIEOBEC", "DANE_WE"});
     add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10)));
-    if (c.ctrlF3) run("TO_WRITE");
+    if (c.operation == Change) add("NIEOBEC", benefit("    1", kSickness, 100, 2, day(2026, 2, 11)));
+    if (c.operation != FirstSend) run("TO_WRITE");
+    if (c.operation == Change) {
+      change("NIEOBEC", 1, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
+      removeRecord("NIEOBEC", 2);
+    }
 
     test_support::PowerCutDisk disk(dir.string());
-    if (c.ctrlF3) ctrlF3(true);
+    if (c.operation == CtrlF3) ctrlF3(true);
     else run("TO_WRITE");
     disk.stop();
     int states = 0, named = 0;
@@ -69,12 +80,15 @@ TEST_F(PowerCutTransfer, AfterARerunEveryAmountIsInPayrollOnceOrTheRunNamesTheEm
         ++named;
         return;
       }
-      EXPECT_EQ(inputItem("    1", "P001"), 50000);
-      EXPECT_EQ(inputItem("    1", "D001"), 1000);
+      EXPECT_EQ(inputItem("    1", "P001"), c.amount);
+      EXPECT_EQ(inputItem("    1", "D001"), c.days);
       EXPECT_EQ(rows("DANE_WE").size(), 2u) << "one item of each";
       auto r = record(1);
       EXPECT_TRUE(r["PLACE"].logical());
-      EXPECT_EQ(r["OLD_WART"].num(), 500);
+      EXPECT_EQ(r["OLD_WART"].num() * 100, c.amount);
+      if (c.operation == Change) {
+        EXPECT_FALSE(record(2)["PLACE"].logical()) << "the deleted benefit's values are out of payroll";
+      }
     });
     EXPECT_GT(states, 10);
     EXPECT_EQ(named, 0) << "a power cut leaves no journal the next run cannot settle";

@@ -1,12 +1,14 @@
 // The transfer to payroll on a small company: what reaches the payroll input items, how a
 // changed, deleted or locked benefit is handled, and how the run ends when the user leaves.
 #include <cerrno>
+#include <map>
 
 #include "runtime/db/file.h"
 #include "runtime/db/lock_scheme.h"
 #include "runtime/term/terminal.h"
 #include "suite/forms/display_text.h"
 #include "tests/zus/transfer/transfer_fixture.h"
+#include "zus/transfer/payroll_journal.h"
 #include "zus/transfer/to_payroll.h"
 
 namespace transfer_test {
@@ -61,21 +63,77 @@ TEST_F(PayrollTransfer, CalculatedBenefitsOfTheMonthReachTheirInputItems) {
   EXPECT_EQ(rt::context().memvars.tryGet("lum_zestaw")->num(), 0);
 }
 
-// Each payroll call's step writes the benefit's marks and syncs them; once the last call went
-// through, the booking's marks are those already on the disk, and the record is not written and
-// synced once more.
-TEST_F(PayrollTransfer, TheBenefitIsSyncedOncePerPayrollCallAndNotAgainForItsBooking) {
-  add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10)));
-  int registerSyncs = 0;
+// An employee's payroll calls reach the disk together: all their intents in one sync of the run's
+// journal, then payroll's items and the benefits' marks in one sync of each table, whatever the
+// number of calls (a change of a sent benefit takes the old values back and sends the new ones).
+TEST_F(PayrollTransfer, AnEmployeesCallsAreSyncedOnceTogether) {
+  struct Case {
+    const char* what;
+    bool change;    // the benefits sent before, then the first one changed
+    int employees;  // with calls
+  } cases[] = {{"a first send of three benefits of two employees", false, 2},
+               {"a change of one of two benefits of an employee", true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    call("DBCLOSEALL");
+    createEmptyTables({"NIEOBEC", "DANE_WE"});
+    add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10), {{"dni_rob", num(3)}}));
+    add("NIEOBEC", benefit("    1", kSickness2, 200, 4, day(2026, 2, 11)));
+    add("NIEOBEC", benefit("    2", kSickness, 300, 6, day(2026, 2, 12)));
+    if (c.change) {
+      run("TO_WRITE");
+      change("NIEOBEC", 1, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
+    }
+    // Counted up to the moment the last employee's calls are on the disk (the tables' closing
+    // syncs what it changes itself).
+    std::map<std::string, int> syncs, untilSynced;
+    int employeesSynced = 0;
+    rt::db::File::setSyncObserver([&](const std::string& path) {
+      std::string name = rt::db::File::nameOf(path);
+      ++syncs[name.rfind("PRZEKAZ_R", 0) == 0 ? "run journal" : name];
+    });
+    zus::setPayrollStepHook([&](const char* step) {
+      if (std::string(step) != "synced") return;
+      ++employeesSynced;
+      untilSynced = syncs;
+    });
+    run("TO_WRITE");
+    rt::db::File::setSyncObserver({});
+    zus::setPayrollStepHook({});
+    EXPECT_EQ(employeesSynced, c.employees);
+    EXPECT_EQ(untilSynced["NIEOBEC.dbf"], c.employees);
+    EXPECT_EQ(untilSynced["DANE_WE.dbf"], c.employees);
+    EXPECT_EQ(untilSynced["run journal"], c.employees);
+    EXPECT_EQ(syncs["NIEOBEC.dbf"], c.employees) << "the benefits' bookings add none";
+    EXPECT_EQ(inputItem("    1", "P001"), c.change ? 62000 : 50000);
+    EXPECT_EQ(inputItem("    1", "D001"), c.change ? 900 : 700);
+    EXPECT_EQ(inputItem("    1", "D005"), 300);
+    EXPECT_EQ(inputItem("    1", "P010"), 20000);
+    EXPECT_EQ(inputItem("    2", "P001"), 30000);
+    EXPECT_EQ(record(1)["OLD_WART"].num(), c.change ? 620 : 500);
+    EXPECT_TRUE(record(2)["PLACE"].logical());
+  }
+}
+
+// More calls than the run's journal holds at once: the first ones are noted together, the rest
+// one by one after them.
+TEST_F(PayrollTransfer, AnEmployeeWithMoreCallsThanTheJournalHoldsGetsThemAll) {
+  const int benefits = 12;  // three calls each: amount, current days, arrears days
+  for (int i = 0; i < benefits; ++i)
+    add("NIEOBEC",
+        benefit("    1", kSickness, 100, 5, day(2026, 2, 1 + i), {{"dni_rob", num(2)}, {"od", day(2026, 1, 1 + i)}}));
+  int journalSyncs = 0;
   rt::db::File::setSyncObserver([&](const std::string& path) {
-    if (rt::db::File::nameOf(path) == "NIEOBEC.dbf") ++registerSyncs;
+    if (rt::db::File::nameOf(path).rfind("PRZEKAZ_R", 0) == 0) ++journalSyncs;
   });
   run("TO_WRITE");
   rt::db::File::setSyncObserver({});
-  EXPECT_EQ(inputItem("    1", "P001"), 50000);
-  EXPECT_EQ(inputItem("    1", "D001"), 1000);
-  EXPECT_TRUE(record(1)["PLACE"].logical());
-  EXPECT_EQ(registerSyncs, 2) << "one for the amount's call, one for the days'";
+  EXPECT_EQ(inputItem("    1", "P001"), benefits * 10000);
+  EXPECT_EQ(inputItem("    1", "D001"), benefits * 300);
+  EXPECT_EQ(inputItem("    1", "D005"), benefits * 200);
+  EXPECT_EQ(summaryLine(1), "Liczba przepisanych zasil`ko`w:    12");
+  EXPECT_GT(journalSyncs, 2) << "not all of them at once";
+  EXPECT_LT(journalSyncs, benefits * 3) << "not all of them one by one";
 }
 
 TEST_F(PayrollTransfer, AChangedBenefitReplacesWhatWasSentBefore) {
