@@ -62,7 +62,10 @@ void TableIndexes::clear(bool keepStructural) {
     else b->close();
   }
   bags_ = std::move(kept);
-  if (!keepStructural) structural_ = nullptr;
+  if (!keepStructural) {
+    structural_ = nullptr;
+    standingSetHere_ = false;
+  }
   if (bags_.empty()) stale_ = staleWitnessed_ = false;
 }
 
@@ -79,6 +82,7 @@ void TableIndexes::close() {
   }
   bags_.clear();
   structural_ = nullptr;
+  standingSetHere_ = false;
   if (first) std::rethrow_exception(first);
 }
 
