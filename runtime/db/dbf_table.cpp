@@ -464,28 +464,31 @@ void DbfTable::reload() {
 Value DbfTable::get(size_t i) {
   const FieldDescriptor& f = layout_.fields.at(i);
   ensureLoaded();
-  if (f.isMemo()) {
-    auto it = pendingMemos_.find(i);
-    if (it != pendingMemos_.end()) return Value::text(it->second);
-    if (!memo_) return Value::text("");
-    const uint32_t block = readMemoBlock(f, rec_.data());
-    if (block == 0) return Value::text("");
-    if (!memo_->readsUnderLock()) {
-      if (memo_->pastTheEnd(block)) return lostMemo(i);
-      return Value::text(memo_->read(block));
-    }
-    // On a network the memo another workstation wrote just now may lie past the end of the file
-    // as this one's client keeps it: read under the lock, which makes the client ask again.
-    if (!memo_->lockForReading())
-      throw Error(ErrorKind::Lock, "Lock failure: the memo file is being written elsewhere", "memo", memo_->path(), 0, true);
-    struct Unlock {
-      MemoFile& memo;
-      ~Unlock() { memo.unlockAfterReading(); }
-    } unlock{*memo_};
+  if (f.isMemo()) return getMemo(i);
+  return readFieldValue(f, rec_.data());
+}
+
+// Out of get(): a walk that reads other fields pays nothing for the memo's locks and checks.
+Value DbfTable::getMemo(size_t i) {
+  auto it = pendingMemos_.find(i);
+  if (it != pendingMemos_.end()) return Value::text(it->second);
+  if (!memo_) return Value::text("");
+  const uint32_t block = readMemoBlock(layout_.fields[i], rec_.data());
+  if (block == 0) return Value::text("");
+  if (!memo_->readsUnderLock()) {
     if (memo_->pastTheEnd(block)) return lostMemo(i);
     return Value::text(memo_->read(block));
   }
-  return readFieldValue(f, rec_.data());
+  // On a network the memo another workstation wrote just now may lie past the end of the file
+  // as this one's client keeps it: read under the lock, which makes the client ask again.
+  if (!memo_->lockForReading())
+    throw Error(ErrorKind::Lock, "Lock failure: the memo file is being written elsewhere", "memo", memo_->path(), 0, true);
+  struct Unlock {
+    MemoFile& memo;
+    ~Unlock() { memo.unlockAfterReading(); }
+  } unlock{*memo_};
+  if (memo_->pastTheEnd(block)) return lostMemo(i);
+  return Value::text(memo_->read(block));
 }
 
 Value DbfTable::lostMemo(size_t i) {

@@ -244,6 +244,8 @@ class DbfTable {
     return pending_.data() + size_t(n - pendingFirst_) * recLen_;
   }
   void requireWritable(const char* op);
+  // get() of a memo field: the pending text, or the memo the record points at.
+  [[gnu::noinline]] Value getMemo(size_t field);
   // A memo field of the record whose memo runs past the end of the memo file: told once, read as
   // empty, and written again with the record's next write unless it was written anew meanwhile.
   Value lostMemo(size_t field);
