@@ -37,7 +37,10 @@ void TableIndexes::clear(bool keepStructural) {
     else b->close();
   }
   bags_ = std::move(kept);
-  if (!keepStructural) structural_ = nullptr;
+  if (!keepStructural) {
+    structural_ = nullptr;
+    standingSetHere_ = false;
+  }
   if (bags_.empty()) stale_ = staleWitnessed_ = false;
 }
 
@@ -54,6 +57,7 @@ void TableIndexes::close() {
   }
   bags_.clear();
   structural_ = nullptr;
+  standingSetHere_ = false;
   if (first) std::rethrow_exception(first);
 }
 
@@ -194,8 +198,10 @@ void TableIndexes::dropStandingWitness() noexcept {
   try {
     // The witness stands for writes of every opening since it was set, this one's or others'
     // (with hard commit off, or killed): they are on the disk only once the table's files are
-    // synced, whoever syncs them (a sync carries every process's writes to its file).
-    table_.syncForWitnessRemoval();
+    // synced, whoever syncs them (a sync carries every process's writes to its file). One that an
+    // exclusive opening set stands for that opening's writes alone: those not synced yet.
+    if (!table_.shared() && standingSetHere_) table_.syncWritten();
+    else table_.syncForWitnessRemoval();
     bag->setStandingWitness(false);
   } catch (const Error&) {
     // Left on, with what it stands for: the next opening of another boot rebuilds the index.
@@ -350,8 +356,16 @@ bool TableIndexes::witnessStands(DbfTable&) {
   CdxBag* bag = structuralBag();
   if (!bag || bag->readOnly()) return false;
   // Found on under the index lock, it was synced by whoever set it under that lock.
-  if (!bag->standingWitnessOn()) bag->setStandingWitness(true);
+  if (!bag->standingWitnessOn()) {
+    bag->setStandingWitness(true);
+    standingSetHere_ = true;
+  }
   return true;
+}
+
+bool TableIndexes::standingWitnessOn() const {
+  const CdxBag* bag = structuralBag();
+  return bag && bag->standingWitnessOn();
 }
 
 void TableIndexes::afterWrite(DbfTable& table, bool appended) {

@@ -13,8 +13,8 @@
 //                        while an IndexRead is open).
 //   3. interrupted    -- writeWitnessed, toleratesInterruptedWrite: the structural index's
 //                        witness read under the index locks.
-//      (shared use)   -- witnessStands: the standing witness set and synced before the first
-//                        write that it covers.
+//                     -- witnessStands: the standing witness set and synced before the first
+//                        write that it covers (shared use; exclusive use with hard commit).
 //   5. mark, witness  -- writeInProgress(on): the witness goes on before the mark.
 //   8. keys           -- afterWrite: the bags refreshed, the old entries out and the new ones in
 //                        (moveEntries), each bag published.
@@ -150,6 +150,9 @@ class TableIndexes final : public RecordListener {
   void syncIndexes(DbfTable& table, bool all) override;
   void startIndexWriteback(DbfTable& table) noexcept override;
   bool witnessStands(DbfTable& table) override;
+  // Whether the structural index's standing witness is on (exclusive use: set by this opening's
+  // first change with hard commit, it flags a power cut's leftovers until the close).
+  bool standingWitnessOn() const;
 
  private:
   // The structural index's bag (the one whose witness tells an interrupted write), if open.
@@ -185,6 +188,7 @@ class TableIndexes final : public RecordListener {
   int indexWriteDepth_ = 0;  // lockIndexes calls not yet given back
   int indexReadDepth_ = 0;   // IndexRead scopes open
   bool stale_ = false;
+  bool standingSetHere_ = false;  // witnessStands set the standing witness (not found it on)
   // The flag stands on the disk as the structural index's witness, which only a rebuild takes off.
   bool staleWitnessed_ = false;
   std::string staleBag_;

@@ -470,7 +470,16 @@ void WorkArea::commit() {
   // (exclusive use); the removal of the mark is left to the system's cache, and synced by the next
   // commit or the close (lost, it costs an index rebuild, not data). A sync that fails fails the
   // commit, with the marks left on (the commit step, WriteProtocol::commitStep).
-  if (context().settings.hardCommit && !table_->readOnly()) table_->syncWritten();
+  const bool hardCommit = context().settings.hardCommit && !table_->readOnly();
+  if (hardCommit && !table_->shared() && indexes_.standingWitnessOn()) {
+    // Exclusive use under the standing witness, which flags a power cut's leftovers on its own:
+    // the marks come off first and reach the disk with the commit's syncs, so nothing is left for
+    // the next change or the witness's removal at the close to sync.
+    table_->commit();
+    table_->syncWritten();
+    return;
+  }
+  if (hardCommit) table_->syncWritten();
   table_->commit();
 }
 

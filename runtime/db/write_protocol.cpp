@@ -162,8 +162,13 @@ void WriteProtocol::mark() {
     if (coveredByStandingWitness()) {
       indexes_->witnessStands(t);
     } else if (hardCommit() && indexes_ && !indexes_->toleratesInterruptedWrite(t)) {
-      if (indexLocksGuardMark()) syncIndexes();
-      else t.syncTableFile(true);
+      // Exclusive use with a structural index: the standing witness, synced once for the opening,
+      // and not the write witness, synced again after every commit that took it off.
+      if (indexLocksGuardMark()) {
+        if (!indexes_->witnessStands(t)) syncIndexes();
+      } else {
+        t.syncTableFile(true);
+      }
     }
   } catch (...) {
     // Nothing of the record is written yet: the write fails as one refused for a lock.

@@ -270,6 +270,21 @@ const Scenario kScenarios[] = {
          w.unlockAll();
        }
      }},
+    // Exclusive commits under the standing witness: the marks come off before each commit's syncs,
+    // which are the table's and the index's and no more.
+    {"exclusive commits", "ExclusiveCommits",
+     [](const std::string& path) {
+       WorkArea& w = workAreas().use(path, {});
+       for (uint32_t r : {3u, 8u, 12u}) {
+         w.goTo(r);
+         w.put(1, Value::text("a" + std::to_string(r)));
+         w.commit();
+       }
+       w.append();
+       w.put(0, Value::text("r10041"));
+       w.put(1, Value::text("k3"));
+       w.commit();
+     }},
     // A writer with hard commit off leaves its pages in the system's cache under the standing
     // witness; the last opening to close, a reader, syncs them before it takes the witness off.
     {"hard commit off, then a reader closes last", "HardCommitOffThenReaderClosesLast",

@@ -229,6 +229,34 @@ TEST_F(StandingWitnessTest, ASharedWriteSyncsItsPagesAtTheCommitOutsideTheIndexL
   EXPECT_EQ(syncs, expected);
 }
 
+// In exclusive use with hard commit the standing witness, set and synced by the opening's first
+// change, flags what a power cut may cut short: each commit syncs the table and the index alone
+// (the memo file first when a memo was written), and the close, with nothing left unsynced, takes
+// the witness off without a sync.
+TEST_F(StandingWitnessTest, AnExclusiveCommitSyncsTheTableAndTheIndexAlone) {
+  WorkArea& w = workAreas().use(dbf(), {});
+  std::vector<std::string> syncs;
+  noteSyncs([&](std::string sync) { syncs.push_back(sync); });
+  auto commit = [&](uint32_t record, const std::string& key, const std::string& memo) {
+    syncs.clear();
+    w.goTo(record);
+    w.put(1, Value::text(key));
+    if (!memo.empty()) w.put(2, Value::text(memo));
+    w.commit();
+    return syncs;
+  };
+  using Syncs = std::vector<std::string>;
+  EXPECT_EQ(commit(1, "pierwszy", ""), (Syncs{"t.cdx header page", "t.dbf", "t.cdx"}));
+  EXPECT_EQ(commit(2, "drugi", ""), (Syncs{"t.dbf", "t.cdx"}));
+  EXPECT_EQ(commit(3, "trzeci", "notatka"), (Syncs{"t.fpt", "t.dbf", "t.cdx"}));
+  syncs.clear();
+  workAreas().closeAll();
+  noteNoSyncs();
+  EXPECT_EQ(syncs, Syncs{});
+  EXPECT_FALSE(standing(cdx()));
+  EXPECT_FALSE(witnessed(cdx()));
+}
+
 // A witness whose sync failed is not taken for one on the disk: the write that set it is refused
 // with nothing of it written. The failure is remembered (a later sync would succeed over what the
 // failed one lost), so the opening's next write is refused too; the next opening sets and syncs
