@@ -71,7 +71,7 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordere
   // Memos before the record, as every write does, and before the locks, so that their sync keeps
   // no other writer waiting: a memo file that refuses the text leaves the table as it was.
   t.writeMemos(memos, image.data());
-  syncMemosBeforeRecord();
+  syncMemosBeforeRecords();
   if (!lockHeader()) return false;
   HeaderHold header{this};
   IndexHold indexes = holdIndexes("append");
@@ -255,14 +255,11 @@ void WriteProtocol::writeMemosFirst() {
   if (t.pendingMemos_.empty()) return;
   t.writeMemos(t.pendingMemos_, t.rec_.data());
   t.pendingMemos_.clear();
-  syncMemosBeforeRecord();
+  if (t.shared()) syncMemosBeforeRecords();
 }
 
-// Shared use with hard commit: the memo blocks a record will point at are on the disk before the
-// record is written at all, for the system writes cached pages back in any order (a record kept
-// without its memo blocks would lose the memo it had, acknowledged earlier).
-void WriteProtocol::syncMemosBeforeRecord() {
-  if (table_.shared() && hardCommit()) commitStep(Sync::Memos);
+void WriteProtocol::syncMemosBeforeRecords() {
+  if (hardCommit() && table_.memo_ && table_.memo_->writtenSinceSync()) commitStep(Sync::Memos);
 }
 
 void WriteProtocol::commitStep(Sync what) {
