@@ -84,12 +84,14 @@ void DbfTable::storeRecord(uint32_t n, const uint8_t* rec) {
     return;
   }
   writePending();  // the file stays contiguous before anything is written past it
+  protocol_.syncMemosBeforeRecords();
   file_.writeExact(recordOffset(n), rec, recLen_);
   fileRecs_ = std::max(fileRecs_, n);
 }
 
 void DbfTable::writePending() {
   if (pending_.empty()) return;
+  protocol_.syncMemosBeforeRecords();
   const uint32_t pc = pendingCount();
   file_.writeExact(recordOffset(pendingFirst_), pending_.data(), pending_.size());
   fileRecs_ = std::max(fileRecs_, pendingFirst_ + pc - 1);

@@ -233,6 +233,7 @@ class DbfTable {
   // The commit step's syncs (WriteProtocol::commitStep): every page with `all`, otherwise only
   // when the file was written since its last sync.
   void syncMemoFile(bool all);
+  bool memoWrittenSinceSync() const { return memo_ && memo_->writtenSinceSync(); }
   void syncTableFile(bool all) {
     if (all) file_.sync();
     else file_.syncIfWritten();

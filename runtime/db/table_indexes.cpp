@@ -185,12 +185,24 @@ void TableIndexes::readyForIndexWrites() noexcept {
   }
 }
 
+bool TableIndexes::ownWritesUnsynced() const {
+  if (table_.writtenSinceSync()) return true;
+  for (const auto& b : bags_)
+    if (!b->readOnly() && b->pager().file().writtenSinceSync()) return true;
+  return false;
+}
+
 void TableIndexes::dropStandingWitness() noexcept {
   CdxBag* bag = structuralBag();
   if (!bag || bag->readOnly() || table_.readOnly() || !bag->standingWitness().on) return;
   // While the indexes are flagged it may be all of the flag on the disk (the opening could not set
   // the write witness in its place): it stays until a rebuild.
   if (stale_) return;
+  // An opening that wrote with hard commit off, on a local disk, leaves the witness on rather than
+  // wait for the disk at its close: the system's writeback takes its writes there, and only an
+  // opening of another boot (after a power cut, or a restart) rebuilds the index. Over a network
+  // each later opening would rebuild, so there the files are synced and the witness taken off.
+  if (table_.onLocalDisk() && ownWritesUnsynced()) return;
   const std::optional<bool> others = table_.openedElsewhere();
   if (!others || *others) return;
   TableLocks::Hold hold = table_.locks().holdIndexFile(bag->pager().file(), true, false);

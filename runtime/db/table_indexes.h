@@ -160,8 +160,11 @@ class TableIndexes final : public RecordListener {
   // Sets or clears the structural bag's witness; durable syncs it.
   void setStructuralWitness(bool on, bool durable = false);
   // At close: the standing witness taken off by the last opening, once every file of the table
-  // is synced (the commit step's Everything); left on when a sync fails.
+  // is synced (the commit step's Everything); left on when a sync fails, and on a local disk by
+  // an opening whose own writes are not synced (hard commit off).
   void dropStandingWitness() noexcept;
+  // Whether this opening's table, memo or index files were written since their last sync.
+  bool ownWritesUnsynced() const;
   // --- the key steps of a write ---
   // Before the record's first change (the clean buffer): every tag's old entry, its key and
   // whether the record is in the tag.

@@ -86,7 +86,7 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, std::unordered_map<
   // Memos before the record, as every write does, and before the locks, so that their sync keeps
   // no other writer waiting: a memo file that refuses the text leaves the table as it was.
   t.writeMemos(write);
-  syncMemosBeforeRecord();
+  syncMemosBeforeRecords();
   TableLocks::Hold header = locks().holdHeader();
   if (!header.held()) return false;
   TableLocks::Hold indexes = holdIndexes("append");
@@ -244,14 +244,11 @@ void WriteProtocol::syncWrite() {
 void WriteProtocol::writeMemosFirst(const PendingWrite& write) {
   if (write.memos->empty()) return;
   table_.writeMemos(write);
-  syncMemosBeforeRecord();
+  if (table_.shared()) syncMemosBeforeRecords();
 }
 
-// Shared use with hard commit: the memo blocks a record will point at are on the disk before the
-// record is written at all, for the system writes cached pages back in any order (a record kept
-// without its memo blocks would lose the memo it had, acknowledged earlier).
-void WriteProtocol::syncMemosBeforeRecord() {
-  if (table_.shared() && hardCommit()) commitStep(Sync::Memos);
+void WriteProtocol::syncMemosBeforeRecords() {
+  if (hardCommit() && table_.memoWrittenSinceSync()) commitStep(Sync::Memos);
 }
 
 void WriteProtocol::commitStep(Sync what) {

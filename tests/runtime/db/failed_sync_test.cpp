@@ -73,6 +73,7 @@ TEST_F(FailedSyncTest, TheCommitOrCloseSaysSoNamingTheFileAndTheNextOpeningRebui
     const char* toldAtCommit;
     const char* toldAtClose;
     bool flagged;  // the next opening finds the index flagged
+    bool network = false;  // opened as on a network file system
   } cases[] = {
       // Shared use under the standing witness: the witness (t.cdx), the memo before its record,
       // then the commit's table and index.
@@ -94,16 +95,18 @@ TEST_F(FailedSyncTest, TheCommitOrCloseSaysSoNamingTheFileAndTheNextOpeningRebui
        "t.dbf sync", true},
       {"exclusive: the commit's index", false, true, "t.cdx", 2, File::Call::Sync, true, "t.cdx sync",
        "t.cdx sync", true},
-      // Hard commit off: the close of a written file, and the standing witness's removal.
+      // Hard commit off: the close of a written file, and the standing witness's removal (on a
+      // local disk the close leaves the witness on instead, syncing nothing).
       {"exclusive, hard commit off: the close", false, false, "t.dbf", 1, File::Call::Close, true, "",
        "t.dbf close", false},
-      {"shared, hard commit off: the witness's removal", true, false, "t.dbf", 1, File::Call::Sync, true, "",
-       "t.dbf close", false},
+      {"shared over a network, hard commit off: the witness's removal", true, false, "t.dbf", 1,
+       File::Call::Sync, true, "", "t.dbf close", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dir_.emplace();
     makeKeyedMemoTable(dbf(), {"r1", "r2", "r3"});
+    File::setTreatAsNetwork(c.network);
     UseOptions use;
     use.shared = c.shared;
     WorkArea& w = workAreas().use(dbf(), use);
@@ -119,6 +122,7 @@ TEST_F(FailedSyncTest, TheCommitOrCloseSaysSoNamingTheFileAndTheNextOpeningRebui
     }
     EXPECT_EQ(told([] { workAreas().closeAll(); }), c.toldAtClose);
     File::setFault({});
+    File::setTreatAsNetwork(false);
     context().settings.hardCommit = true;
     if (std::string(c.what).find("removal") != std::string::npos) {
       EXPECT_EQ(testing::readFile(cdx()).at(1022), 1) << "the standing witness stays on";

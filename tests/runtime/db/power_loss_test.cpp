@@ -270,6 +270,22 @@ const Scenario kScenarios[] = {
          w.unlockAll();
        }
      }},
+    // In exclusive use as in shared use: a record never reaches the table file before the memo
+    // blocks it points at, updated in place or appended.
+    {"exclusive memo changes", "ExclusiveMemoChanges",
+     [](const std::string& path) {
+       WorkArea& w = workAreas().use(path, {});
+       for (uint32_t r : {5u, 8u}) {
+         w.goTo(r);
+         w.put(2, Value::text(w.get(0).str() + "/notatka" + std::string(200, 'x')));  // new blocks
+         w.commit();
+       }
+       w.append();
+       w.put(0, Value::text("r10041"));
+       w.put(1, Value::text("k3"));
+       w.put(2, Value::text("r10041/notatka"));
+       w.commit();
+     }},
     // Exclusive commits under the standing witness: the marks come off before each commit's syncs,
     // which are the table's and the index's and no more.
     {"exclusive commits", "ExclusiveCommits",

@@ -179,9 +179,14 @@ TEST_F(StandingWitnessTest, OnlyTheLastOpeningTakesTheWitnessOffWithEverythingSy
     const char* what;
     std::function<void()> before;  // before the change and the close
     bool off;
+    bool network = false;  // the table's files opened as on a network file system
   } cases[] = {
       {"last to close, hard commit", [] {}, true},
-      {"hard commit off: the close syncs the change first", [] { context().settings.hardCommit = false; }, true},
+      // Its writes reach the disk with the system's writeback; only another boot's opening rebuilds.
+      {"hard commit off, on a local disk: left on rather than wait for the disk",
+       [] { context().settings.hardCommit = false; }, false},
+      {"hard commit off, over a network: the close syncs the change first",
+       [] { context().settings.hardCommit = false; }, true, true},
       {"whether another opening is there cannot be told",
        [] {
          File::setFault([](const File::Point& p) {
@@ -193,12 +198,14 @@ TEST_F(StandingWitnessTest, OnlyTheLastOpeningTakesTheWitnessOffWithEverythingSy
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    File::setTreatAsNetwork(c.network);
     WorkArea& w = workAreas().use(dbf(), sharedUse());
     c.before();
     changeSecond(w, "k" + std::to_string(++n));
     EXPECT_TRUE(standing(cdx()));
     workAreas().closeAll();
     File::setFault({});
+    File::setTreatAsNetwork(false);
     context().settings.hardCommit = true;
     EXPECT_EQ(!standing(cdx()), c.off);
     // Whatever was left, the same boot's next opening trusts the index.
