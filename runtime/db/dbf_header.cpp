@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "runtime/core/error.h"
 
@@ -35,6 +36,17 @@ DbfHeader DbfHeader::decode(std::span<const uint8_t, kSize> b) {
   h.flags = b[28];
   h.codePage = b[29];
   return h;
+}
+
+bool DbfHeader::setDateToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  if (year == tm.tm_year + 1900 && month == tm.tm_mon + 1 && day == tm.tm_mday) return false;
+  year = tm.tm_year + 1900;
+  month = tm.tm_mon + 1;
+  day = tm.tm_mday;
+  return true;
 }
 
 void DbfHeader::encode(std::span<uint8_t, kSize> b) const {

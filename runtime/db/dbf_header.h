@@ -44,6 +44,8 @@ struct DbfHeader {
   static constexpr size_t kSize = 32;
   static DbfHeader decode(std::span<const uint8_t, kSize> bytes);
   void encode(std::span<uint8_t, kSize> bytes) const;
+  // The date of last update made today's (local time); false when it was today's already.
+  bool setDateToday();
   bool isVisualFoxPro() const { return version == kDbfVisualFoxPro || version == kDbfVisualFoxProAuto || version == 0x32; }
 };
 

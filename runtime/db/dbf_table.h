@@ -41,6 +41,8 @@
 #include "runtime/db/file.h"
 #include "runtime/db/lock_scheme.h"
 #include "runtime/db/memo_file.h"
+#include "runtime/db/pending_write.h"
+#include "runtime/db/table_locks.h"
 #include "runtime/db/write_protocol.h"
 
 namespace rt::db {
@@ -103,7 +105,10 @@ class DbfTable {
   // writer raised it during the rebuild and died, and both stay (false is returned).
   bool clearInterruptedWrite(bool witnessedAtStart = true);
 
-  void setListener(RecordListener* l) { protocol_.setIndexes(l); }
+  void setListener(RecordListener* l) {
+    protocol_.setIndexes(l);
+    locks_.setIndexes(l);
+  }
   // The steps of this table's writes (see write_protocol.h).
   WriteProtocol& writeProtocol() { return protocol_; }
   // Marks in the header (byte 28) that a structural compound index exists, as FoxPro expects.
@@ -125,19 +130,6 @@ class DbfTable {
   void goTo(uint32_t n);
   // Reloads the current record from the file (after a lock in shared use).
   void reload();
-  // Shared use: while an index of the table is read, the header lock is held shared, so that no
-  // writer of another process is half-way through its pages. Nested calls count; a writer that
-  // holds the header lock reads under it. A lock not granted within about two seconds is
-  // rt::Error Lock: the table is busy (nothing is read without the lock).
-  void beginIndexRead();
-  void endIndexRead() noexcept;
-  // Shared use: a change of the indexes outside a record write (a tag made, removed or rebuilt)
-  // holds the header lock around its index lock, in the writers' order (header, then indexes): no
-  // append runs meanwhile, and on a network file system the lock's grant is where the client
-  // revalidates what it keeps of the table, whose count and records the keys are gathered from.
-  // False when it was not granted within about two seconds. Nested calls count.
-  bool beginIndexChange() { return takeHeaderLock(); }
-  void endIndexChange() noexcept { releaseHeaderLock(); }
   // Shared use: whether a write-in-progress mark stands in the header now (one look at the mapped
   // header page): a writer of ours sets it before its record reaches the file and clears it after
   // its index changes were published.
@@ -168,7 +160,7 @@ class DbfTable {
   bool append(const std::vector<std::pair<size_t, Value>>& values);
   // Writes a changed buffer (WriteProtocol::writeBuffer).
   void flush() {
-    if (dirty_) protocol_.writeBuffer();
+    if (dirty_) protocol_.writeBuffer(pendingWrite());
   }
   // Forgets the changes of the buffer that did not reach the file (a flush that failed): the
   // record reads as on disk again. An appended record keeps its place and stays blank.
@@ -202,77 +194,113 @@ class DbfTable {
   void zap();
 
   // --- locks (non-blocking; false when another process holds it) ---
-  bool lockRecord(uint32_t n);
+  bool lockRecord(uint32_t n) { return locks_.lockRecord(n); }
+  // The record's change written first when it is the buffer's.
   void unlockRecord(uint32_t n);
-  bool recordLocked(uint32_t n) const;
-  const std::vector<uint32_t>& lockedRecords() const { return locks_; }
-  bool lockFile();
-  bool fileLocked() const { return fileLocked_; }
+  bool recordLocked(uint32_t n) const { return locks_.recordLocked(n); }
+  const std::vector<uint32_t>& lockedRecords() const { return locks_.records(); }
+  bool lockFile() { return locks_.lockFile(); }
+  bool fileLocked() const { return locks_.fileLocked(); }
   // Where this table's locks sit (chosen at opening by whether it has a structural index).
-  const LockScheme& locking() const { return scheme_; }
+  const LockScheme& locking() const { return locks_.scheme(); }
+  // The buffer's change written, then the file lock and every record lock given back.
   void unlockAll();
+  // Every lock of this opening, held as TableLocks holds (table_locks.h).
+  TableLocks& locks() { return locks_; }
 
- private:
-  friend class WriteProtocol;
-  friend class RecordLock;
-  // Record n's lock given back as it was taken, with nothing of the buffer written (the operation
-  // that took it is leaving without it).
-  void dropRecordLock(uint32_t n) noexcept;
-  DbfTable(File f, DbfLayout layout, bool shared, bool readOnly);
-  // The table file opened and holding its shared or exclusive open lock.
-  static File openLocked(const std::string& path, OpenOptions options);
-  void openMemo();
-  void loadRecord(uint32_t n, uint8_t* out);
-  void storeRecord(uint32_t n, const uint8_t* rec);
+  // --- what the write protocol does to the table (write_protocol.h, its steps) ---
+  // The buffer's change as one write.
+  PendingWrite pendingWrite() { return {recno_, rec_.data(), &pendingMemos_, appended_}; }
+  // Step 4: the write's memo texts to fresh blocks of the memo file, their block numbers into
+  // its record image; the texts are forgotten.
+  void writeMemos(const PendingWrite& write);
+  // Step 6: the write's record to its place (exclusive use: among the appends gathered); the
+  // buffer holds what the file does from then on.
+  void store(const PendingWrite& write);
+  // Step 6 of a shared append: record n written whole with the end-of-file byte in one write;
+  // the buffer holds it, and the table counts it.
+  void storeAppended(uint32_t n, std::vector<uint8_t> image);
+  // Steps 7 and 9 under the header lock (in shared use): the header written whole, with the
+  // mark on or off.
   void writeHeader(bool inProgress);
-  // Shared use: the buffer holds record n, just appended and written; the table counts it.
-  void holdAppended(uint32_t n, std::vector<uint8_t> image);
   // Shared use: the header's date of last update made today's when it is not; every writer
   // writes the same bytes, so no lock is needed.
   void stampDate();
+  // The header's write-in-progress byte, as WriteProtocol::setMarks writes it.
+  WriteProtocol::MarkedBytes markByte() { return headerBytes(kInProgressByte, 1); }
+  // rt::Error Write when the table is open read-only.
+  void requireWritable(const char* op);
+  // The commit step's syncs (WriteProtocol::commitStep): every page with `all`, otherwise only
+  // when the file was written since its last sync.
+  void syncMemoFile(bool all);
+  bool memoWrittenSinceSync() const { return memo_ && memo_->writtenSinceSync(); }
+  void syncTableFile(bool all) {
+    if (all) file_.sync();
+    else file_.syncIfWritten();
+  }
+  void startTableWriteback() noexcept { file_.startWriteback(); }
+
+ private:
+  DbfTable(File f, DbfLayout layout, bool shared, bool readOnly);
+  void closeFiles();
+  void prepareChange();
+  // In shared use a move only notes the record number; the bytes are read when first needed.
+  void ensureLoaded() const {
+    if (!loaded_) const_cast<DbfTable*>(this)->loadCurrent();
+  }
+  void loadCurrent();
+  uint64_t recordOffset(uint32_t n) const { return layout_.header.headerLen + uint64_t(n - 1) * recLen_; }
+
+  // --- creation and opening (dbf_open.cpp) ---
+  // The table file opened and holding its shared or exclusive open lock.
+  static File openLocked(const std::string& path, OpenOptions options);
+  void openMemo();
+
+  // --- memo fields (dbf_memos.cpp) ---
+  // get() of a memo field: the pending text, or the memo the record points at.
+  [[gnu::noinline]] Value getMemo(size_t field);
+  // A memo field of the record whose memo runs past the end of the memo file: told once, read as
+  // empty, and written again with the record's next write unless it was written anew meanwhile.
+  Value lostMemo(size_t field);
+  // Before the record's first change: its lost memos noted for writing again (see lostMemo).
+  void rewriteLostMemos();
+  // Refuses a value a memo field cannot take, or a memo field without its memo file.
+  void checkMemoValue(const FieldDescriptor& f, const Value& v) const;
+
+  // --- record I/O, the exclusive-use cache and mapping (dbf_record_cache.cpp) ---
+  void loadRecord(uint32_t n, uint8_t* out);
+  void storeRecord(uint32_t n, const uint8_t* rec);
   void flushBlocks();
   void writePending();
+  void writeEofMark();
   bool mapped(uint64_t end);
   void readAt(uint64_t off, void* out, size_t n);
   void writeAt(uint64_t off, const void* in, size_t n);
   void unmap() noexcept;
-  void closeFiles();
   uint32_t pendingCount() const { return uint32_t(pending_.size() / recLen_); }
   // Record n's bytes while it waits among the appends not yet written; nullptr otherwise.
   uint8_t* pendingRecord(uint32_t n) {
     if (n < pendingFirst_ || n >= pendingFirst_ + pendingCount()) return nullptr;
     return pending_.data() + size_t(n - pendingFirst_) * recLen_;
   }
-  void requireWritable(const char* op);
-  // get() of a memo field: the pending text, or the memo the record points at.
-  [[gnu::noinline]] Value getMemo(size_t field);
-  // A memo field of the record whose memo runs past the end of the memo file: told once, read as
-  // empty, and written again with the record's next write unless it was written anew meanwhile.
-  Value lostMemo(size_t field);
-  // Refuses a value a memo field cannot take, or a memo field without its memo file.
-  void checkMemoValue(const FieldDescriptor& f, const Value& v) const;
-  // Writes the texts into the memo file and their block numbers into the record image.
-  void writeMemos(const std::unordered_map<size_t, std::string>& memos, uint8_t* rec);
-  // Drops the file lock and every record lock in one call.
-  void releaseLocks() noexcept;
-  void prepareChange();
-  bool takeHeaderLock();
-  // Waits a little for the header lock (exclusive for a writer, shared for a reader), never
-  // forever; false when it was not granted.
-  bool waitForHeaderLock(bool exclusive);
-  void releaseHeaderLock();
+
+  // --- the header (dbf_header_write.cpp) ---
   // The record count as the file's header holds it now (shared use).
   uint32_t countOnDisk();
-  void writeEofMark();
-  // PACK and ZAP: a new table file beside this one holding this one's header (marked as a write
-  // in progress); finishReplacement ends it with `records` records and syncs it,
-  // installReplacement renames it over this one, adoptReplacement makes it this table's file.
+  // `length` bytes of the header from byte `from`, as written from headBytes_.
+  WriteProtocol::MarkedBytes headerBytes(uint64_t from, size_t length) {
+    return {file_, from, headBytes_ + from, length, true};
+  }
+
+  // --- PACK and ZAP's new file (dbf_replacement.cpp) ---
+  // A new table file beside this one holding this one's header (marked as a write in progress);
+  // finishReplacement ends it with `records` records and syncs it, installReplacement renames it
+  // over this one, adoptReplacement makes it this table's file.
   File createReplacement();
   void dropReplacement(File& fresh) noexcept;
   void finishReplacement(File& fresh, uint32_t records);
   void installReplacement(File fresh, uint32_t records);
   void adoptReplacement(File fresh, uint32_t records);
-  uint64_t recordOffset(uint32_t n) const { return layout_.header.headerLen + uint64_t(n - 1) * recLen_; }
 
   File file_;
   DbfLayout layout_;
@@ -282,11 +310,6 @@ class DbfTable {
   uint32_t recCount_ = 0;       // records known to exist
   uint32_t diskCount_ = 0;      // record count as last written to the header
   uint32_t recno_ = 0;
-  // In shared use a move only notes the record number; the bytes are read when first needed.
-  void ensureLoaded() const {
-    if (!loaded_) const_cast<DbfTable*>(this)->loadCurrent();
-  }
-  void loadCurrent();
   mutable bool loaded_ = true;
   std::vector<uint8_t> rec_, blank_;
   bool dirty_ = false, appended_ = false;
@@ -297,12 +320,7 @@ class DbfTable {
   // name many times over, and the fields never change while the table is open.
   mutable std::unordered_map<std::string, int> fieldIndexOf_;
   WriteProtocol protocol_{*this};
-  LockScheme scheme_;
-  std::vector<uint32_t> locks_;
-  bool fileLocked_ = false;
-  int headerLockDepth_ = 0;
-  int indexReadDepth_ = 0;
-  bool indexReadLocked_ = false;
+  TableLocks locks_{*this, file_, shared_, readOnly_, layout_.header.headerLen, layout_.header.recordLen};
   uint8_t headBytes_[32] = {};  // the file header as last read or written
 
   // Exclusive use: appended records gathered and written in runs; reads through a mapping.

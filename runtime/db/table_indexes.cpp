@@ -14,31 +14,6 @@
 
 namespace rt::db {
 
-namespace {
-
-// The structural index's file lock for one step outside a write (at the opening, at the close,
-// around a flag), given back however the step ends. `wait`: for about two seconds at most, as
-// writers wait; otherwise a lock held elsewhere is a live writer's and is not waited for.
-class IndexFileHold {
- public:
-  IndexFileHold(File& index, bool exclusive, bool wait) : index_(index) {
-    held_ = wait ? index.lockRangeWaiting(kIndexFileLock.offset, kIndexFileLock.length, exclusive, File::LockKind::Index)
-                 : index.lockRange(kIndexFileLock.offset, kIndexFileLock.length, exclusive, File::LockKind::Index);
-  }
-  ~IndexFileHold() {
-    if (held_) index_.unlockRange(kIndexFileLock.offset, kIndexFileLock.length);
-  }
-  IndexFileHold(const IndexFileHold&) = delete;
-  IndexFileHold& operator=(const IndexFileHold&) = delete;
-  bool held() const { return held_; }
-
- private:
-  File& index_;
-  bool held_ = false;
-};
-
-}  // namespace
-
 // --- the bags ---
 
 CdxBag& TableIndexes::add(std::unique_ptr<CdxBag> bag, bool structural) {
@@ -129,7 +104,7 @@ bool TableIndexes::flagStillWitnessed() {
   CdxBag* bag = structuralBag();
   if (!bag) return true;
   if (indexWriteDepth_ > 0 || indexReadDepth_ > 0) return bag->writeWitnessed();
-  IndexFileHold hold(bag->pager().file(), false, true);
+  TableLocks::Hold hold = table_.locks().holdIndexFile(bag->pager().file(), false, true);
   return !hold.held() || bag->writeWitnessed();
 }
 
@@ -147,8 +122,9 @@ bool TableIndexes::flagForMissingRecords() {
   if (!structural) return true;
   // The index may hold keys of the lost records: flagged under its lock, as a writer flags it,
   // and on the disk before the count that the keys no longer match.
-  std::optional<IndexFileHold> hold;
-  if (table_.shared() && !hold.emplace(structural->pager().file(), true, true).held()) return false;
+  TableLocks::Hold hold;
+  if (table_.shared() && !(hold = table_.locks().holdIndexFile(structural->pager().file(), true, true)).held())
+    return false;
   structural->setWriteWitness(true, true);
   flagStale(structural->path());
   return true;
@@ -167,7 +143,7 @@ void TableIndexes::setStructuralWitness(bool on, bool durable) {
 bool TableIndexes::witnessLeftByTheDead(CdxBag& structuralBag) {
   if (!structuralBag.writeWitnessed()) return false;
   if (!table_.shared()) return true;
-  IndexFileHold hold(structuralBag.pager().file(), false, false);
+  TableLocks::Hold hold = table_.locks().holdIndexFile(structuralBag.pager().file(), false, false);
   return hold.held() && structuralBag.writeWitnessed();
 }
 
@@ -183,7 +159,7 @@ bool TableIndexes::writesLostWithTheirMachine(CdxBag& structuralBag) {
   if (table_.onLocalDisk() && standing.boot == machineBoot()) return false;
   const std::optional<bool> kept = table_.openedElsewhere();
   if (kept && *kept) return false;  // another opening keeps it
-  IndexFileHold hold(structuralBag.pager().file(), false, false);
+  TableLocks::Hold hold = table_.locks().holdIndexFile(structuralBag.pager().file(), false, false);
   if (!hold.held() || !structuralBag.standingWitness().on) return false;
   if (structuralBag.readOnly()) return true;
   // The write witness, durable, flags the index for every later opening until it is rebuilt; only
@@ -200,7 +176,7 @@ bool TableIndexes::writesLostWithTheirMachine(CdxBag& structuralBag) {
 void TableIndexes::readyForIndexWrites() noexcept {
   CdxBag* bag = structuralBag();
   if (!table_.shared() || !bag || bag->readOnly() || bag->standingWitness().on) return;
-  IndexFileHold hold(bag->pager().file(), true, true);
+  TableLocks::Hold hold = table_.locks().holdIndexFile(bag->pager().file(), true, true);
   if (!hold.held()) return;
   try {
     witnessStands(table_);
@@ -229,7 +205,7 @@ void TableIndexes::dropStandingWitness() noexcept {
   if (table_.onLocalDisk() && ownWritesUnsynced()) return;
   const std::optional<bool> others = table_.openedElsewhere();
   if (!others || *others) return;
-  IndexFileHold hold(bag->pager().file(), true, false);
+  TableLocks::Hold hold = table_.locks().holdIndexFile(bag->pager().file(), true, false);
   if (!hold.held()) return;
   try {
     // The witness stands for writes of every opening since it was set, this one's or others'
@@ -335,27 +311,21 @@ void TableIndexes::unlockIndexes(DbfTable&) noexcept {
   else unlockBags();
 }
 
-TableIndexes::BagChange::BagChange(TableIndexes& indexes, CdxBag& bag, const char* operation)
-    : table_(indexes.table_.shared() ? &indexes.table_ : nullptr), bag_(table_ ? &bag : nullptr) {
-  if (!bag_) return;
+TableIndexes::BagChange::BagChange(TableIndexes& indexes, CdxBag& bag, const char* operation) {
+  DbfTable& table = indexes.table_;
+  if (!table.shared()) return;
   // Without the table's lock a network client would gather the keys from the table's count and
   // records as it kept them since this workstation's last lock of it: another's appends and key
   // changes since then left out of the rebuilt tag.
-  if (!table_->beginIndexChange())
-    throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", operation,
-                table_->path(), 0, true);
-  if (!bag_->lockFile(true)) {
-    table_->endIndexChange();
+  header_ = table.locks().holdHeader();
+  if (!header_.held())
+    throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", operation, table.path(),
+                0, true);
+  bag_ = table.locks().holdBag(bag);
+  if (!bag_.held())
     throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", operation,
                 bag.path(), 0, true);
-  }
-  bag_->refresh();
-}
-
-TableIndexes::BagChange::~BagChange() {
-  if (!bag_) return;
-  bag_->unlockFile();
-  table_->endIndexChange();
+  bag.refresh();
 }
 
 // --- the index side of a write (RecordListener) ---
@@ -501,16 +471,20 @@ TableIndexes::IndexRead::~IndexRead() {
   for (size_t i = 0; i < previous_.size() && i < bags.size(); ++i) bags[i]->pager().beforeLoad(std::move(previous_[i]));
   if (!locked_) return;
   if (--indexes_.indexReadDepth_ == 0 && indexes_.indexWriteDepth_ == 0) indexes_.unlockBags();
-  indexes_.table_.endIndexRead();
+  // The header lock (header_) goes after them, with the member.
 }
 
 void TableIndexes::IndexRead::lock() {
   if (locked_) return;
   DbfTable& table = indexes_.table_;
-  table.beginIndexRead();
+  // A lock not granted within about two seconds: the table is busy, and nothing is read without it.
+  header_ = table.locks().holdHeaderForReading();
+  if (!header_.held())
+    throw Error(ErrorKind::Lock, "Lock failure: the table is busy (its header lock is held elsewhere)", "index read",
+                table.path(), 0, true);
   if (indexes_.indexReadDepth_++ == 0 && indexes_.indexWriteDepth_ == 0 && !indexes_.lockBags(false)) {
     --indexes_.indexReadDepth_;
-    table.endIndexRead();
+    header_.release();
     throw Error(ErrorKind::Lock, "Lock failure: the table is busy (an index is being changed elsewhere)",
                 "index read", table.path(), 0, true);
   }

@@ -198,7 +198,7 @@ class TableIndexes final : public RecordListener {
 };
 
 // An index read of one operation, under the table's shared header lock (see
-// DbfTable::beginIndexRead) and the read locks of the index files.
+// TableLocks::holdHeaderForReading) and the read locks of the index files.
 //
 // The locks keep a page that another process is half-way through writing from being read, and a
 // record from being read in the middle of its write: a step reads its record inside the scope, so
@@ -224,17 +224,19 @@ class TableIndexes final : public RecordListener {
 // Shared use: a tag added, removed or rebuilt outside a record write changes the bag under its
 // file lock, taken after the table's header lock as a writer takes them, after dropping what
 // another process changed, as the keys of a write do. rt::Error Lock naming `operation` when a
-// lock is not granted.
+// lock is not granted. The header lock keeps appends out meanwhile, and on a network file system
+// its grant is where the client revalidates what it keeps of the table, whose count and records
+// the keys are gathered from.
 class TableIndexes::BagChange {
  public:
   BagChange(TableIndexes& indexes, CdxBag& bag, const char* operation = "ORDCREATE");
-  ~BagChange();
   BagChange(const BagChange&) = delete;
   BagChange& operator=(const BagChange&) = delete;
 
  private:
-  DbfTable* table_;
-  CdxBag* bag_;
+  // Given back in the reverse order: the bag's lock, then the header lock.
+  TableLocks::Hold header_;
+  TableLocks::Hold bag_;
 };
 
 class TableIndexes::IndexRead {
@@ -268,6 +270,7 @@ class TableIndexes::IndexRead {
 
   TableIndexes& indexes_;
   std::vector<std::function<void()>> previous_;  // the hooks of an enclosing read, given back
+  TableLocks::Hold header_;  // the table's header lock, shared, once the read locks
   bool locked_ = false;
   bool deferred_ = false;
 };

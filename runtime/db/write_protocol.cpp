@@ -8,11 +8,10 @@
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
 #include "runtime/db/dbf_table.h"
-#include "runtime/db/record_lock.h"
 
 namespace rt::db {
 
-void WriteProtocol::violated(const char* rule) {
+void writeProtocolBroken(const char* rule) {
   std::fprintf(stderr, "write protocol: %s\n", rule);
   std::fflush(stderr);
   std::abort();
@@ -20,13 +19,29 @@ void WriteProtocol::violated(const char* rule) {
 
 bool WriteProtocol::hardCommit() { return context().settings.hardCommit; }
 
-bool WriteProtocol::headerHeld() const { return !table_.shared() || table_.headerLockDepth_ > 0; }
+TableLocks& WriteProtocol::locks() { return table_.locks(); }
+
+TableLocks::Hold WriteProtocol::holdHeader(const char* operation) {
+  TableLocks::Hold header = locks().holdHeader();
+  if (!header.held())
+    throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", operation, table_.path(), 0,
+                true);
+  return header;
+}
+
+TableLocks::Hold WriteProtocol::holdIndexes(const char* operation) {
+  TableLocks::Hold indexes = locks().holdIndexes();
+  if (!indexes.held())
+    throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", operation,
+                table_.path(), 0, true);
+  return indexes;
+}
 
 bool WriteProtocol::indexLocksGuardMark() { return indexes_ && indexes_->indexLocksGuardMark(table_); }
 
 bool WriteProtocol::guardHeld() {
   if (!table_.shared()) return true;
-  return indexLocksGuardMark() ? indexDepth_ > 0 : headerHeld();
+  return indexLocksGuardMark() ? locks().indexesHeld() : locks().headerHeld();
 }
 
 // In shared use a write takes the locks of what it changes and no more. The record lock (held by
@@ -35,28 +50,27 @@ bool WriteProtocol::guardHeld() {
 // progress, the one thing that can leave the table and its indexes disagreeing when a process dies.
 // The header lock guards the record count: an update does not change it, so it takes the lock only
 // where no index lock is common to every writer of the table and the mark needs one.
-void WriteProtocol::writeBuffer() {
+void WriteProtocol::writeBuffer(const PendingWrite& write) {
   DbfTable& t = table_;
   if (!t.shared()) {
-    writeRecord(true);
+    writeRecord(write, true);
     return;
   }
-  writeMemosFirst();
-  const Guard guard = chooseGuard();
+  writeMemosFirst(write);
+  const Guard guard = chooseGuard(write);
   if (guard == Guard::RecordLock) {
-    writeRecord(false);
+    writeRecord(write, false);
     t.stampDate();
     state_.recordsUnsynced = true;  // for the commit to sync
     checkState();
     return;
   }
   const bool headerGuardsMark = guard == Guard::HeaderLock;
-  if (headerGuardsMark && !lockHeader())
-    throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", "write", t.path(), 0, true);
-  HeaderHold header{headerGuardsMark ? this : nullptr};
-  IndexHold indexes = holdIndexes("write");
+  TableLocks::Hold header;
+  if (headerGuardsMark) header = holdHeader("write");
+  TableLocks::Hold indexes = holdIndexes("write");
   checkInterrupted("write");
-  writeRecord(true);
+  writeRecord(write, true);
   syncWrite();
   if (headerGuardsMark) {
     writeCounter(false);
@@ -66,29 +80,27 @@ void WriteProtocol::writeBuffer() {
   }
 }
 
-bool WriteProtocol::appendShared(std::vector<uint8_t> image, const std::unordered_map<size_t, std::string>& memos) {
+bool WriteProtocol::appendShared(std::vector<uint8_t> image, std::unordered_map<size_t, std::string>& memos) {
   DbfTable& t = table_;
+  PendingWrite write{0, image.data(), &memos, true};
   // Memos before the record, as every write does, and before the locks, so that their sync keeps
   // no other writer waiting: a memo file that refuses the text leaves the table as it was.
-  t.writeMemos(memos, image.data());
+  t.writeMemos(write);
   syncMemosBeforeRecords();
-  if (!lockHeader()) return false;
-  HeaderHold header{this};
-  IndexHold indexes = holdIndexes("append");
+  TableLocks::Hold header = locks().holdHeader();
+  if (!header.held()) return false;
+  TableLocks::Hold indexes = holdIndexes("append");
   t.refresh();
   checkInterrupted("append");
-  uint32_t n = t.recCount_ + 1;
-  // Every other append computes the same n: a failure gives the lock back, or their appends are
-  // refused until this process unlocks all (after the record's write the mark refuses them anyway,
-  // but the caller, told of the failure, does not know it holds the lock).
-  RecordLock record(t, n);
-  if (!record.granted()) return false;  // cannot happen unless a foreign scheme holds it
+  write.recno = t.recCount() + 1;
+  // Every other append computes the same number: a failure gives the lock back, or their appends
+  // are refused until this process unlocks all (after the record's write the mark refuses them
+  // anyway, but the caller, told of the failure, does not know it holds the lock).
+  TableLocks::Hold record = locks().holdRecord(write.recno);
+  if (!record.held()) return false;  // cannot happen unless a foreign scheme holds it
   mark();
-  checkRecordWrite(true);
-  std::vector<uint8_t> bytes(image);
-  bytes.push_back(0x1A);
-  t.file_.writeExact(t.recordOffset(n), bytes.data(), bytes.size());
-  t.holdAppended(n, std::move(image));
+  checkRecordWrite(write, true);
+  t.storeAppended(write.recno, std::move(image));
   // The new count goes out before the keys: a process that meets the record in an index finds it
   // counted (the mark of a write in progress stays until the keys are in).
   writeCounter(true);
@@ -104,48 +116,28 @@ bool WriteProtocol::clearInterruptedShared(bool witnessedAtStart) {
   // Under the locks an append takes, in its order (header, then indexes), so that no writer is
   // inside a write: the witness goes first, then the mark byte alone (the record count belongs to
   // whoever appends).
-  if (!lockHeader())
-    throw Error(ErrorKind::Lock, "Lock failure: the table's header lock is held elsewhere", "reindex", t.path(), 0, true);
-  HeaderHold header{this};
-  IndexHold indexes = holdIndexes("reindex");
+  TableLocks::Hold header = holdHeader("reindex");
+  TableLocks::Hold indexes = holdIndexes("reindex");
   // Off when the rebuild began, on now: a writer let through during the rebuild died before its
   // keys (no one else is inside a write now), and the rebuilt index may lack them.
   if (!witnessedAtStart && indexes_ && indexes_->writeWitnessed(t)) return false;
-  setMarks(false, {t.file_, kInProgressByte, &t.headBytes_[kInProgressByte], 1}, true);
+  setMarks(false, t.markByte(), true);
   return true;
 }
 
-WriteProtocol::Guard WriteProtocol::chooseGuard() {
+WriteProtocol::Guard WriteProtocol::chooseGuard(const PendingWrite& write) {
   checkState();
-  if (!table_.appended_ && (!indexes_ || !indexes_->indexesChange(table_))) return Guard::RecordLock;
+  if (!write.appended && (!indexes_ || !indexes_->indexesChange(table_))) return Guard::RecordLock;
   return indexLocksGuardMark() ? Guard::IndexLocks : Guard::HeaderLock;
 }
 
-bool WriteProtocol::lockHeader() {
-  expect([&] { return indexDepth_ == 0 || headerHeld(); },
-         "the header lock asked for while the index locks are held (the order is header, then indexes)");
-  return table_.takeHeaderLock();
-}
+bool WriteProtocol::lockHeader() { return locks().lockHeader(); }
 
-void WriteProtocol::unlockHeader() { table_.releaseHeaderLock(); }
-
-void WriteProtocol::lockIndexes(const char* operation) {
-  if (!indexes_) return;
-  if (!indexes_->lockIndexes(table_))
-    throw Error(ErrorKind::Lock, "Lock failure: an index of the table is being changed elsewhere", operation,
-                table_.path(), 0, true);
-  ++indexDepth_;
-}
-
-void WriteProtocol::unlockIndexes() noexcept {
-  if (!indexes_ || indexDepth_ == 0) return;
-  --indexDepth_;
-  indexes_->unlockIndexes(table_);
-}
+void WriteProtocol::lockIndexes(const char* operation) { holdIndexes(operation).keep(); }
 
 void WriteProtocol::checkInterrupted(const char* operation) {
   DbfTable& t = table_;
-  expect([&] { return guardHeld(); }, "a left mark looked for without the lock that guards the mark");
+  expectRule([&] { return guardHeld(); }, "a left mark looked for without the lock that guards the mark");
   // Another engine writes the table header back from its own copy under the header lock alone,
   // which a key change of ours does not hold: it may have taken the mark off while a writer of
   // ours was inside its write and then died. The structural index's witness, which only our
@@ -163,8 +155,8 @@ void WriteProtocol::checkInterrupted(const char* operation) {
 void WriteProtocol::mark() {
   DbfTable& t = table_;
   if (state_.markOnDisk) return;
-  expect([&] { return guardHeld(); }, "the write-in-progress mark set without the lock that guards it");
-  setMarks(true, {t.file_, kInProgressByte, &t.headBytes_[kInProgressByte], 1});
+  expectRule([&] { return guardHeld(); }, "the write-in-progress mark set without the lock that guards it");
+  setMarks(true, t.markByte());
   // What flags the indexes reaches the disk before any record whose keys they may then lack.
   try {
     if (coveredByStandingWitness()) {
@@ -175,7 +167,7 @@ void WriteProtocol::mark() {
       if (indexLocksGuardMark()) {
         if (!indexes_->witnessStands(t)) syncIndexes();
       } else {
-        t.file_.sync();
+        t.syncTableFile(true);
       }
     }
   } catch (...) {
@@ -189,36 +181,35 @@ bool WriteProtocol::coveredByStandingWitness() {
   return table_.shared() && indexLocksGuardMark() && !table_.readOnly();
 }
 
-void WriteProtocol::checkRecordWrite(bool indexed) {
+void WriteProtocol::checkRecordWrite(const PendingWrite& write, bool indexed) {
   if (!table_.shared()) return;
   if (indexed) {
-    expect([&] { return !indexes_ || indexDepth_ > 0; },
-           "a record whose index entries change written without the index locks");
-    expect([&] { return state_.markOnDisk; }, "a record whose index entries change written before the mark");
+    expectRule([&] { return !indexes_ || locks().indexesHeld(); },
+               "a record whose index entries change written without the index locks");
+    expectRule([&] { return state_.markOnDisk; }, "a record whose index entries change written before the mark");
     return;
   }
-  expect([&] { return !table_.appended_ && !(indexes_ && indexes_->indexesChange(table_)); },
-         "a record whose index entries change written under its record lock alone");
+  expectRule([&] { return !write.appended && !(indexes_ && indexes_->indexesChange(table_)); },
+             "a record whose index entries change written under its record lock alone");
 }
 
-void WriteProtocol::writeRecord(bool indexed) {
-  DbfTable& t = table_;
+void WriteProtocol::writeRecord(bool indexed) { writeRecord(table_.pendingWrite(), indexed); }
+
+void WriteProtocol::writeRecord(const PendingWrite& write, bool indexed) {
   // Memos go first: a memo file that refuses the text (damaged, full) leaves the table as it was,
   // without the mark of an interrupted write that would stop every later opening. A memo written
   // for a record that is then not stored is only an unused block.
-  writeMemosFirst();
+  writeMemosFirst(write);
   if (indexed) mark();
-  checkRecordWrite(indexed);
-  t.storeRecord(t.recno_, t.rec_.data());
-  bool appended = t.appended_;
-  t.dirty_ = t.appended_ = false;
-  if (indexed) writeKeys(appended);
+  checkRecordWrite(write, indexed);
+  table_.store(write);
+  if (indexed) writeKeys(write.appended);
 }
 
 void WriteProtocol::writeKeys(bool appended) {
   if (!indexes_) return;
-  expect([&] { return !table_.shared() || (indexDepth_ > 0 && state_.markOnDisk); },
-         "index keys written without the index locks and the mark");
+  expectRule([&] { return !table_.shared() || (locks().indexesHeld() && state_.markOnDisk); },
+             "index keys written without the index locks and the mark");
   indexes_->afterWrite(table_, appended);
 }
 
@@ -227,12 +218,12 @@ void WriteProtocol::writeKeys(bool appended) {
 void WriteProtocol::unmark() {
   DbfTable& t = table_;
   if (!state_.markOnDisk) return;
-  expect([&] { return guardHeld(); }, "the write-in-progress mark cleared without the lock that guards it");
-  setMarks(false, {t.file_, kInProgressByte, &t.headBytes_[kInProgressByte], 1});
+  expectRule([&] { return guardHeld(); }, "the write-in-progress mark cleared without the lock that guards it");
+  setMarks(false, t.markByte());
 }
 
 void WriteProtocol::writeCounter(bool marked) {
-  expect([&] { return headerHeld(); }, "the table header written whole without the header lock");
+  expectRule([&] { return locks().headerHeld(); }, "the table header written whole without the header lock");
   table_.writeHeader(marked);
 }
 
@@ -250,26 +241,21 @@ void WriteProtocol::syncWrite() {
   commitStep(Sync::Written);
 }
 
-void WriteProtocol::writeMemosFirst() {
-  DbfTable& t = table_;
-  if (t.pendingMemos_.empty()) return;
-  t.writeMemos(t.pendingMemos_, t.rec_.data());
-  t.pendingMemos_.clear();
-  if (t.shared()) syncMemosBeforeRecords();
+void WriteProtocol::writeMemosFirst(const PendingWrite& write) {
+  if (write.memos->empty()) return;
+  table_.writeMemos(write);
+  if (table_.shared()) syncMemosBeforeRecords();
 }
 
 void WriteProtocol::syncMemosBeforeRecords() {
-  if (hardCommit() && table_.memo_ && table_.memo_->writtenSinceSync()) commitStep(Sync::Memos);
+  if (hardCommit() && table_.memoWrittenSinceSync()) commitStep(Sync::Memos);
 }
 
 void WriteProtocol::commitStep(Sync what) {
   DbfTable& t = table_;
   const bool all = what == Sync::Everything;
   try {
-    if (t.memo_) {
-      if (all) t.memo_->sync();
-      else t.memo_->syncIfWritten();
-    }
+    t.syncMemoFile(all);
     if (what == Sync::Memos) return;
     syncTableAndIndexes(all);
   } catch (const Error&) {
@@ -287,13 +273,12 @@ void WriteProtocol::commitStep(Sync what) {
 void WriteProtocol::syncTableAndIndexes(bool all) {
   DbfTable& t = table_;
   if (indexes_) {
-    t.file_.startWriteback();
+    t.startTableWriteback();
     indexes_->startIndexWriteback(t);
   }
   std::exception_ptr failed;
   try {
-    if (all) t.file_.sync();
-    else t.file_.syncIfWritten();
+    t.syncTableFile(all);
   } catch (const Error&) {
     failed = std::current_exception();
   }
@@ -311,21 +296,19 @@ void WriteProtocol::flagUnsynced() noexcept {
   state_.interrupted = true;
   state_.recordsUnsynced = t.shared();
   try {
-    MarkedBytes at{t.file_, kInProgressByte, &t.headBytes_[kInProgressByte], 1};
+    const MarkedBytes at = t.markByte();
     if (!t.shared()) {
       keepMark();
       if (!state_.markOnDisk) setMarks(true, at);
       return;
     }
     if (state_.markOnDisk) return;  // a write's own, under its locks: it stays
-    const bool headerGuards = !indexLocksGuardMark();
-    if (headerGuards && !lockHeader()) return;
-    HeaderHold header{headerGuards ? this : nullptr};
-    if (headerGuards) {
-      setMarks(true, at);
+    if (!indexLocksGuardMark()) {
+      TableLocks::Hold header = locks().holdHeader();
+      if (header.held()) setMarks(true, at);
       return;
     }
-    IndexHold indexes = holdIndexes("sync");
+    TableLocks::Hold indexes = holdIndexes("sync");
     setMarks(true, at);
   } catch (...) {
     // A lock not granted, or the mark's write refused too: the standing witness stays on (its
@@ -362,9 +345,9 @@ void WriteProtocol::syncWritten() {
 }
 
 void WriteProtocol::checkState() {
-  expect([&] { return !state_.keepMark || !table_.shared(); }, "the mark kept in shared use");
-  expect([&] { return !state_.recordsUnsynced || table_.shared(); }, "records left unsynced in exclusive use");
-  expect([&] { return !state_.markOnDisk || !table_.readOnly(); }, "the mark on the disk of a read-only table");
+  expectRule([&] { return !state_.keepMark || !table_.shared(); }, "the mark kept in shared use");
+  expectRule([&] { return !state_.recordsUnsynced || table_.shared(); }, "records left unsynced in exclusive use");
+  expectRule([&] { return !state_.markOnDisk || !table_.readOnly(); }, "the mark on the disk of a read-only table");
 }
 
 // In shared use the witness alone tells of a writer that died (other engines write the header
@@ -372,10 +355,10 @@ void WriteProtocol::checkState() {
 // exclusive use no other writer comes between: the mark goes off first.
 void WriteProtocol::setMarks(bool on, MarkedBytes at, bool leftByTheDead) {
   DbfTable& t = table_;
-  const bool ours = &at.file == &t.file_;
+  const bool ours = at.tableFile;
   const bool throughHeadPage = ours && t.shared();
   const bool witnessOff = !on && (leftByTheDead || (ours && state_.markOnDisk));
-  expect([&] { return !ours || guardHeld(); }, "the write-in-progress mark written without the lock that guards it");
+  expectRule([&] { return !ours || guardHeld(); }, "the write-in-progress mark written without the lock that guards it");
   at.bytes[kInProgressByte - at.from] = on ? 1 : 0;
   if (on) witness(true);
   if (throughHeadPage) {

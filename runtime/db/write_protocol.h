@@ -25,7 +25,8 @@
 //                        the index locks where they are common to every writer of the table (a
 //                        structural index, opened with the table by every process), otherwise
 //                        the header lock as well. An append always takes the header lock.
-//   2. locks          -- the header lock (when chosen), then the index locks.
+//   2. locks          -- the header lock (when chosen), then the index locks, each held as a
+//                        TableLocks::Hold (table_locks.h) and given back however the write ends.
 //   3. interrupted    -- under the guard, a witness already standing (or, without a structural
 //                        index, a mark) was left by a writer that died: the write is refused (the
 //                        indexes must be rebuilt) unless the table has no indexes that could be
@@ -87,7 +88,7 @@
 //   the order they were opened) -> memo file lock.
 // Index reads follow it too: the header lock shared, then the bags' read locks. Every wait is
 // bounded (File::lockRangeWaiting): a lock not granted in time fails the write before anything of
-// it is written.
+// it is written. The table's locks (TableLocks) check the order at every wait.
 //
 // The state the protocol keeps (WriteState), and its legal combinations:
 //   - keepMark only in exclusive use (shared use never leaves its mark on purpose);
@@ -96,10 +97,15 @@
 // interrupted may go with any of them. The steps that change the state check them (checkState).
 //
 // Checking: built with ZEF_CHECK_WRITE_PROTOCOL (on in every build type but Release, so in the
-// test build) each step first checks the rules above that it can see: the lock order, the guard
-// of the mark, the index locks around a record write whose keys change and around the keys. A
-// broken rule is a programming error: the process stops with "write protocol: <rule>" on stderr.
-// The locks are counted per table: an order across tables is not checked.
+// test build; protocol_check.h) each step first checks the rules above that it can see: the guard
+// of the mark, the index locks around a record write whose keys change and around the keys; the
+// table's locks (TableLocks, table_locks.h) check the lock order at every wait. A broken rule is
+// a programming error: the process stops with "write protocol: <rule>" on stderr. The locks are
+// counted per table: an order across tables is not checked.
+//
+// What a write is (its record, memos, whether it is new) the table hands over as one value
+// (PendingWrite, pending_write.h); what the steps do to the table's file and buffer they do
+// through the table's own calls, and its locks they hold as TableLocks holds.
 #pragma once
 
 #include <cstddef>
@@ -109,6 +115,9 @@
 #include <vector>
 
 #include "runtime/db/file.h"
+#include "runtime/db/pending_write.h"
+#include "runtime/db/protocol_check.h"
+#include "runtime/db/table_locks.h"
 
 namespace rt::db {
 
@@ -171,12 +180,6 @@ struct WriteState {
   bool recordsUnsynced = false;
 };
 
-#ifdef ZEF_CHECK_WRITE_PROTOCOL
-inline constexpr bool kCheckWriteProtocol = true;
-#else
-inline constexpr bool kCheckWriteProtocol = false;
-#endif
-
 class WriteProtocol {
  public:
   explicit WriteProtocol(DbfTable& table) : table_(table) {}
@@ -215,11 +218,11 @@ class WriteProtocol {
   void syncTableAndIndexes(bool all);
 
   // --- whole writes ---
-  // The table's dirty record buffer to the file, every step in its turn.
-  void writeBuffer();
+  // The table's changed record buffer to the file, every step in its turn.
+  void writeBuffer(const PendingWrite& write);
   // Shared use: a new record (its image, its memos by field) after the last one, left locked;
   // false when the header lock, or the new record's lock, could not be had.
-  bool appendShared(std::vector<uint8_t> image, const std::unordered_map<size_t, std::string>& memos);
+  bool appendShared(std::vector<uint8_t> image, std::unordered_map<size_t, std::string>& memos);
   // Shared use, after every index was rebuilt: witness and mark off, under header and index locks;
   // false (both left) when the witness is on now though it was not when the rebuild began.
   bool clearInterruptedShared(bool witnessedAtStart);
@@ -227,15 +230,17 @@ class WriteProtocol {
   // --- the steps (public for the tests of the checks) ---
   enum class Guard { RecordLock, HeaderLock, IndexLocks };
   // Step 1 for an update of the buffer.
-  Guard chooseGuard();
+  Guard chooseGuard(const PendingWrite& write);
+  // Step 2, each lock held past the call (given back by TableLocks::unlockHeader, unlockIndexes);
+  // a write holds them as TableLocks holds. lockIndexes: rt::Error Lock naming `operation` when
+  // not granted within the wait (nothing held then).
   bool lockHeader();
-  void unlockHeader();
-  // rt::Error Lock naming `operation` when not granted within the wait (nothing held then).
   void lockIndexes(const char* operation);
-  void unlockIndexes() noexcept;
   void checkInterrupted(const char* operation);
   void mark();
-  // The buffer's memos and record, under the mark with its keys when `indexed`.
+  // The write's memos and record, under the mark with its keys when `indexed`; without a write,
+  // the table's buffer (DbfTable::pendingWrite).
+  void writeRecord(const PendingWrite& write, bool indexed);
   void writeRecord(bool indexed);
   void writeKeys(bool appended);
   void unmark();
@@ -250,13 +255,15 @@ class WriteProtocol {
 
   // --- the mark and the witness: the one code that writes them ---
   // The header bytes the mark is written among: `length` bytes from byte `from` of `file`,
-  // covering kInProgressByte. The table's own file in shared use is written through its mapped
-  // header page (File::writeHead), any other file with File::writeExact.
+  // covering kInProgressByte. The table's own file (`tableFile`; DbfTable::markByte) in shared use
+  // is written through its mapped header page (File::writeHead), any other file with
+  // File::writeExact.
   struct MarkedBytes {
     File& file;
     uint64_t from;
     uint8_t* bytes;
     size_t length;
+    bool tableFile = false;
   };
   // The mark set to `on` in `at` and written, with the structural index's witness in the order
   // the invariants give: on, the witness first; off, the witness first in shared use and after
@@ -272,23 +279,11 @@ class WriteProtocol {
   void syncMemosBeforeRecords();
 
  private:
-  struct HeaderHold {
-    WriteProtocol* protocol;
-    ~HeaderHold() {
-      if (protocol) protocol->unlockHeader();
-    }
-  };
-  struct IndexHold {
-    WriteProtocol* protocol;
-    ~IndexHold() {
-      if (protocol) protocol->unlockIndexes();
-    }
-  };
-  IndexHold holdIndexes(const char* operation) {
-    lockIndexes(operation);
-    return {this};
-  }
-  bool headerHeld() const;
+  TableLocks& locks();
+  // The header lock held, or rt::Error Lock naming `operation` (nothing held then).
+  TableLocks::Hold holdHeader(const char* operation);
+  // The index locks held, or rt::Error Lock naming `operation` (nothing held then).
+  TableLocks::Hold holdIndexes(const char* operation);
   // The witness set or cleared (setMarks writes the mark around it).
   void witness(bool on);
   static bool hardCommit();
@@ -296,9 +291,9 @@ class WriteProtocol {
   // short, so nothing is synced under the write's locks.
   bool coveredByStandingWitness();
   void syncWrite();
-  // The buffer's memos to their blocks (step 4), synced before the record (shared use); in shared
+  // The write's memos to their blocks (step 4), synced before the record (shared use); in shared
   // use before the write's locks, so that no other writer waits for the sync.
-  void writeMemosFirst();
+  void writeMemosFirst(const PendingWrite& write);
   // A commit's sync failed: the mark and the witness set (under the lock that guards them in
   // shared use) and kept past the close, so that every later write is refused and the next
   // opening rebuilds the indexes. Best effort: a lock not granted leaves the standing witness,
@@ -310,18 +305,10 @@ class WriteProtocol {
   void checkState();
   // A shared record write: with `indexed` under the index locks and the mark, otherwise one that
   // changes no index entry.
-  void checkRecordWrite(bool indexed);
-  template <class Condition>
-  void expect(Condition holds, const char* rule) {
-    if constexpr (kCheckWriteProtocol) {
-      if (!holds()) violated(rule);
-    }
-  }
-  [[noreturn]] static void violated(const char* rule);
+  void checkRecordWrite(const PendingWrite& write, bool indexed);
 
   DbfTable& table_;
   RecordListener* indexes_ = nullptr;
-  int indexDepth_ = 0;  // lockIndexes not given back yet
   WriteState state_;
 };
 

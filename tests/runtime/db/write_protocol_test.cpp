@@ -57,6 +57,9 @@ TEST_F(WriteProtocolCheckTest, AStepOutOfOrderStopsTheProcessNamingTheRuleItBrok
        "index keys written without the index locks and the mark"},
       {"the header written whole without its lock", [&] { p.writeCounter(false); },
        "header written whole without the header lock"},
+      {"an index read's header lock after the index locks",
+       [&] { p.lockIndexes("test"); w.table().locks().lockHeaderForReading(); },
+       "header lock asked for an index read while the index locks are held"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
