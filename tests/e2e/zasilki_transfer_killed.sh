@@ -129,8 +129,9 @@ def last_made(calls):
 
 # noted: the next call is noted and not made; made: the last call payroll holds has no marks yet;
 # marked: every call is made and marked, the journal not cleared yet.
-def landing():
-    calls = pending_calls()
+def landing(calls=None):
+    if calls is None:
+        calls = pending_calls()
     if not calls:
         return 'none'
     last = last_made(calls)
@@ -192,13 +193,15 @@ def release(holder):
     os.kill(holder, signal.SIGKILL)
     os.waitpid(holder, 0)
 
-# A call noted to append a new item: with the header lock held elsewhere it cannot be made.
+# A call noted to append a new item: with the header lock held elsewhere it cannot be made. One
+# reading of the journal serves every question (the program goes on writing it meanwhile), and
+# payroll read again may have moved past the moment.
 def append_noted():
     calls = pending_calls()
-    if not calls or landing() != 'noted':
+    if not calls or landing(calls) != 'noted':
         return False
     last = last_made(calls)
-    return not isinstance(last, str) and calls[last + 1][3] is None
+    return not isinstance(last, str) and last + 1 < len(calls) and calls[last + 1][3] is None
 
 def stop(pid, kind, items, ready):
     open(ready, 'w').close()
