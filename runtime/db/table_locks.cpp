@@ -95,15 +95,19 @@ void TableLocks::releaseRecordsAndFile() noexcept {
 // --- the header lock ---
 
 // Writers hold it for microseconds: it is waited for a little, never forever.
-bool TableLocks::lockHeader() {
+bool TableLocks::lockHeader(bool wait) {
   if (!shared_) return true;
   if (headerDepth_ > 0) {
     ++headerDepth_;
     return true;
   }
-  expectNoInnerLock("the header lock asked for while the index locks are held (the order is header, then indexes)");
   const LockRange r = scheme_.header();
-  if (!file_.lockRangeWaiting(r.offset, r.length, true, File::LockKind::Header)) return false;
+  if (wait) {
+    expectNoInnerLock("the header lock asked for while the index locks are held (the order is header, then indexes)");
+    if (!file_.lockRangeWaiting(r.offset, r.length, true, File::LockKind::Header)) return false;
+  } else if (!file_.lockRange(r.offset, r.length, true, File::LockKind::Header)) {
+    return false;
+  }
   headerDepth_ = 1;
   return true;
 }
@@ -171,14 +175,8 @@ TableLocks::Hold TableLocks::holdHeaderForReading() {
 }
 
 TableLocks::Hold TableLocks::holdHeaderAtOnce() {
-  if (shared_ && headerDepth_ == 0) {
-    const LockRange r = scheme_.header();
-    if (!file_.lockRange(r.offset, r.length, true, File::LockKind::Header)) return Hold(*this, Hold::Kind::Header, false, false);
-    headerDepth_ = 1;
-  } else if (shared_) {
-    ++headerDepth_;
-  }
-  return Hold(*this, Hold::Kind::Header, true, true);
+  const bool granted = lockHeader(false);
+  return Hold(*this, Hold::Kind::Header, granted, granted);
 }
 
 TableLocks::Hold TableLocks::holdIndexes() {

@@ -72,8 +72,9 @@ class TableLocks {
 
   // --- the header lock ---
   bool headerHeld() const { return !shared_ || headerDepth_ > 0; }
-  // Exclusive, waited for; false when not granted. Give back with unlockHeader, or hold it as a Hold.
-  bool lockHeader();
+  // Exclusive, waited for unless `wait` is false; false when not granted. Give back with
+  // unlockHeader, or hold it as a Hold.
+  bool lockHeader(bool wait = true);
   void unlockHeader() noexcept;
   // Shared, for an index read, waited for; a writer that holds the header lock reads under it.
   // False when not granted. Nested calls count.

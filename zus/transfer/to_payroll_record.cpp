@@ -205,6 +205,18 @@ void handOver(PayrollRunJournal& run, const std::string& journal) {
   }
 }
 
+// The journal of the run in progress; outside a run (a step called by name) one of its own, made
+// in `own`, beside the employee's `journal`.
+PayrollRunJournal& runJournal(const std::string& journal, std::optional<PayrollRunJournal>& own) {
+  if (PayrollRunJournal* current = PayrollRunJournal::current()) return *current;
+  return own.emplace(rt::db::File::directoryOf(journal));
+}
+
+// The calls planned no longer follow: every later call is noted alone.
+void abandonPlan() {
+  if (plannedCalls) plannedCalls->next = plannedCalls->calls.size();
+}
+
 // Puts what was written since the last sync on the disk, payroll's table first and the register
 // after it (the calls made since their intents were noted, and what the records got besides), then
 // clears the intents. rt::Error notOnDisk when a sync fails: the calls are handed over to the
@@ -224,7 +236,7 @@ void settleMade(PayrollRunJournal& run, const std::string& journal) {
 
 // The calls planned no longer follow: the ones made go to the disk, and the rest are noted one by one.
 void leavePlan(PayrollRunJournal& run, const std::string& journal) {
-  if (plannedCalls) plannedCalls->next = plannedCalls->calls.size();
+  abandonPlan();
   settleMade(run, journal);
 }
 
@@ -314,10 +326,8 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
   if (r.stopped) return 3;
   if (planning()) return planStep(nieobec, r, routine, item, value, applied);
   const std::string journal = payrollJournalPath(r.nr);
-  // Outside a run (called by name) the step keeps a journal of its own.
   std::optional<PayrollRunJournal> own;
-  PayrollRunJournal& run = PayrollRunJournal::current() ? *PayrollRunJournal::current()
-                                                         : own.emplace(rt::db::File::directoryOf(journal));
+  PayrollRunJournal& run = runJournal(journal, own);
   std::string why;
   RecordSend before = r;
   bool givenBack = false;
@@ -366,7 +376,7 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
     // Written to payroll's table or the record, but maybe not on the disk: the calls stay pending,
     // and the next run of the employee settles them with what the disk kept.
     handOver(run, journal);
-    if (plannedCalls) plannedCalls->next = plannedCalls->calls.size();
+    abandonPlan();
     r.stopped = true;
     message({benefitName(r) + ": przesl`anie do PL`AC moz`e nie byc` na dysku (" + notOnDiskText(e) + ").",
              "Zostanie rozliczone przy naste`pnym przepisywaniu pracownika."});
@@ -392,8 +402,7 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
 std::string sendPlanned(const std::string& nr, const std::function<void()>& send) {
   const std::string journal = payrollJournalPath(nr);
   std::optional<PayrollRunJournal> own;
-  PayrollRunJournal& run = PayrollRunJournal::current() ? *PayrollRunJournal::current()
-                                                         : own.emplace(rt::db::File::directoryOf(journal));
+  PayrollRunJournal& run = runJournal(journal, own);
   PlannedCalls plan;
   struct Current {
     explicit Current(PlannedCalls* p) : outer(plannedCalls) { plannedCalls = p; }
