@@ -147,7 +147,8 @@ wait_on A "Data wypłaty: 10."
 # A's save is killed with its journal on the disk and neither table written: once its journal's
 # temporary file shows on the server, B's mount takes NIEOBEC's append lock (A writes, renames
 # and syncs the journal meanwhile, then waits for that lock to append the record), and A is killed
-# as soon as the journal has its name. The killer is a child of its own (its program given with
+# as soon as the journal has its name (A stopped meanwhile, so that the lock is surely taken before
+# its append). The killer is a child of its own (its program given with
 # -c: its input is the pipe that ends it), which keeps the lock until then.
 program=$(pgrep -P "$(tm display-message -p -t "=A:" '#{pane_pid}')" -x zasilki)
 coproc KILLER {
@@ -164,13 +165,22 @@ def until(cond, what):
             sys.exit(1)
         time.sleep(0.0002)
 fd = os.open(table, os.O_RDWR)
+count = lambda: int.from_bytes(os.pread(fd, 4, 4), "little")
+records = count()
 print("ready", flush=True)
 until(lambda: journal(False), "the journal")
+# Stopped while the lock is taken: on a loaded machine this process may lose its processor long
+# enough for the save to append first.
+os.kill(pid, signal.SIGSTOP)
 try:
     fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0x7FFFFFFE)
 except OSError:
     print("the save took the append lock first", flush=True)
     sys.exit(1)
+if count() != records:
+    print("the save appended before it was stopped", flush=True)
+    sys.exit(1)
+os.kill(pid, signal.SIGCONT)
 until(lambda: journal(True), "the journal under its name")
 os.kill(pid, signal.SIGKILL)
 print("killed", flush=True)
