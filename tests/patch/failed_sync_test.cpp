@@ -133,10 +133,13 @@ TEST_F(FailedSync, EachSyncOfTheUpdateFailingInTurnLeavesTheOldSystemWholeAndNam
 TEST_F(FailedSync, AFailedDirectorySyncOfARestoreKeepsTheJournalForTheNextStart) {
   // The second group fails; as its restore puts KADRY back, the sync of KADRY's directory fails.
   const auto before = files();
-  rt::functions().add("T_WRACA", [this](rt::Args&) {
-    File::setFault([dir = dst.string()](const File::Point& p) {
+  auto failDirectorySyncs = [dir = dst.string()] {
+    File::setFault([dir](const File::Point& p) {
       return p.call == File::Call::SyncDirectory && fs::path(p.path) == fs::path(dir) ? EIO : 0;
     });
+  };
+  rt::functions().add("T_WRACA", [&](rt::Args&) {
+    failDirectorySyncs();
     return rt::Value::logical(false);
   });
   EXPECT_FALSE(runScript({"[dbase]", "dst_base=KADRY.DBF|k", "rek_blok={|| k->kwota := k->kwota + 1 }", "-",
@@ -150,6 +153,19 @@ TEST_F(FailedSync, AFailedDirectorySyncOfARestoreKeepsTheJournalForTheNextStart)
       << allMessages();
   EXPECT_TRUE(fs::exists(journal()));
   EXPECT_EQ(amounts(dst / "KADRY"), "1/2/");  // renamed back; not yet known to stand on the disk
+  // The next start finds the table back (its copies gone, noted as going back), and forgets it
+  // only once the directory's sync goes through.
+  failDirectorySyncs();
+  messages.clear();
+  EXPECT_FALSE(runScript({"[koniec]"}));
+  File::setFault({});
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages[0], (std::vector<std::string>{"Nie mozna przywrocic plikow sprzed przerwanego uzupelnienia",
+                                                   patch::pathLine(fileOf(dst / "KADRY", "dbf").string()),
+                                                   "  " + patch::causeText(EIO),
+                                                   "Usun przyczyne i uruchom uzupelnienie ponownie."}))
+      << allMessages();
+  EXPECT_TRUE(fs::exists(journal()));
   messages.clear();
   EXPECT_TRUE(runScript({"[koniec]"})) << allMessages();
   ASSERT_FALSE(messages.empty());
