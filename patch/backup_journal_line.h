@@ -35,8 +35,8 @@ struct BackupJournalLine {
   // A line's text without its newline. None when the text is no such line: fields that do not
   // fit one of the three forms, a copy number or a number that is not digits or too long for
   // its type, a digest that is not 16 hexadecimal digits (a damaged line is refused, not half
-  // read), or a control byte in a path (a system
-  // call cuts a path at a NUL, and would reach a file no line names).
+  // read), or a control byte in a path (a system call cuts a path at a NUL, and would reach a
+  // file no line names).
   static std::optional<BackupJournalLine> parse(const std::string& text);
   // The line with its newline.
   std::string toText() const;

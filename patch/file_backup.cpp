@@ -34,7 +34,6 @@ rt::Error backupError(const std::string& file, int code) {
 // Syncs a file through the table layer's file seam; rt::Error naming it when that fails.
 void syncFile(const std::string& path) { rt::db::File::open(path, rt::db::File::Access::ReadOnly).sync(); }
 
-
 // The system's error code of a failed file operation.
 int codeOf(const rt::Error& e) { return e.osCode() ? e.osCode() : EIO; }
 
