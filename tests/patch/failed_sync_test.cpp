@@ -109,8 +109,9 @@ TEST_F(FailedSync, EachSyncOfTheUpdateFailingInTurnLeavesTheOldSystemWholeAndNam
     patch::setStepHook({});
     const std::string where = "sync " + std::to_string(k) + " of " + std::to_string(total) + ": " + failed + " -> " + allMessages();
     if (failedCommitting || failedUnreported) {
-      // The journal is gone and the copies stay: the update is in, or undone whole by a power cut
-      // that kept the journal.
+      // The update is in. After the journal's removal its copies stay (a power cut that kept the
+      // journal finds them and undoes the update whole); the memory file's directory is synced
+      // again at the commit.
       EXPECT_TRUE(installed) << where;
       EXPECT_EQ(amounts(dst / "KADRY") + version(), "2/3/2.0") << where;
     } else {
