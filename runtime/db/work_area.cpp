@@ -230,7 +230,8 @@ bool WorkArea::stepFrom(bool held, std::string_view fromKey, bool forward) {
   }
   const bool ascendingStep = forward == walkForward();
   if (held) return landCursor(ascendingStep ? cursor_->next() : cursor_->prev());
-  // From the place of a record the order lacks: the entry after it is the step up.
+  // From the place of a record the order lacks the cursor stands on the entry above it already;
+  // below it is the one before that (the last, when the place is past the end).
   if (ascendingStep) return landCursor(cursor_->valid());
   return landCursor(cursor_->valid() ? cursor_->prev() : cursor_->last());
 }
