@@ -10,7 +10,8 @@
 #      holds NIEOBEC's append lock meanwhile); B opens employee 1 at once: the journal is settled
 #      (gone, the counters as before, no record), with no message.
 # About 15 s.
-# Argument 1: the build directory; argument 2: the seconds the mounts cache (30).
+# Argument 1: the build directory; argument 2: the client's kind (mounts.inc: the seconds the
+# mounts cache, noac, negative or windows; 30).
 set -euo pipefail
 build=$(cd "${1:?usage: two_clerks.sh BUILD_DIR [CACHE_SECONDS]}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -105,10 +106,10 @@ save_payout B 13
 saved=$(date +%s.%N)
 leave_register B
 kept=$(remarks_of 8 Z10)
-echo "B read A's remark and saved the payout date $(awk -v a="$written" -v b="$saved" 'BEGIN { printf "%.1f", b - a }') s after A wrote it (the cache keeps $cache s)"
+echo "B read A's remark and saved the payout date $(awk -v a="$written" -v b="$saved" 'BEGIN { printf "%.1f", b - a }') s after A wrote it (the client: $cache)"
 echo "the remark in the file after B's save: \"$kept\""
 [[ "$kept" == *"$remark"* ]] || fail "B's save lost A's remark"
-awk -v a="$written" -v b="$saved" -v c="$cache" 'BEGIN { exit !(b - a < c) }' ||
+[[ "$cache" =~ ^[1-9][0-9]*$ ]] && ! awk -v a="$written" -v b="$saved" -v c="$cache" 'BEGIN { exit !(b - a < c) }' &&
   fail "B's save came after the cache's time: the run showed nothing"
 
 echo "== 2. a save killed on A, settled by B"
