@@ -15,7 +15,7 @@
 # Argument 1: the build directory; argument 2: the client's kind (mounts.inc: the seconds the
 # mounts cache, noac, negative or windows; 30).
 set -euo pipefail
-build=$(cd "${1:?usage: two_clerks.sh BUILD_DIR [CACHE_SECONDS]}" && pwd)
+build=$(cd "${1:?usage: two_clerks.sh BUILD_DIR [KIND]}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${2:-30}
 
