@@ -102,7 +102,7 @@ std::string onNotedRecord(const PayrollIntent& intent, const std::vector<NotedMa
 }
 
 // Gives the record of `record`'s calls the marks `marks`, written even when the record reads as
-// having them: the system's cache may hold them while the disk does not (a killed run's write, or
+// having them once a call of it was made: the system's cache may hold them while the disk does not (a killed run's write, or
 // one whose sync failed and which the system then marked clean), and a write of the same bytes
 // makes its page dirty again for the sync that follows (syncAllOf). "" when written. `lastMade`
 // is the last of its calls made, none when none was: its record may then be gone, and its marks
@@ -114,7 +114,10 @@ std::string writeNotedMarks(const std::vector<PayrollIntent>& calls, const Recor
     rt::db::WorkArea& nieobec = areaOf("nieobec");
     DeletedHidden shown(false);
     KeepInArea recordBack(nieobec, KeepInArea::Record);
-    if (!findNotedRecord(nieobec, first, record.noted) && !lastMade) return "";
+    const bool found = findNotedRecord(nieobec, first, record.noted);
+    // No call of it made: the record's marks were not changed since a run synced them.
+    if (found && !lastMade && sameNotedMarks(marksOnRecord(nieobec), marks)) return "";
+    if (!found && !lastMade) return "";
   }
   const PayrollIntent& made = calls[lastMade.value_or(record.calls.front())];
   return onNotedRecord(first, record.noted,
@@ -288,7 +291,9 @@ std::string settlePendingPayrollCall(const std::string& nr) {
   // on the disk before the marks that say them.
   // A write or sync that fails keeps the journal, and the employee waits.
   try {
-    for (const auto& [item, chain] : byItem) writeItemAgain(nr, item);
+    // An item no call reached holds what a run synced before.
+    for (const auto& [item, chain] : byItem)
+      if (made[chain.front()]) writeItemAgain(nr, item);
     syncAllOf(areaOf("dane_we"));
     for (const RecordCalls& record : callsByRecord(calls)) {
       std::optional<size_t> lastMade;
