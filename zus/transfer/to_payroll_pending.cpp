@@ -128,6 +128,9 @@ std::string writeNotedMarks(const std::vector<PayrollIntent>& calls, const Recor
                          rt::db::WorkArea& nieobec = areaOf("nieobec");
                          putTransferMarks(nieobec, marks.place, marks.kind, marks.amount, marks.days,
                                           marks.arrearsMark);
+                         // Written even where the record holds them (putTransferMarks then writes nothing).
+                         const size_t place = size_t(nieobec.fieldIndex("place"));
+                         nieobec.put(place, nieobec.get(place));
                          std::string why;
                          commitRecord(nieobec, why);
                          return why;

@@ -55,12 +55,24 @@ class SettledTransfer : public TransferCompany {
     });
     return child.wait() == -SIGKILL;
   }
-  // Employees 1 and 2, each with one benefit of 500.00 for 10 days not sent yet.
+  // Employees 1 and 2, each with one benefit of 500.00 for 10 days not sent yet. Records of
+  // someone outside the company come first in both tables, so that what the transfer writes lies
+  // past the tables' first pages, which every opening writes again (the header).
+  static constexpr int kFiller = 40;
   void twoBenefits() {
     call("DBCLOSEALL");
     createEmptyTables({"NIEOBEC", "DANE_WE"});
     for (const auto& e : fs::directory_iterator(companyDir()))
       if (e.path().filename().string().rfind("PRZEKAZ_", 0) == 0) fs::remove(e.path());
+    for (const char* table : {"NIEOBEC", "DANE_WE"}) {
+      openOwn(table, "filler");
+      for (int i = 0; i < (std::string(table) == "DANE_WE" ? 10 : 1) * kFiller; ++i)
+        suite::appendRecord(std::string(table) == "DANE_WE"
+                                ? Fields{{"nr_prac", text("  999")}, {"kod", text("P" + std::to_string(100 + i))}}
+                                : benefit("  999", kSickness, 1, 1, day(2025, 2, 10)));
+      call("DBCOMMIT");
+      call("DBCLOSEAREA");
+    }
     add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10)));
     add("NIEOBEC", benefit("    2", kSickness, 500, 10, day(2026, 2, 10)));
   }
@@ -83,15 +95,21 @@ class SettledTransfer : public TransferCompany {
     }
     rt::db::setDamageNotice({});
   }
-  // Both benefits in payroll once, their marks saying so.
-  void sentOnce(const char* nr, int recno) {
+  // The benefit in payroll once, its marks saying so (`amount` for `days` days).
+  void sentOnce(const char* nr, int recno, int amount = 500, int days = 10) {
     SCOPED_TRACE(std::string("employee") + nr);
-    EXPECT_EQ(inputItem(nr, "P001"), 50000);
-    EXPECT_EQ(inputItem(nr, "D001"), 1000);
+    EXPECT_EQ(inputItem(nr, "P001"), amount * 100);
+    EXPECT_EQ(inputItem(nr, "D001"), days * 100);
     auto r = record(recno);
     EXPECT_TRUE(r["PLACE"].logical());
-    EXPECT_EQ(r["OLD_WART"].num(), 500);
-    EXPECT_EQ(r["OLD_DNI"].num(), 10);
+    EXPECT_EQ(r["OLD_WART"].num(), amount);
+    EXPECT_EQ(r["OLD_DNI"].num(), days);
+  }
+  // Both benefits sent, then changed to 620.00 for 12 days: the next transfer changes payroll's
+  // items in place.
+  void bothChanged() {
+    run("TO_WRITE");
+    for (int r : {kFiller + 1, kFiller + 2}) change("NIEOBEC", r, {{"wartosc", num(620, 2)}, {"l_dni", num(12)}});
   }
 };
 
@@ -99,7 +117,8 @@ class SettledTransfer : public TransferCompany {
 // syncs), or one whose sync of payroll's items or of the benefit register failed (the system then
 // marks the pages clean unwritten, so no later sync carries them): the next transfer settles the
 // calls, and a power cut at any moment after that, as ext4 may leave the disk, never leaves a
-// benefit sent twice or lost once the transfer runs again.
+// benefit sent twice or lost once the transfer runs again. (A failed sync of items appended, whose
+// table header the system dropped too, is the table's own to mend at its next opening.)
 TEST_F(SettledTransfer, APowerCutAfterTheSettleOfAKilledRunOrAFailedSyncSendsNothingTwiceAndLosesNothing) {
   enum Before { Killed, SyncFailed };
   struct Case {
@@ -114,6 +133,8 @@ TEST_F(SettledTransfer, APowerCutAfterTheSettleOfAKilledRunOrAFailedSyncSendsNot
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     twoBenefits();
+    const bool changed = c.before == SyncFailed;
+    if (changed) bothChanged();
     std::optional<test_support::PowerCutDisk> disk;
     auto never = [](const rt::db::File::Point&) { return false; };
     if (c.before == Killed) {
@@ -124,18 +145,21 @@ TEST_F(SettledTransfer, APowerCutAfterTheSettleOfAKilledRunOrAFailedSyncSendsNot
         run("TO_WRITE");
       }));
       test_support::PowerCutDisk::Options options;
+      options.randomStates = 1;
       options.onDisk = killed.onDisk();
       ASSERT_FALSE(options.onDisk.empty());
       disk.emplace(dir.string(), options);
       rt::db::File::setFault(disk->failingSyncs(never));
     } else {
-      disk.emplace(dir.string());
+      test_support::PowerCutDisk::Options options;
+      options.randomStates = 1;
+      disk.emplace(dir.string(), options);
       // The sync of employee 2's calls: they are handed over to his own journal.
       int marks = 0;
       bool failed = false;
       zus::setPayrollStepHook([&](const char* step) { marks += std::string(step) == "marks"; });
       rt::db::File::setFault(disk->failingSyncs([&](const rt::db::File::Point& p) {
-        if (failed || marks < 4 || lowerName(p.path) != c.failing) return false;
+        if (failed || marks <= (changed ? 4 : 2) || lowerName(p.path) != c.failing) return false;
         return failed = true;
       }));
       run("TO_WRITE");
@@ -167,9 +191,9 @@ TEST_F(SettledTransfer, APowerCutAfterTheSettleOfAKilledRunOrAFailedSyncSendsNot
         ++named;
         return;
       }
-      sentOnce("    1", 1);
-      sentOnce("    2", 2);
-      EXPECT_EQ(rows("DANE_WE").size(), 4u) << "two items of each";
+      sentOnce("    1", kFiller + 1, changed ? 620 : 500, changed ? 12 : 10);
+      sentOnce("    2", kFiller + 2, changed ? 620 : 500, changed ? 12 : 10);
+      EXPECT_EQ(rows("DANE_WE").size(), size_t(10 * kFiller + 4)) << "two items of each";
     }, settle);
     EXPECT_GT(states, 10);
     EXPECT_EQ(named, 0) << "a power cut leaves no journal the next run cannot settle";
@@ -196,8 +220,8 @@ TEST_F(SettledTransfer, ASettleSyncsPayrollAndTheRegisterBeforeItsJournalGoes) {
   for (const char* f : {"dane_we.dbf", "dane_we.cdx", "nieobec.dbf", "nieobec.cdx"})
     EXPECT_NE(std::find(before.begin(), before.end(), f), before.end()) << f << ::testing::PrintToString(before);
   call("DBCLOSEALL");
-  sentOnce("    1", 1);
-  sentOnce("    2", 2);
+  sentOnce("    1", kFiller + 1);
+  sentOnce("    2", kFiller + 2);
 }
 
 // A journal that is there and cannot be read (an EIO from a file server) is no absent journal:
@@ -229,13 +253,13 @@ TEST_F(SettledTransfer, AnUnreadableJournalStopsItsEmployeeAndKeepsTheJournal) {
     EXPECT_TRUE(fs::exists(left));
     EXPECT_EQ(inputItem("    1", "P001"), 50000) << "not sent twice";
     EXPECT_EQ(inputItem("    1", "D001"), 1000);
-    if (which == Own) sentOnce("    2", 2);  // a run's journal may hold anyone's calls: all wait
+    if (which == Own) sentOnce("    2", kFiller + 2);  // a run's journal may hold anyone's calls: all wait
 
     run("TO_WRITE");
     EXPECT_FALSE(journalLeft()) << ::testing::PrintToString(messages);
     call("DBCLOSEALL");
-    sentOnce("    1", 1);
-    sentOnce("    2", 2);
+    sentOnce("    1", kFiller + 1);
+    sentOnce("    2", kFiller + 2);
   }
 }
 
@@ -263,8 +287,8 @@ TEST_F(SettledTransfer, ADeadRunsJournalIsReadThroughTheHandleThatLocksIt) {
   EXPECT_FALSE(journalLeft()) << ::testing::PrintToString(messages);
   EXPECT_EQ(refused, 0) << "no journal read over another handle's lock";
   call("DBCLOSEALL");
-  sentOnce("    1", 1);
-  sentOnce("    2", 2);
+  sentOnce("    1", kFiller + 1);
+  sentOnce("    2", kFiller + 2);
 }
 
 }  // namespace
