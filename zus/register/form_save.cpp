@@ -205,9 +205,9 @@ std::string writeJournal(const SaveIntent& intent, const BeforeTheSave& before) 
 SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea& employeeArea,
                                const std::string& journal, const BeforeTheSave& before, bool dropChange,
                                const std::function<bool()>& write) {
-  // Both tables are committed even when a sync fails (the record is written then): the tables
-  // hold the whole save (other workstations may read it already), and the journal, kept, settles
-  // the counters with whatever of it the disk holds at the employee's next opening.
+  // The record's table is committed and synced first; MAIN only once that sync succeeded. After a
+  // failed sync the journal, kept, settles the counters with what the records hold at the
+  // employee's next opening.
   std::optional<rt::Error> notSynced;
   try {
     reg::selectAlias("nieobec");
@@ -216,6 +216,7 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
       SaveJournal::remove(journal);
       return SaveOutcome::RecordBusy;
     }
+    commitToDisk(registerArea);
   } catch (const rt::Error& e) {
     if (notOnDisk(e)) {
       notSynced = e;
@@ -227,12 +228,17 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
       return SaveOutcome::Refused;
     }
   }
-  for (rt::db::WorkArea* area : {&registerArea, &employeeArea}) {
+  if (notSynced) {
+    // The record may be lost for good (a failed sync's pages are marked clean unwritten): MAIN's
+    // counters are not written after it, so that counters "after" on the disk keep meaning that
+    // the record is there; the journal, kept, has the next opening write them.
+    employeeArea.discardChanges();
+  } else {
     try {
-      commitToDisk(*area);
+      commitToDisk(employeeArea);
     } catch (const rt::Error& e) {
       if (!notOnDisk(e)) throw;
-      if (!notSynced) notSynced = e;
+      notSynced = e;
     }
   }
   if (notSynced) {
