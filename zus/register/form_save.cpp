@@ -162,22 +162,9 @@ void recordsLikeOnDisk(const SavedImage& image, bool deletedOnes) {
   reg::KeepOrderAndRecord keep;
   for (uint32_t n = 1; n <= area.table().recCount(); ++n) {
     area.goTo(n);
-    if (area.deleted() != deletedOnes || imageOfCurrentRecord() != image) continue;
-    const bool held = area.table().recordLocked(n);
-    if (!held && !area.lockRecord(n))
-      throw rt::Error(rt::ErrorKind::Lock, "The benefit record is locked elsewhere", "lock", area.table().path());
-    const size_t field = size_t(area.fieldIndex("nr_prac"));
-    area.put(field, area.get(field));
-    try {
-      area.commit();
-    } catch (...) {
-      if (!held) area.unlockRecord(n);
-      throw;
-    }
-    if (!held) area.unlockRecord(n);
+    if (area.deleted() == deletedOnes && imageOfCurrentRecord() == image) writeRecordAgain(area);
   }
-  area.commit();
-  area.table().syncForWitnessRemoval();
+  syncWhole(area);
 }
 
 std::string journalPath(const std::string& nr) {
@@ -402,6 +389,8 @@ void settleInterruptedSave(const std::string& nr) {
   // are written again and NIEOBEC synced, then MAIN's counters written (even as they read) and
   // synced; a write or sync that fails keeps the journal for the next opening.
   try {
+    // Each table synced once, whole, after its writes (their commits do not sync).
+    HardCommitAside oneSyncPerTable;
     recordsLikeOnDisk(intent->record, reached && intent->deletion);
     // Counters that are neither as before nor as after the save were set since (the counter
     // editor, a yearly reset): they stay, written again as they are.
@@ -409,9 +398,7 @@ void settleInterruptedSave(const std::string& nr) {
     if (reached && intent->sickPayStart && hasSickPayStart() && sickPayStart() != *intent->sickPayStart)
       setSickPayStart(*intent->sickPayStart);
     if (reached && intent->lastSicknessEnd) setLastSicknessEnd(*intent->lastSicknessEnd);
-    rt::db::WorkArea& employee = *areaOf("main");
-    employee.commit();
-    employee.table().syncForWitnessRemoval();
+    syncWhole(*areaOf("main"));
   } catch (const rt::Error& e) {
     message(std::vector<std::string>{"Nie uzgodniono przerwanego zapisu (" + notOnDiskText(e) + ").",
                                      "Dziennik zapisu zostaje: " + journal,

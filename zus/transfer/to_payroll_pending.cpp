@@ -101,12 +101,12 @@ std::string onNotedRecord(const PayrollIntent& intent, const std::vector<NotedMa
   return body();
 }
 
-// Gives the record of `record`'s calls the marks `marks`, written even when the record reads as
-// having them once a call of it was made: the system's cache may hold them while the disk does not (a killed run's write, or
-// one whose sync failed and which the system then marked clean), and a write of the same bytes
-// makes its page dirty again for the sync that follows (syncAllOf). "" when written. `lastMade`
-// is the last of its calls made, none when none was: its record may then be gone, and its marks
-// stand.
+// Gives the record of `record`'s calls the marks `marks`, written again even when the record
+// reads as having them once a call of it was made: the system's cache may hold them while the disk
+// does not (a killed run's write, or one whose sync failed, which the system then marked clean
+// unwritten), and a write of the same bytes makes the page dirty again for the sync that follows
+// (syncWhole). "" when written. `lastMade` is the last of its calls made, none when none was: its
+// record may then be gone, and its marks stand.
 std::string writeNotedMarks(const std::vector<PayrollIntent>& calls, const RecordCalls& record,
                             const NotedMarks& marks, std::optional<size_t> lastMade) {
   const PayrollIntent& first = calls[record.calls.front()];
@@ -126,12 +126,10 @@ std::string writeNotedMarks(const std::vector<PayrollIntent>& calls, const Recor
                            hundredthsText(made.after) + " po jego przesl`aniu",
                        [&] {
                          rt::db::WorkArea& nieobec = areaOf("nieobec");
-                         putTransferMarks(nieobec, marks.place, marks.kind, marks.amount, marks.days,
-                                          marks.arrearsMark);
-                         // Written even where the record holds them (putTransferMarks then writes nothing).
-                         const size_t place = size_t(nieobec.fieldIndex("place"));
-                         nieobec.put(place, nieobec.get(place));
                          std::string why;
+                         if (sameNotedMarks(marksOnRecord(nieobec), marks)) writeRecordAgain(nieobec);
+                         else putTransferMarks(nieobec, marks.place, marks.kind, marks.amount, marks.days,
+                                               marks.arrearsMark);
                          commitRecord(nieobec, why);
                          return why;
                        });
@@ -155,27 +153,7 @@ void writeItemAgain(const std::string& nr, const std::string& item) {
   rt::db::WorkArea& dane = areaOf("dane_we");
   const bool found = dane.seek(rt::Value::text(nr + item), false);
   selectAreaNumber(previous);
-  if (!found) return;
-  const uint32_t recno = dane.recno();
-  const bool held = dane.table().recordLocked(recno);
-  if (!held && !dane.lockRecord(recno))
-    throw rt::Error(rt::ErrorKind::Lock, "the payroll item is locked elsewhere", "lock", dane.table().path());
-  const int value = dane.fieldIndex("wartosc");
-  dane.put(size_t(value), dane.get(size_t(value)));
-  try {
-    dane.commit();
-  } catch (...) {
-    if (!held) dane.unlockRecord(recno);
-    throw;
-  }
-  if (!held) dane.unlockRecord(recno);
-}
-
-// Everything of the table on the disk, whoever wrote it and whether or not this opening did: the
-// table, its memo file and its indexes synced.
-void syncAllOf(rt::db::WorkArea& area) {
-  area.commit();
-  area.table().syncForWitnessRemoval();
+  if (found) writeRecordAgain(dane);
 }
 
 // Makes a payroll call again, DANE_WE selected for it; whether payroll took it.
@@ -294,10 +272,12 @@ std::string settlePendingPayrollCall(const std::string& nr) {
   // on the disk before the marks that say them.
   // A write or sync that fails keeps the journal, and the employee waits.
   try {
+    // Each table synced once, whole, after its writes (their commits do not sync).
+    HardCommitAside oneSyncPerTable;
     // An item no call reached holds what a run synced before.
     for (const auto& [item, chain] : byItem)
       if (made[chain.front()]) writeItemAgain(nr, item);
-    syncAllOf(areaOf("dane_we"));
+    syncWhole(areaOf("dane_we"));
     for (const RecordCalls& record : callsByRecord(calls)) {
       std::optional<size_t> lastMade;
       for (size_t i : record.calls)
@@ -306,7 +286,7 @@ std::string settlePendingPayrollCall(const std::string& nr) {
       std::string why = writeNotedMarks(calls, record, marks, lastMade);
       if (!why.empty()) return why;
     }
-    syncAllOf(areaOf("nieobec"));
+    syncWhole(areaOf("nieobec"));
   } catch (const rt::Error& e) {
     if (notOnDisk(e)) return "rozliczenie moz`e nie byc` na dysku (" + notOnDiskText(e) + ")";
     return failureText(e);

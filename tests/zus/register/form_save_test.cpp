@@ -267,6 +267,29 @@ class SaveAgainstOthers : public BenefitForm {
     }
   }
 
+  // Every disk the power cut model gives from point `from` on, written and the register opened
+  // again for the employee: his counter goes with his records, with or without the change (the
+  // days `without` or `with`), and no journal is left; or the opening names the journal. Gives
+  // the number of disks and of those named.
+  std::pair<int, int> reopenedAfterEachCut(const test_support::PowerCutDisk& disk, int without, int with,
+                                           size_t from = 0) {
+    int states = 0, named = 0;
+    disk.forEachState([&](const test_support::PowerCutState& s) {
+      SCOPED_TRACE(s.what);
+      ++states;
+      s.writeTo(dir);
+      messages.clear();
+      const Reopened r = reopened();
+      if (company_test::anyContains(messages, journal())) {
+        ++named;
+        return;
+      }
+      EXPECT_TRUE(r.days == without || r.days == with) << r.days;
+      EXPECT_EQ(r.counter, r.days);
+      EXPECT_FALSE(std::filesystem::exists(journal()));
+    }, from);
+    return {states, named};
+  }
 
   int32_t first = 0;
 };
@@ -570,21 +593,7 @@ TEST_F(SaveAgainstOthers, APowerCutAtAnyMomentOfASaveOrADeletionLeavesTheCounter
       makeChange(c.change);
     });
     disk->stop();
-    int states = 0, named = 0;
-    disk->forEachState([&](const test_support::PowerCutState& s) {
-      SCOPED_TRACE(s.what);
-      ++states;
-      s.writeTo(dir);
-      messages.clear();
-      const Reopened r = reopened();
-      if (company_test::anyContains(messages, journal())) {
-        ++named;
-        return;
-      }
-      EXPECT_TRUE(r.days == c.without || r.days == c.with) << r.days;
-      EXPECT_EQ(r.counter, r.days);
-      EXPECT_FALSE(std::filesystem::exists(journal()));
-    });
+    const auto [states, named] = reopenedAfterEachCut(*disk, c.without, c.with);
     EXPECT_GT(states, 5);
     EXPECT_EQ(named, 0) << "a power cut leaves no journal the opening cannot settle";
   }
@@ -759,21 +768,7 @@ TEST_F(SaveAgainstOthers, APowerCutAfterTheSettleOfAKilledOrFailedSaveLeavesTheC
     disk->stop();
     EXPECT_FALSE(std::filesystem::exists(journal())) << ::testing::PrintToString(messages);
     EXPECT_EQ(settled.counter, settled.days);
-    int states = 0, named = 0;
-    disk->forEachState([&](const test_support::PowerCutState& s) {
-      SCOPED_TRACE(s.what);
-      ++states;
-      s.writeTo(dir);
-      messages.clear();
-      const Reopened r = reopened();
-      if (company_test::anyContains(messages, journal())) {
-        ++named;
-        return;
-      }
-      EXPECT_TRUE(r.days == c.without || r.days == c.with) << r.days;
-      EXPECT_EQ(r.counter, r.days);
-      EXPECT_FALSE(std::filesystem::exists(journal()));
-    }, settle);
+    const auto [states, named] = reopenedAfterEachCut(*disk, c.without, c.with, settle);
     EXPECT_GT(states, 3);
     EXPECT_EQ(named, 0) << "a power cut leaves no journal the opening cannot settle";
   }

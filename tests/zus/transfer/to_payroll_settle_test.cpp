@@ -15,7 +15,6 @@
 #include "runtime/core/error.h"
 #include "runtime/db/damage_notice.h"
 #include "runtime/db/file.h"
-#include "tests/runtime/db/helpers/child_process.h"
 #include "tests/support/power_cut_disk.h"
 #include "tests/zus/transfer/transfer_fixture.h"
 #include "zus/transfer/payroll_journal.h"
@@ -40,20 +39,6 @@ class SettledTransfer : public TransferCompany {
     for (const auto& e : fs::directory_iterator(companyDir()))
       if (e.path().filename().string().rfind("PRZEKAZ_", 0) == 0) return true;
     return false;
-  }
-  // Runs `body` in a child that dies with SIGKILL when the payroll step `step` is reached for the
-  // `nth` time (the tables closed here first); whether it was killed there.
-  bool killedAt(const char* step, int nth, const std::function<void()>& body) {
-    call("DBCLOSEALL");
-    rt::db::testing::Child child([&](int, int) {
-      int seen = 0;
-      zus::setPayrollStepHook([&](const char* reached) {
-        if (std::string(reached) == step && ++seen == nth) ::raise(SIGKILL);
-      });
-      body();
-      return 0;
-    });
-    return child.wait() == -SIGKILL;
   }
   // Employees 1 and 2, each with one benefit of 500.00 for 10 days not sent yet. Records of
   // someone outside the company come first in both tables, so that what the transfer writes lies
@@ -85,12 +70,7 @@ class SettledTransfer : public TransferCompany {
     } catch (const rt::Error& e) {
       ASSERT_EQ(e.kind(), rt::ErrorKind::Corrupt) << e.what();
       call("DBCLOSEALL");
-      for (const char* t : {"NIEOBEC", "DANE_WE"}) {
-        call("DBUSEAREA", {yes(), rt::Value(), text(suite::tablePath(*suite::findTable(t)) + ".dbf"), text("rebuilt"),
-                           yes(false), yes(false)});
-        call("DBREINDEX");
-        call("DBCLOSEAREA");
-      }
+      reindex({"NIEOBEC", "DANE_WE"});
       run("TO_WRITE");
     }
     rt::db::setDamageNotice({});
