@@ -212,8 +212,8 @@ TEST_F(SettledTransfer, AnUnreadableJournalStopsItsEmployeeAndKeepsTheJournal) {
   for (const Journal which : {Own, Run}) {
     SCOPED_TRACE(which == Own ? "the employee's own journal" : "a dead run's journal");
     twoBenefits();
-    // Employee 1's calls made, the run killed at the marks of his last one.
-    ASSERT_TRUE(killedAt("marks", 2, [&] { run("TO_WRITE"); }));
+    // Employee 1's first call made, the run killed before its marks.
+    ASSERT_TRUE(killedAt("payroll", 1, [&] { run("TO_WRITE"); }));
     std::string left;
     for (const auto& e : fs::directory_iterator(companyDir()))
       if (zus::isRunJournalName(e.path().filename().string())) left = e.path().string();
@@ -232,7 +232,7 @@ TEST_F(SettledTransfer, AnUnreadableJournalStopsItsEmployeeAndKeepsTheJournal) {
     EXPECT_TRUE(said(name)) << ::testing::PrintToString(messages);
     EXPECT_TRUE(fs::exists(left));
     EXPECT_EQ(inputItem("    1", "P001"), 50000) << "not sent twice";
-    EXPECT_EQ(inputItem("    1", "D001"), 1000);
+    EXPECT_EQ(inputItem("    1", "D001"), 0) << "waits";
     if (which == Own) sentOnce("    2", kFiller + 2);  // a run's journal may hold anyone's calls: all wait
 
     run("TO_WRITE");
@@ -249,7 +249,8 @@ TEST_F(SettledTransfer, AnUnreadableJournalStopsItsEmployeeAndKeepsTheJournal) {
 // that holds the lock, and its calls are settled, not sent again.
 TEST_F(SettledTransfer, ADeadRunsJournalIsReadThroughTheHandleThatLocksIt) {
   twoBenefits();
-  ASSERT_TRUE(killedAt("marks", 2, [&] { run("TO_WRITE"); }));
+  // Employee 1's first call made, the run killed before its marks.
+  ASSERT_TRUE(killedAt("payroll", 1, [&] { run("TO_WRITE"); }));
   int refused = 0;
   rt::db::File::setReadFault([&](const rt::db::File& f, uint64_t off, size_t len) {
     if (lowerName(f.path()).rfind("przekaz_", 0) != 0) return 0;
