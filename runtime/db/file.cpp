@@ -99,6 +99,11 @@ static File::RangeLockFault& rangeLockFault() {
   return fault;
 }
 
+static File::ReadFault& readFault() {
+  static File::ReadFault fault;
+  return fault;
+}
+
 // Without a fault seam or a change observer (the programs) a write or a lock looks at one flag
 // alone, not at each seam in turn.
 void File::noteSeams() {
@@ -118,6 +123,7 @@ void File::setRangeLockFault(RangeLockFault fault) {
   rangeLockFault() = std::move(fault);
   noteSeams();
 }
+void File::setReadFault(ReadFault fault) { readFault() = std::move(fault); }
 void File::setSyncObserver(SyncObserver observer) { syncObserver() = std::move(observer); }
 void File::setChangeObserver(ChangeObserver observer) {
   changeObserver() = std::move(observer);
@@ -243,6 +249,9 @@ File File::openOrCreate(const std::string& path, mode_t newMode) {
 }
 
 size_t File::readSome(uint64_t off, void* buf, size_t n) const {
+  if (auto& fault = readFault())
+    if (int err = fault(*this, off, n))
+      throw Error(ErrorKind::Read, "Read error: " + osText(err), "read", path_, err, true);
   auto* p = static_cast<char*>(buf);
   size_t done = 0;
   while (done < n) {

@@ -223,6 +223,11 @@ class File {
   // refuses them with ENOLCK).
   using RangeLockFault = std::function<int(const File& file, uint64_t off, uint64_t len)>;
   static void setRangeLockFault(RangeLockFault fault);
+  // Test seam: called before every read through pread (readExact, readSome, and readHead past
+  // the mapped page) with the file and the range; a nonzero return is taken as the errno of a
+  // failed read (EIO from a file server, or EACCES where another handle's lock refuses it).
+  using ReadFault = std::function<int(const File& file, uint64_t off, size_t len)>;
+  static void setReadFault(ReadFault fault);
 
  private:
   File(int fd, std::string path, bool readOnly);
