@@ -12,6 +12,27 @@ void commitToDisk(rt::db::WorkArea& area) {
   area.table().syncWritten();
 }
 
+void writeRecordAgain(rt::db::WorkArea& area) {
+  const uint32_t recno = area.recno();
+  const bool held = area.table().recordLocked(recno);
+  if (!held && !area.lockRecord(recno))
+    throw rt::Error(rt::ErrorKind::Lock, "Lock error: the record is locked elsewhere", "lock", area.table().path());
+  // The first field put back as it is: the record counts as changed and is written whole.
+  area.put(0, area.get(0));
+  try {
+    area.commit();
+  } catch (...) {
+    if (!held) area.unlockRecord(recno);
+    throw;
+  }
+  if (!held) area.unlockRecord(recno);
+}
+
+void syncWhole(rt::db::WorkArea& area) {
+  area.commit();
+  area.table().syncForWitnessRemoval();
+}
+
 bool notOnDisk(const rt::Error& e) { return rt::db::File::notOnDisk(e); }
 
 std::string notOnDiskText(const rt::Error& e) {

@@ -51,13 +51,15 @@ std::vector<std::string> otherRunJournals(const std::string& dir, bool temporari
 }
 
 // A run's journal opened with its byte 0 locked: its run is gone (or, for a temporary, had not
-// locked it yet). None when its run holds it, or the file is gone.
+// locked it yet). None when its run holds it, or the file is gone; rt::Error naming it when it is
+// there and cannot be opened.
 std::optional<rt::db::File> heldOnceItsRunIsGone(const std::string& path) {
   std::optional<rt::db::File> f;
   try {
     f.emplace(rt::db::File::open(path));
-  } catch (const rt::Error&) {
-    return std::nullopt;  // removed or renamed meanwhile by another holder
+  } catch (const rt::Error& e) {
+    if (e.osCode() == ENOENT) return std::nullopt;  // removed or renamed meanwhile by another holder
+    throw;
   }
   if (!f->lockRange(0, 1)) return std::nullopt;
   return f;
@@ -71,12 +73,19 @@ void removeDeadTemporaries(const std::string& dir) {
     if (std::optional<rt::db::File> held = heldOnceItsRunIsGone(path)) rt::db::File::removeQuietly(path);
 }
 
-// The call pending in a journal; none when there is none, or the journal is damaged or gone.
-std::optional<PayrollIntent> pendingIn(const std::string& path) {
+// Whether a run's journal, read without its lock, may hold a call pending for employee `nr`: it
+// names him, or it is there and cannot be read while no run holds it (a read refused by the lock
+// of a run alive says nothing of him: a run alive holds calls only of the employee it holds). A
+// damaged journal names no one: it stays for the run over all employees to report.
+bool mayHoldCallOf(const std::string& path, const std::string& nr) {
+  std::optional<rt::db::File> f;
   try {
-    return PayrollJournal::read(path);
-  } catch (const rt::Error&) {
-    return std::nullopt;
+    f.emplace(rt::db::File::open(path, rt::db::File::Access::ReadOnly));
+    const std::optional<PayrollIntent> intent = PayrollJournal::read(*f);
+    return intent && intent->nr == nr;
+  } catch (const rt::Error& e) {
+    if (e.kind() == rt::ErrorKind::Corrupt || e.osCode() == ENOENT) return false;
+    return !f || f->lockedElsewhere(0, 1, rt::db::File::LockKind::Other) != true;
   }
 }
 }  // namespace
@@ -182,10 +191,8 @@ bool isRunJournalName(const std::string& fileName) {
          fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 bool runJournalNames(const std::string& dir, const std::string& nr) {
-  for (const std::string& path : otherRunJournals(dir)) {
-    std::optional<PayrollIntent> intent = pendingIn(path);
-    if (intent && intent->nr == nr) return true;
-  }
+  for (const std::string& path : otherRunJournals(dir))
+    if (mayHoldCallOf(path, nr)) return true;
   return false;
 }
 void adoptRunJournals(const std::string& dir, const std::string& nr) {
@@ -196,9 +203,12 @@ void adoptRunJournals(const std::string& dir, const std::string& nr) {
     if (!f) continue;
     std::optional<PayrollIntent> intent;
     try {
-      intent = PayrollJournal::read(path);
-    } catch (const rt::Error&) {
-      continue;  // damaged: it stays, as a damaged journal of an employee does
+      intent = PayrollJournal::read(*f);
+    } catch (const rt::Error& e) {
+      // Damaged: it stays, as a damaged journal of an employee does, named at the run's end. One
+      // that cannot be read may hold this employee's calls: he waits, the journal kept.
+      if (e.kind() == rt::ErrorKind::Corrupt) continue;
+      throw;
     }
     if (!intent) {
       rt::db::File::removeQuietly(path);
@@ -223,7 +233,7 @@ std::vector<LeftRunJournal> runJournalsLeft(const std::string& dir) {
     if (!held) continue;
     LeftRunJournal journal{path, std::nullopt, std::nullopt};
     try {
-      journal.intent = PayrollJournal::read(path);
+      journal.intent = PayrollJournal::read(*held);
       if (!journal.intent) continue;  // nothing pending: the run's end removes it
     } catch (const rt::Error& e) {
       journal.unread = e;

@@ -769,8 +769,11 @@ void WRITE_FACETA() {
     // the employee goes to payroll, or the employee waits.
     std::string why = settlePendingPayrollCall(nr);
     if (!why.empty()) {
+      // The journal that stays is named (the employee's own; a run's is named in `why`).
       message({"Pracownik nr " + trimmed(nr) + ": nie rozliczono przerwanego przesl`ania do PL`AC (" + why + ").",
-               "Zasil`ki pracownika nie zostal`y przepisane; dziennik: " + rt::db::File::nameOf(journal) + "."});
+               "Zasil`ki pracownika nie zostal`y przepisane" +
+                   (rt::db::File::listed(journal) ? "; dziennik: " + rt::db::File::nameOf(journal) : std::string()) +
+                   "."});
       addToRunVar("bylybledy", 1);
       nieobec.unlockAll();
       selectAlias("main");

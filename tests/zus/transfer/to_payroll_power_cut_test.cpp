@@ -15,19 +15,7 @@
 namespace transfer_test {
 namespace {
 
-class PowerCutTransfer : public TransferCompany {
- protected:
-  // DBREINDEX of the tables, each opened alone.
-  static void reindex(std::initializer_list<const char*> tables) {
-    for (const char* t : tables) {
-      const suite::TableDef* def = suite::findTable(t);
-      call("DBUSEAREA", {yes(), rt::Value(), text(suite::tablePath(*def) + ".dbf"), text("rebuilt"), yes(false),
-                         yes(false)});
-      call("DBREINDEX");
-      call("DBCLOSEAREA");
-    }
-  }
-};
+class PowerCutTransfer : public TransferCompany {};
 
 TEST_F(PowerCutTransfer, AfterARerunEveryAmountIsInPayrollOnceOrTheRunNamesTheEmployeeAndTheJournal) {
   enum Operation { FirstSend, CtrlF3, Change };
