@@ -1,6 +1,8 @@
 // Entry rules of the dates (see rules_dates.h).
 #include "zus/register/rules_dates.h"
 
+#include <algorithm>
+
 #include "zus/shell/kind_predicates.h"
 
 namespace zus {
@@ -68,7 +70,7 @@ void careLimit(RuleContext& c, RuleEnv& env) {
     env.statusLine(7);
     env.message(
         {"Pro`ba przekroczenia limitu dni opieki (60)",
-         "Przekroczenie przypada na dzien`: " + ruleDateText(f.do_ - f.l_dni - others + 60) + "r."},
+         "Przekroczenie przypada na dzien`: " + ruleDateText(firstDayOverLimit(f.do_, f.l_dni, others, 60)) + "r."},
         0);
     env.restoreStatusLine();
   }
@@ -83,7 +85,7 @@ void paternityLimit(RuleContext& c, RuleEnv& env) {
   env.statusLine(7);
   env.message(
       {"Pro`ba przekroczenia limitu dni ojcowskiego ( " + ruleNumberText(limit, 2) + " dni)",
-       "Przekroczenie przypada na dzien`: " + ruleDateText(f.do_ - f.l_dni + limit) + "r."},
+       "Przekroczenie przypada na dzien`: " + ruleDateText(firstDayOverLimit(f.do_, f.l_dni, 0, limit)) + "r."},
       0);
   env.restoreStatusLine();
 }
@@ -131,6 +133,10 @@ void hospitalFiftyPlus(RuleContext& c, RuleEnv& env) {
 }
 
 }  // namespace
+
+int32_t firstDayOverLimit(int32_t end, int days, int used, int limit) {
+  return end - days + 1 + std::max(0, limit - used);
+}
 
 std::optional<double> seniorityTablePercent(const RuleContext& c, RuleEnv& env) {
   if (c.reg.kod_fun.empty() || c.employee.employmentDate == 0) return std::nullopt;

@@ -114,7 +114,7 @@ TEST(EndDateRule, PaternityLimitIsSevenDaysUpTo2011AndFourteenAfter) {
   ASSERT_EQ(env.messages.size(), 1u);
   EXPECT_EQ(env.messages[0].lines[0], "Pro`ba przekroczenia limitu dni ojcowskiego (  7 dni)");
   EXPECT_EQ(env.messages[0].lines[1],
-            "Przekroczenie przypada na dzien`: " + rt::dtoc(d(2012, 1, 7)) + "r.");
+            "Przekroczenie przypada na dzien`: " + rt::dtoc(d(2012, 1, 8)) + "r.");
   EXPECT_EQ(env.statusLines, (std::vector<int>{7, -1}));
 
   c = newRecord(9, d(2012, 1, 1), d(2012, 1, 10), d(2012, 1, 1));
@@ -150,7 +150,7 @@ TEST(EndDateRule, CareBenefitOverSixtyDaysNamesTheDayOfTheExcess) {
   ScriptedEnv env;
   zus::endDateRule(c, env);
   ASSERT_TRUE(env.said("Pro`ba przekroczenia limitu dni opieki (60)"));
-  EXPECT_TRUE(env.said("Przekroczenie przypada na dzien`: " + rt::dtoc(d(2011, 2, 5)) + "r."));
+  EXPECT_TRUE(env.said("Przekroczenie przypada na dzien`: " + rt::dtoc(d(2011, 2, 6)) + "r."));
   EXPECT_EQ(env.familyChecks, 0);  // only an edited record checks the family-member limit
 }
 

@@ -1,0 +1,76 @@
+// The edit form with the register's own entry rules, driven through the headless screen: the
+// warnings and refusals a clerk meets while typing a benefit (limits, the year's end, reduction
+// days, the months of the basis) and the messages that must not take a key typed for the next field.
+#include <gtest/gtest.h>
+
+#include "tests/zus/register/form_fixture.h"
+
+namespace form_test {
+namespace {
+
+using namespace rt::term;
+
+class FormWarnings : public BenefitForm {
+ protected:
+  void SetUp() override {
+    BenefitForm::SetUp();
+    zus::registerRegisterFunctions();
+    zus::registerBenefitFormFunctions();
+  }
+
+  static int32_t firstDay() { return rt::context().memvars.get("lum_data").date(); }
+  static rt::Value dayAfterFirst(int n) { return rt::Value::date(firstDay() + n); }
+
+  // The screen as text, for a failure's report.
+  std::string screen() const {
+    std::string all;
+    for (const std::string& l : h.lines()) all += l + "\n";
+    return all;
+  }
+};
+
+// Each limit names the first day over it: the day after the limit's last day, or the record's
+// first day when the days counted before it used the limit up.
+TEST_F(FormWarnings, TheLimitMessagesNameTheFirstDayOverTheLimit) {
+  struct Case {
+    const char* what;
+    const char* kind;
+    int days;         // the record runs from the first day of the month for that many days
+    int careUsed;     // dni_op before the record
+    int familyUsed;   // dni_rdz before the record
+    bool family;      // care of a family member other than a child: "N" typed at the child question
+    const char* limit;
+    int overFrom;     // the day named, counted from the record's first day
+  } cases[] = {
+      {"family care 16 days, none before", "OPIEKA", 16, 0, 0, true, "opieki nad innym czl`onkiem nix` dziecko (14)", 14},
+      {"family care 6 days, 10 before", "OPIEKA", 6, 0, 10, true, "opieki nad innym czl`onkiem nix` dziecko (14)", 4},
+      {"family care 5 days, 20 before", "OPIEKA", 5, 0, 20, true, "opieki nad innym czl`onkiem nix` dziecko (14)", 0},
+      {"care 10 days, 55 before", "OPIEKA", 10, 55, 0, false, "opieki (60)", 5},
+      {"care 3 days, 60 before", "OPIEKA", 3, 60, 0, false, "opieki (60)", 0},
+      {"paternity 20 days", "OJCOWSKI", 20, 0, 0, false, "ojcowskiego ( 14 dni)", 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    inRegister([&] {
+      setMain("dni_op", num(c.careUsed));
+      setMain("dni_rdz", num(c.familyUsed));
+      std::vector<int> keys = join({text(c.kind), {K_ENTER}, {K_ENTER}, dateKeys(dayAfterFirst(c.days - 1))});
+      if (c.family) {
+        // Days, right and percentage as proposed, the payout typed; the count flag, sick-note
+        // dates and reduction, months, code and note numbers as proposed; "N" at the child question.
+        keys = join({keys, {K_ENTER, K_ENTER, K_ENTER}, dateKeys(dayAfterFirst(c.days + 5)),
+                     std::vector<int>(8, K_ENTER), text("N"), {K_ENTER}});
+      }
+      keys = join({keys, {K_ESC}, text("N")});
+      edit(true, keys);
+      const std::string over = "Przekroczenie przypada na dzien`: " + rt::dtoc(firstDay() + c.overFrom) + "r.";
+      EXPECT_TRUE(company_test::anyContains(messages, std::string("Pro`ba przekroczenia limitu dni ") + c.limit))
+          << ::testing::PrintToString(messages) << screen();
+      EXPECT_TRUE(company_test::anyContains(messages, over)) << ::testing::PrintToString(messages);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace form_test
