@@ -41,6 +41,15 @@ std::string picture(char c, int width) { return std::string(size_t(width), c); }
 rt::ui::GetPtr addEntry(int row, int col, const std::string& label, const std::string& variable,
                         const std::string& pictureText, std::function<bool()> check,
                         int valueCol) {
+  // A yes/no entry: any key but T or N is refused with the reason, before the entry's own check.
+  if (pictureText == "!")
+    check = [own = std::move(check), variable] {
+      if (!flagAnswered(variable.c_str())) {
+        message("Wpisz T lub N", 3);
+        return false;
+      }
+      return own ? own() : true;
+    };
   const std::string shown = display(label);
   say(row, col, shown);
   const int at = valueCol >= 0 ? valueCol : col + int(shown.size()) + 1;

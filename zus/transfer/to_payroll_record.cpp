@@ -378,7 +378,7 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
     handOver(run, journal);
     abandonPlan();
     r.stopped = true;
-    message({benefitName(r) + ": przesl`anie do PL`AC moz`e nie byc` na dysku (" + notOnDiskText(e) + ").",
+    message({benefitName(r) + ": przesl`anie do PL`AC mox`e nie byc` na dysku (" + notOnDiskText(e) + ").",
              "Zostanie rozliczone przy naste`pnym przepisywaniu pracownika."});
     return 3;
   }
@@ -713,7 +713,7 @@ std::string takeBackForResend() {
         selectAlias("nieobec");
       });
       if (!notSynced.empty()) {
-        why = "przesl`anie do PL`AC moz`e nie byc` na dysku (" + notSynced + ")";
+        why = "przesl`anie do PL`AC mox`e nie byc` na dysku (" + notSynced + ")";
         r.stopped = true;
       }
       PayrollJournal::removeIfClear(payrollJournalPath(nr));
@@ -792,7 +792,7 @@ void WRITE_FACETA() {
     }
   });
   if (!notSynced.empty()) {
-    message({"Pracownik nr " + trimmed(nr) + ": przesl`anie do PL`AC moz`e nie byc` na dysku (" + notSynced + ").",
+    message({"Pracownik nr " + trimmed(nr) + ": przesl`anie do PL`AC mox`e nie byc` na dysku (" + notSynced + ").",
              "Zostanie rozliczone przy naste`pnym przepisywaniu pracownika."});
     addToRunVar("bylybledy", 1);
   }

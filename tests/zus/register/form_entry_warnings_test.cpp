@@ -3,6 +3,8 @@
 // days, the months of the basis) and the messages that must not take a key typed for the next field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/zus/register/form_fixture.h"
 
 namespace form_test {
@@ -70,6 +72,28 @@ TEST_F(FormWarnings, TheLimitMessagesNameTheFirstDayOverTheLimit) {
       EXPECT_TRUE(company_test::anyContains(messages, over)) << ::testing::PrintToString(messages);
     });
   }
+}
+
+// A yes/no entry refuses any key but T and N with the reason; the answer typed after it is taken.
+TEST_F(FormWarnings, AYesNoEntryRefusingAKeySaysWhatItTakes) {
+  inRegister([&] {
+    // Care for five days: dates, days, right and percentage as proposed, the payout typed, the
+    // entries up to the child question as proposed; "6" there (the full entry tries to move on),
+    // then "T".
+    std::vector<int> keys = join({text("OPIEKA"), {K_ENTER}, {K_ENTER}, dateKeys(dayAfterFirst(4)),
+                                  {K_ENTER, K_ENTER, K_ENTER}, dateKeys(dayAfterFirst(9)),
+                                  std::vector<int>(8, K_ENTER), text("6")});
+    keys = join({keys, text("T"), {K_ENTER, K_ESC}, text("N")});
+    std::string answer;  // the child question's answer when the form is left
+    rt::NativeFunction question = *rt::functions().find("DECYZJA");
+    replace("DECYZJA", [&answer, question](rt::Args& a) {
+      answer = rt::context().memvars.get("_pom_dz").strOr("");
+      return question(a);
+    });
+    edit(true, keys);
+    ASSERT_EQ(std::count(messages.begin(), messages.end(), "Wpisz T lub N"), 1) << ::testing::PrintToString(messages);
+    EXPECT_EQ(answer, "T");
+  });
 }
 
 }  // namespace
