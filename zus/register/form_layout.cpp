@@ -108,7 +108,7 @@ void buildKindEntries() {
   if (obli && date("_data_prawa") >= rt::makeDate(1999, 9, 1)) {
     addEntry(12, 3, "Data otrz.L-4:", "_data_otrz", "");
     addEntry(12, 29, "Data dostarcz.L-4:", "_data_dost", "", byName("OK_L4"));
-    addEntry(12, 60, "Dni obnix`ki:", "_dni_obniz", "999");
+    addEntry(12, 60, "Dni obnix`ki:", "_dni_obniz", "999", [] { return reductionWithinPaidDays(); });
   }
 
   const bool monthsAsked = obli || averageBasis;

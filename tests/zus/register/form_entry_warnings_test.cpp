@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "tests/zus/register/form_fixture.h"
 
@@ -94,6 +95,55 @@ TEST_F(FormWarnings, AYesNoEntryRefusingAKeySaysWhatItTakes) {
     ASSERT_EQ(std::count(messages.begin(), messages.end(), "Wpisz T lub N"), 1) << ::testing::PrintToString(messages);
     EXPECT_EQ(answer, "T");
   });
+}
+
+// Reduction days of a late sick note run from the 8th day to the note's delivery, all of them paid:
+// days above the paid days (after the alcohol rule's 5 unpaid days and an unpaid first day) are
+// refused at the entry when the deductions are known there, and by the save in any case.
+TEST_F(FormWarnings, ReductionDaysAboveThePaidDaysAreRefused) {
+  struct Case {
+    const char* what;
+    bool alcohol, firstDayUnpaid;
+    const char* typed;  // reduction days
+    int paid;           // paid days of the 8-day benefit
+    bool saved;
+  } cases[] = {
+      {"none", false, false, "0", 8, true},
+      {"at the paid days", false, false, "8", 8, true},
+      {"above the paid days", false, false, "9", 8, false},
+      {"91 of 8", false, false, "91", 8, false},
+      {"alcohol, at the paid days", true, false, "3", 3, true},
+      {"alcohol, above the paid days", true, false, "4", 3, false},
+      {"alcohol and the first day, at the paid days", true, true, "2", 2, true},
+      {"alcohol and the first day, above the paid days", true, true, "3", 2, false},
+      {"the first day, above the paid days", false, true, "8", 7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    inRegister([&] {
+      const uint32_t recno = addBenefit({{"zasilek", txt("Z01")},
+                                         {"od", dayAfterFirst(0)},
+                                         {"do", dayAfterFirst(7)},
+                                         {"l_dni", num(8)},
+                                         {"procent", num(80)},
+                                         {"data_prawa", dayAfterFirst(0)},
+                                         {"dat_wyp", dayAfterFirst(12)},
+                                         {"przy_pracy", rt::Value::logical(false)},
+                                         {"czy_alk", rt::Value::logical(c.alcohol)},
+                                         {"czy_nie_pl", rt::Value::logical(c.firstDayUnpaid)}});
+      // Dates, days, right, percentage, payout, count flag and the sick-note dates as they are;
+      // the reduction typed, then the save.
+      std::vector<int> keys = join({std::vector<int>(9, K_ENTER), text(c.typed), {K_ENTER, K_CTRL_W}});
+      if (!c.saved) keys = join({keys, {K_ESC}, text("N")});
+      edit(false, keys);
+      area().goTo(recno);
+      const std::string refusal = std::string("Dni obnix`ki (") + c.typed + ") nie moga` przekraczac` dni pl`atnych zasil`ku: " +
+                                  std::to_string(c.paid) + ".";
+      EXPECT_EQ(company_test::anyContains(messages, refusal), !c.saved) << ::testing::PrintToString(messages);
+      EXPECT_EQ(field("dni_obniz").numOr(-1), c.saved ? std::atoi(c.typed) : 0) << ::testing::PrintToString(messages);
+    });
+  }
 }
 
 }  // namespace
