@@ -2,6 +2,7 @@
 #include "zus/register/rules_dates.h"
 
 #include <algorithm>
+#include <string>
 
 #include "zus/shell/kind_predicates.h"
 
@@ -25,6 +26,21 @@ void maternityMessage(const RuleContext& c, RuleEnv& env) {
   if (is(c, KindFamily::MAC) && f.data_prawa >= ruleDate(2016, 4, 1) &&
       ruleMonth(f.od) != ruleMonth(f.do_))
     env.message({"Rozbij zasil`ek macierzyn`ski na poszczego`lne miesia`ce!"}, 5);
+}
+
+// A sickness record running into the next year: the day limits are per calendar year and payroll
+// reports by month, so the clerk is told to split it at the year's end. It is only a warning.
+void yearEndMessage(const RuleContext& c, RuleEnv& env) {
+  const RuleFormCopies& f = c.form;
+  if (!is(c, KindFamily::CHOR_ALL) || f.od == 0 || ruleYear(f.do_) <= ruleYear(f.od)) return;
+  const int nextYear = ruleYear(f.od) + 1;
+  const int32_t nextYearStart = ruleDate(nextYear, 1, 1);
+  const int days = f.do_ - nextYearStart + 1;
+  env.message({"Zasil`ek przechodzi na naste`pny rok: " + ruleTrimmedNumber(days) + (days == 1 ? " dzien`" : " dni") +
+                   " od " + ruleDateText(nextYearStart) + " przypada na rok " + std::to_string(nextYear) + ".",
+               "Rozbij zasil`ek na dwie pozycje: do " + ruleDateText(nextYearStart - 1) + " i od " +
+                   ruleDateText(nextYearStart) + "."},
+              5);
 }
 
 void redrawPercent(const RuleContext& c, RuleEnv& env) {
@@ -189,7 +205,9 @@ bool startDateRule(RuleContext& c, RuleEnv& env, int32_t start, bool isNew) {
           6);
       e.data_zus = f.od;
     }
-  } else {
+  } else if (f.end_entered) {
+    // A new record's end date is the form's until the user leaves its entry: the split is told
+    // there, and a message here would take the first key typed for it.
     maternityMessage(c, env);
   }
   return accepted;
@@ -199,6 +217,7 @@ bool endDateRule(RuleContext& c, RuleEnv& env) {
   RuleFormCopies& f = c.form;
   RuleProgram& p = c.program;
   bool accepted = f.od <= f.do_ && f.do_ - f.od <= 999;
+  f.end_entered = true;
   if (accepted) {
     f.l_dni = f.do_ - f.od + 1;
     if (f.czy_new) {
@@ -206,6 +225,7 @@ bool endDateRule(RuleContext& c, RuleEnv& env) {
       f.proc = f.data_prawa < ruleDate(1995, 3, 1) ? env.seniorityPercent(f.od) : percent;
     }
     maternityMessage(c, env);
+    yearEndMessage(c, env);
     if (is(c, KindFamily::CHOROBOWY) || is(c, KindFamily::REHAB))
       sickPayLimits(c, env);
     else if (isSlot(c, 2))

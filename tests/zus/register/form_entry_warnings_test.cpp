@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "suite/screen/messages.h"
 #include "tests/zus/register/form_fixture.h"
 
 namespace form_test {
@@ -142,6 +143,120 @@ TEST_F(FormWarnings, ReductionDaysAboveThePaidDaysAreRefused) {
                                   std::to_string(c.paid) + ".";
       EXPECT_EQ(company_test::anyContains(messages, refusal), !c.saved) << ::testing::PrintToString(messages);
       EXPECT_EQ(field("dni_obniz").numOr(-1), c.saved ? std::atoi(c.typed) : 0) << ::testing::PrintToString(messages);
+    });
+  }
+}
+
+// "T" typed at the months question moves on without the month editor (it opens on Enter): a save
+// with no month chosen is refused with the way to choose them; "N" saves.
+TEST_F(FormWarnings, MonthsToChooseWithNoneChosenAreNotSaved) {
+  for (const char* answer : {"T", "N"}) {
+    SCOPED_TRACE(answer);
+    messages.clear();
+    inRegister([&] {
+      const uint32_t recno = addBenefit({{"zasilek", txt("Z01")},
+                                         {"od", dayAfterFirst(0)},
+                                         {"do", dayAfterFirst(7)},
+                                         {"l_dni", num(8)},
+                                         {"procent", num(80)},
+                                         {"data_prawa", dayAfterFirst(0)},
+                                         {"dat_wyp", dayAfterFirst(12)},
+                                         {"przy_pracy", rt::Value::logical(false)}});
+      const bool refused = std::string(answer) == "T";
+      // Dates, days, right, percentage, payout, count flag, sick-note dates and reduction as they
+      // are; the answer typed (the full entry moves on), then the save.
+      std::vector<int> keys = join({std::vector<int>(10, K_ENTER), text(answer), {K_CTRL_W}});
+      if (refused) keys = join({keys, {K_ESC}, text("N")});
+      const rt::Value saved = edit(false, keys);
+      EXPECT_EQ(saved.logicalOr(false), !refused);
+      EXPECT_EQ(company_test::anyContains(messages, "Nie wskazano miesie`cy do podstawy - zapis nie nasta`pi !"), refused)
+          << ::testing::PrintToString(messages);
+      EXPECT_EQ(company_test::anyContains(messages, "wpisz T i nacis`nij Enter"), refused);
+      area().goTo(recno);
+      EXPECT_EQ(field("te_mies").strOr("").find_first_not_of(' '), std::string::npos);
+    });
+  }
+}
+
+// A sickness record running into the next year is accepted with a warning naming the days that
+// fall there; one within its year gets none.
+TEST_F(FormWarnings, ASicknessRecordIntoTheNextYearIsToldHowManyDaysFallThere) {
+  struct Case {
+    const char* what;
+    const char* kind;
+    int32_t from, to;
+    const char* told;  // nullptr: no warning
+  } cases[] = {
+      {"sick pay 21.12-10.01", "WYN_CHOR", rt::makeDate(2026, 12, 21), rt::makeDate(2027, 1, 10),
+       "Zasil`ek przechodzi na naste`pny rok: 10 dni od 01.01.2027 przypada na rok 2027."},
+      {"sickness benefit 30.12-01.01", "CHOR_ZUS", rt::makeDate(2026, 12, 30), rt::makeDate(2027, 1, 1),
+       "Zasil`ek przechodzi na naste`pny rok: 1 dzien` od 01.01.2027 przypada na rok 2027."},
+      {"sick pay 10.12-31.12", "WYN_CHOR", rt::makeDate(2026, 12, 10), rt::makeDate(2026, 12, 31), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    inRegister([&] {
+      std::vector<int> keys = join({text(c.kind), {K_ENTER}, dateKeys(rt::Value::date(c.from)),
+                                    dateKeys(rt::Value::date(c.to)), {K_ESC}, text("N")});
+      edit(true, keys);
+      if (c.told) {
+        EXPECT_TRUE(company_test::anyContains(messages, c.told)) << ::testing::PrintToString(messages);
+        EXPECT_TRUE(company_test::anyContains(messages, "Rozbij zasil`ek na dwie pozycje: do 31.12.2026 i od 01.01.2027."));
+      } else {
+        EXPECT_FALSE(company_test::anyContains(messages, "naste`pny rok")) << ::testing::PrintToString(messages);
+      }
+    });
+  }
+}
+
+// The maternity split message: told when the end date is the user's own, never while it still
+// holds the date the form filled in, and answered by a key typed after it appeared; the digits
+// typed ahead for the end date land there whole.
+TEST_F(FormWarnings, TheMaternitySplitMessageTakesNoKeyTypedForTheEndDate) {
+  // Messages as the program shows them: a window waiting for a key.
+  replace("KOM3", [this](rt::Args& a) {
+    messages.push_back(company_test::messageText(a[0]));
+    suite::showMessage(suite::messageLines(a[0]), int(a[3].intOr(0)), 0, 0);
+    return rt::Value();
+  });
+  const rt::Value from = rt::Value::date(rt::makeDate(2026, 11, 15)), to = rt::Value::date(rt::makeDate(2026, 12, 15));
+  const std::string split = "Rozbij zasil`ek macierzyn`ski na poszczego`lne miesia`ce!";
+  for (bool isNew : {true, false}) {
+    SCOPED_TRACE(isNew ? "new record" : "edited record");
+    messages.clear();
+    inRegister([&] {
+      int32_t endWhenLeft = 0;
+      rt::NativeFunction question = *rt::functions().find("DECYZJA");
+      replace("DECYZJA", [&endWhenLeft, question](rt::Args& a) {
+        if (a[1].strOr("") == "Czy zapisac` dane ?") endWhenLeft = rt::context().memvars.get("_do").date();
+        return question(a);
+      });
+      std::vector<int> keys;
+      if (isNew) {
+        keys = join({text("MACIERZ"), {K_ENTER}, dateKeys(from), dateKeys(to)});
+      } else {
+        addBenefit({{"zasilek", txt("Z04")}, {"od", dayAfterFirst(0)}, {"do", dayAfterFirst(20)}, {"l_dni", num(21)},
+                    {"procent", num(100)}, {"data_prawa", dayAfterFirst(0)}, {"dat_wyp", dayAfterFirst(25)}});
+        keys = join({dateKeys(from), dateKeys(to)});  // typed ahead of the message at the start date
+      }
+      h.keys(keys);
+      // Each message is answered a moment after it shows: the split at the start date (an edited
+      // record's end date is its own), the split at the end date, the arrears question.
+      for (int i = 0; i < (isNew ? 1 : 2); ++i) {
+        h.pause(0.5);
+        h.keys({K_ENTER});
+      }
+      h.pause(0.5);
+      h.keys({'N'});
+      h.pause(0.5);
+      h.keys({K_ESC});
+      h.pause(0.5);
+      h.keys({'N'});
+      edit(!isNew ? false : true, {});
+      EXPECT_EQ(std::count(messages.begin(), messages.end(), split), isNew ? 1 : 2) << ::testing::PrintToString(messages);
+      EXPECT_FALSE(company_test::anyContains(messages, "Bl`e`dna data")) << ::testing::PrintToString(messages);
+      EXPECT_EQ(endWhenLeft, to.date()) << rt::dtoc(endWhenLeft);
     });
   }
 }
