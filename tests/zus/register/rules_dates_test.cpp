@@ -261,6 +261,10 @@ TEST(StartDateRule, BreakAfterThePreviousSicknessSetsANewCountStart) {
 TEST(StartDateRule, MaternityAcrossMonthsFromApril2016AsksToSplit) {
   RuleContext c = newRecord(3, d(2016, 4, 20), d(2016, 5, 10), 0);
   ScriptedEnv env;
+  // A new record's end date is the form's own until the user leaves its entry: nothing yet.
+  zus::startDateRule(c, env, c.form.od, true);
+  EXPECT_FALSE(env.said("Rozbij zasil`ek macierzyn`ski na poszczego`lne miesia`ce!"));
+  c.form.end_entered = true;
   zus::startDateRule(c, env, c.form.od, true);
   EXPECT_TRUE(env.said("Rozbij zasil`ek macierzyn`ski na poszczego`lne miesia`ce!"));
   EXPECT_TRUE(zus::rightDateRule(c, env));
