@@ -18,6 +18,7 @@
 #include "suite/forms/display_text.h"
 #include "suite/screen/menu_defs.h"
 #include "suite/screen/menu_engine.h"
+#include "suite/tables/table_defs.h"
 #include "tests/runtime/db/helpers/child_process.h"
 #include "tests/runtime/db/helpers/index_check.h"
 #include "tests/runtime/db/helpers/interrupted_write.h"
@@ -193,6 +194,79 @@ TEST_F(RegisterOpen, AnInterruptedIndexIsLeftAloneWhileAnotherWorkstationHasTheT
   EXPECT_EQ(nextCalls, 1) << "the menu goes on";
   EXPECT_EQ(fileBytes(fs::path(dir) / "NIEOBEC.cdx"), indexBefore) << "nothing rebuilt";
   EXPECT_EQ(fileBytes(fs::path(dir) / "NIEOBEC.dbf")[14], 1);
+}
+
+// An index file removed or overwritten with junk is built afresh from the table's tags when nobody
+// else has the table open, the user told in one line, and the register goes on.
+TEST_F(RegisterOpen, AMissingOrUnreadableIndexIsRebuiltWhenNobodyElseHasTheTableOpen) {
+  for (bool junk : {false, true}) {
+    SCOPED_TRACE(junk ? "junk" : "removed");
+    const fs::path index = fs::path(dir) / "NIEOBEC.cdx";
+    if (junk) std::ofstream(index, std::ios::binary | std::ios::trunc) << std::string(2048, 'x');
+    else fs::remove(index);
+    Headless h;
+    std::vector<std::string> messages;
+    company_test::Replacements replaced;
+    replaced.replace("KOM3", company_test::lineRecorder(messages));
+    std::string chooser;
+    company_test::startProgram([&] {
+      suite::MenuDef menu{"test", "Test", {{"G", {{"Rejestr", "WPROW_NB", {}, ""}}}}};
+      h.keys({K_ENTER});
+      EXPECT_THROW(suite::runMenu(menu), KeysExhausted);  // waits in the employee choice
+      chooser = h.text();
+    });
+    replaced.restore();
+    EXPECT_EQ(messages, std::vector<std::string>{"Odbudowano indeksy zbioru NIEOBEC.dbf"});
+    EXPECT_NE(chooser.find(suite::displayText("Wybierz pracownika")), std::string::npos) << chooser;
+    rt::functions().call("DBCLOSEALL");
+    rt::db::WorkArea& w = rt::db::workAreas().use((fs::path(dir) / "NIEOBEC.dbf").string(), {});
+    EXPECT_EQ(w.orderInfo(int(suite::findTable("NIEOBEC")->tags.size())) != nullptr, true);
+    EXPECT_EQ(rt::db::testing::compareOrdersWithScan(w), "");
+    rt::functions().call("DBCLOSEALL");
+  }
+}
+
+// While another workstation has the table open the unreadable index is left as it is: the
+// opening's message stands, and the user is told it is rebuilt at an opening without others.
+TEST_F(RegisterOpen, AnUnreadableIndexIsLeftAloneWhileAnotherWorkstationHasTheTableOpen) {
+  const fs::path index = fs::path(dir) / "NIEOBEC.cdx";
+  std::ofstream(index, std::ios::binary | std::ios::trunc) << std::string(2048, 'x');
+  const std::string indexBefore = fileBytes(index);
+  rt::db::testing::Child other([&](int up, int down) {
+    rt::db::UseOptions shared;
+    shared.shared = true;
+    shared.withoutIndex = true;  // opened before its index was damaged
+    rt::db::workAreas().use((dir / "NIEOBEC.dbf").string(), shared);
+    rt::db::testing::sendLine(up, "open");
+    rt::db::testing::readLineFrom(down);  // until the register has been tried
+    return 0;
+  });
+  ASSERT_EQ(other.readLine(), "open");
+
+  Headless h;
+  std::vector<std::string> messages;
+  company_test::Replacements replaced;
+  replaced.replace("KOM3", company_test::lineRecorder(messages));
+  std::string shown;
+  company_test::startProgram([&] {
+    suite::MenuDef menu{"test", "Test", {{"G", {{"Rejestr", "WPROW_NB", {}, ""}}}}};
+    h.keys({K_ENTER});
+    EXPECT_THROW(suite::runMenu(menu), KeysExhausted);  // stops at the opening's error
+    shown = h.text();
+  });
+  replaced.restore();
+  other.send("done");
+  other.wait();
+  std::string said;
+  for (const std::string& m : messages) said += m + " ";
+  EXPECT_NE(said.find("Indeks zbioru NIEOBEC.dbf jest uszkodzony lub go brak."), std::string::npos) << said;
+  EXPECT_NE(said.find("Zostanie odbudowany przy otwarciu zbioru, gdy nikt inny"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Odbudowano"), std::string::npos) << said;
+  // The opening's own message, in the menu's error window or a message window.
+  EXPECT_TRUE(shown.find(suite::displayText("Nalex`y odbudowac` indeksy (DBREINDEX).")) != std::string::npos ||
+              said.find("Nalex`y odbudowac` indeksy (DBREINDEX).") != std::string::npos)
+      << shown << said;
+  EXPECT_EQ(fileBytes(index), indexBefore) << "nothing rebuilt";
 }
 
 }  // namespace
