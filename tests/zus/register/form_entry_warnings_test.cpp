@@ -25,6 +25,16 @@ class FormWarnings : public BenefitForm {
   static int32_t firstDay() { return rt::context().memvars.get("lum_data").date(); }
   static rt::Value dayAfterFirst(int n) { return rt::Value::date(firstDay() + n); }
 
+  // A stored sickness benefit of 8 days from the first day of the month at 80%, with `more`.
+  uint32_t eightDaysOfSickness(Fields more = {}) {
+    Fields all{{"zasilek", txt("Z01")},        {"od", dayAfterFirst(0)},
+               {"do", dayAfterFirst(7)},       {"l_dni", num(8)},
+               {"procent", num(80)},           {"data_prawa", dayAfterFirst(0)},
+               {"dat_wyp", dayAfterFirst(12)}, {"przy_pracy", rt::Value::logical(false)}};
+    all.insert(all.end(), more.begin(), more.end());
+    return addBenefit(all);
+  }
+
   // The screen as text, for a failure's report.
   std::string screen() const {
     std::string all;
@@ -123,16 +133,8 @@ TEST_F(FormWarnings, ReductionDaysAboveThePaidDaysAreRefused) {
     SCOPED_TRACE(c.what);
     messages.clear();
     inRegister([&] {
-      const uint32_t recno = addBenefit({{"zasilek", txt("Z01")},
-                                         {"od", dayAfterFirst(0)},
-                                         {"do", dayAfterFirst(7)},
-                                         {"l_dni", num(8)},
-                                         {"procent", num(80)},
-                                         {"data_prawa", dayAfterFirst(0)},
-                                         {"dat_wyp", dayAfterFirst(12)},
-                                         {"przy_pracy", rt::Value::logical(false)},
-                                         {"czy_alk", rt::Value::logical(c.alcohol)},
-                                         {"czy_nie_pl", rt::Value::logical(c.firstDayUnpaid)}});
+      const uint32_t recno = eightDaysOfSickness({{"czy_alk", rt::Value::logical(c.alcohol)},
+                                                  {"czy_nie_pl", rt::Value::logical(c.firstDayUnpaid)}});
       // Dates, days, right, percentage, payout, count flag and the sick-note dates as they are;
       // the reduction typed, then the save.
       std::vector<int> keys = join({std::vector<int>(9, K_ENTER), text(c.typed), {K_ENTER, K_CTRL_W}});
@@ -154,14 +156,7 @@ TEST_F(FormWarnings, MonthsToChooseWithNoneChosenAreNotSaved) {
     SCOPED_TRACE(answer);
     messages.clear();
     inRegister([&] {
-      const uint32_t recno = addBenefit({{"zasilek", txt("Z01")},
-                                         {"od", dayAfterFirst(0)},
-                                         {"do", dayAfterFirst(7)},
-                                         {"l_dni", num(8)},
-                                         {"procent", num(80)},
-                                         {"data_prawa", dayAfterFirst(0)},
-                                         {"dat_wyp", dayAfterFirst(12)},
-                                         {"przy_pracy", rt::Value::logical(false)}});
+      const uint32_t recno = eightDaysOfSickness();
       const bool refused = std::string(answer) == "T";
       // Dates, days, right, percentage, payout, count flag, sick-note dates and reduction as they
       // are; the answer typed (the full entry moves on), then the save.

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,9 +128,24 @@ std::string fileBytes(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST_F(RegisterOpen, AnInterruptedIndexIsRebuiltWhenNobodyElseHasTheTableOpen) {
-  killAWriterOfTheRegister(dir);
-  ASSERT_EQ(fileBytes(fs::path(dir) / "NIEOBEC.dbf")[14], 1) << "the write is marked as interrupted";
+// Another workstation with the register's table open (and its index, unless `withoutIndex`): it
+// says "open", and holds the table until it reads a line.
+std::function<int(int, int)> workingOnTheRegister(const fs::path& dir, bool withoutIndex) {
+  return [dir, withoutIndex](int up, int down) {
+    rt::db::UseOptions shared;
+    shared.shared = true;
+    shared.withoutIndex = withoutIndex;
+    rt::db::workAreas().use((dir / "NIEOBEC.dbf").string(), shared);
+    rt::db::testing::sendLine(up, "open");
+    rt::db::testing::readLineFrom(down);  // until the register has been tried
+    return 0;
+  };
+}
+
+// The register chosen in the menu: the index of its table is rebuilt, told in one line, and the
+// register goes on to its employee choice over a table that agrees with its index. The table is
+// left open in the selected area, as the disk holds it, for the caller's further checks.
+rt::db::WorkArea& registerRebuildsItsIndexAndGoesOn(const fs::path& dir) {
   Headless h;
   std::vector<std::string> messages;
   company_test::Replacements replaced;
@@ -143,13 +159,20 @@ TEST_F(RegisterOpen, AnInterruptedIndexIsRebuiltWhenNobodyElseHasTheTableOpen) {
   });
   replaced.restore();
   EXPECT_EQ(messages, std::vector<std::string>{"Odbudowano indeksy zbioru NIEOBEC.dbf"});
-  // The register went on to its employee choice, over tables that agree with their indexes.
   EXPECT_NE(chooser.find(suite::displayText("Wybierz pracownika")), std::string::npos) << chooser;
-  EXPECT_EQ(fileBytes(fs::path(dir) / "NIEOBEC.dbf")[14], 0);
   rt::functions().call("DBCLOSEALL");
-  rt::db::WorkArea& w = rt::db::workAreas().use((fs::path(dir) / "NIEOBEC.dbf").string(), {});
+  rt::db::WorkArea& w = rt::db::workAreas().use((dir / "NIEOBEC.dbf").string(), {});
   EXPECT_FALSE(w.indexesStale());
+  EXPECT_NE(w.orderInfo(int(suite::findTable("NIEOBEC")->tags.size())), nullptr) << "every tag is there";
   EXPECT_EQ(rt::db::testing::compareOrdersWithScan(w), "");
+  return w;
+}
+
+TEST_F(RegisterOpen, AnInterruptedIndexIsRebuiltWhenNobodyElseHasTheTableOpen) {
+  killAWriterOfTheRegister(dir);
+  ASSERT_EQ(fileBytes(fs::path(dir) / "NIEOBEC.dbf")[14], 1) << "the write is marked as interrupted";
+  rt::db::WorkArea& w = registerRebuildsItsIndexAndGoesOn(dir);
+  EXPECT_EQ(fileBytes(fs::path(dir) / "NIEOBEC.dbf")[14], 0);
   w.setOrder(1);
   EXPECT_TRUE(w.seek(rt::Value::text("  777"), false)) << "the interrupted change is found by its key";
   rt::functions().call("DBCLOSEALL");
@@ -158,14 +181,7 @@ TEST_F(RegisterOpen, AnInterruptedIndexIsRebuiltWhenNobodyElseHasTheTableOpen) {
 TEST_F(RegisterOpen, AnInterruptedIndexIsLeftAloneWhileAnotherWorkstationHasTheTableOpen) {
   killAWriterOfTheRegister(dir);
   const std::string indexBefore = fileBytes(fs::path(dir) / "NIEOBEC.cdx");
-  rt::db::testing::Child other([&](int up, int down) {
-    rt::db::UseOptions shared;
-    shared.shared = true;
-    rt::db::workAreas().use((dir / "NIEOBEC.dbf").string(), shared);
-    rt::db::testing::sendLine(up, "open");
-    rt::db::testing::readLineFrom(down);  // until the register has been tried
-    return 0;
-  });
+  rt::db::testing::Child other(workingOnTheRegister(dir, false));
   ASSERT_EQ(other.readLine(), "open");
 
   Headless h;
@@ -204,24 +220,7 @@ TEST_F(RegisterOpen, AMissingOrUnreadableIndexIsRebuiltWhenNobodyElseHasTheTable
     const fs::path index = fs::path(dir) / "NIEOBEC.cdx";
     if (junk) std::ofstream(index, std::ios::binary | std::ios::trunc) << std::string(2048, 'x');
     else fs::remove(index);
-    Headless h;
-    std::vector<std::string> messages;
-    company_test::Replacements replaced;
-    replaced.replace("KOM3", company_test::lineRecorder(messages));
-    std::string chooser;
-    company_test::startProgram([&] {
-      suite::MenuDef menu{"test", "Test", {{"G", {{"Rejestr", "WPROW_NB", {}, ""}}}}};
-      h.keys({K_ENTER});
-      EXPECT_THROW(suite::runMenu(menu), KeysExhausted);  // waits in the employee choice
-      chooser = h.text();
-    });
-    replaced.restore();
-    EXPECT_EQ(messages, std::vector<std::string>{"Odbudowano indeksy zbioru NIEOBEC.dbf"});
-    EXPECT_NE(chooser.find(suite::displayText("Wybierz pracownika")), std::string::npos) << chooser;
-    rt::functions().call("DBCLOSEALL");
-    rt::db::WorkArea& w = rt::db::workAreas().use((fs::path(dir) / "NIEOBEC.dbf").string(), {});
-    EXPECT_EQ(w.orderInfo(int(suite::findTable("NIEOBEC")->tags.size())) != nullptr, true);
-    EXPECT_EQ(rt::db::testing::compareOrdersWithScan(w), "");
+    registerRebuildsItsIndexAndGoesOn(dir);
     rt::functions().call("DBCLOSEALL");
   }
 }
@@ -232,15 +231,7 @@ TEST_F(RegisterOpen, AnUnreadableIndexIsLeftAloneWhileAnotherWorkstationHasTheTa
   const fs::path index = fs::path(dir) / "NIEOBEC.cdx";
   std::ofstream(index, std::ios::binary | std::ios::trunc) << std::string(2048, 'x');
   const std::string indexBefore = fileBytes(index);
-  rt::db::testing::Child other([&](int up, int down) {
-    rt::db::UseOptions shared;
-    shared.shared = true;
-    shared.withoutIndex = true;  // opened before its index was damaged
-    rt::db::workAreas().use((dir / "NIEOBEC.dbf").string(), shared);
-    rt::db::testing::sendLine(up, "open");
-    rt::db::testing::readLineFrom(down);  // until the register has been tried
-    return 0;
-  });
+  rt::db::testing::Child other(workingOnTheRegister(dir, true));  // opened before its index was damaged
   ASSERT_EQ(other.readLine(), "open");
 
   Headless h;
