@@ -229,7 +229,7 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
     }
   }
   if (notSynced) {
-    message(std::vector<std::string>{"Zapis moz`e nie byc` na dysku (" + notOnDiskText(*notSynced) + ").",
+    message(std::vector<std::string>{"Zapis mox`e nie byc` na dysku (" + notOnDiskText(*notSynced) + ").",
                                      "Dziennik zapisu zostaje: przy naste`pnym otwarciu pracownika",
                                      "liczniki dni zostana` uzgodnione z tym, co zapisano."},
             3);

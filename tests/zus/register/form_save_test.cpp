@@ -657,7 +657,7 @@ TEST_F(SaveAgainstOthers, ASaveWhoseSyncFailsSaysItMayNotBeOnTheDiskAndKeepsItsJ
       }
     });
     EXPECT_TRUE(journalKept);
-    EXPECT_TRUE(company_test::anyContains(messages, "Zapis moz`e nie byc` na dysku (plik " + failing));
+    EXPECT_TRUE(company_test::anyContains(messages, "Zapis mox`e nie byc` na dysku (plik " + failing));
     const Reopened r = reopened();
     EXPECT_EQ(r.counter, r.days);
     EXPECT_EQ(r.days, 18);

@@ -560,7 +560,7 @@ TEST_F(KilledPayrollTransfer, ACallWhoseItemOrMarksCouldNotBeSyncedStaysPendingF
       call("DBCLOSEALL");
     } catch (const rt::Error&) {
     }
-    EXPECT_TRUE(said("moz`e nie byc` na dysku (plik " + failing));
+    EXPECT_TRUE(said("mox`e nie byc` na dysku (plik " + failing));
     EXPECT_TRUE(fs::exists(journalOf("    1"))) << "the call stays pending";
     run("TO_WRITE");
     EXPECT_EQ(inputItem("    1", "P001"), 50000);
