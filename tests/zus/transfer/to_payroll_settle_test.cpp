@@ -61,20 +61,6 @@ class SettledTransfer : public TransferCompany {
     add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10)));
     add("NIEOBEC", benefit("    2", kSickness, 500, 10, day(2026, 2, 10)));
   }
-  // The transfer run again; an index that lost what its table kept stops it, named: rebuilt as
-  // the message asks, and the run again.
-  void runAgain() {
-    rt::db::setDamageNotice([this](const std::string& text) { messages.push_back(text); });
-    try {
-      run("TO_WRITE");
-    } catch (const rt::Error& e) {
-      ASSERT_EQ(e.kind(), rt::ErrorKind::Corrupt) << e.what();
-      call("DBCLOSEALL");
-      reindex({"NIEOBEC", "DANE_WE"});
-      run("TO_WRITE");
-    }
-    rt::db::setDamageNotice({});
-  }
   // The benefit in payroll once, its marks saying so (`amount` for `days` days).
   void sentOnce(const char* nr, int recno, int amount = 500, int days = 10) {
     SCOPED_TRACE(std::string("employee") + nr);
@@ -166,7 +152,7 @@ TEST_F(SettledTransfer, APowerCutAfterTheSettleOfAKilledRunOrAFailedSyncSendsNot
       ++states;
       call("DBCLOSEALL");
       s.writeTo(dir.string());
-      runAgain();
+      runAfterACut();
       if (said("PRZEKAZ_")) {
         ++named;
         return;
