@@ -229,10 +229,10 @@ void adoptRunJournals(const std::string& dir, const std::string& nr) {
 std::vector<LeftRunJournal> runJournalsLeft(const std::string& dir) {
   std::vector<LeftRunJournal> left;
   for (const std::string& path : otherRunJournals(dir)) {
-    std::optional<rt::db::File> held = heldOnceItsRunIsGone(path);
-    if (!held) continue;
     LeftRunJournal journal{path, std::nullopt, std::nullopt};
     try {
+      std::optional<rt::db::File> held = heldOnceItsRunIsGone(path);
+      if (!held) continue;
       journal.intent = PayrollJournal::read(*held);
       if (!journal.intent) continue;  // nothing pending: the run's end removes it
     } catch (const rt::Error& e) {
