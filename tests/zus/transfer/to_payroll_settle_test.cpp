@@ -81,9 +81,10 @@ class SettledTransfer : public TransferCompany {
 
 // A run killed once its payroll calls and their marks are in the system's cache (before its
 // syncs), or one whose sync of payroll's items or of the benefit register failed (the system then
-// marks the pages clean unwritten, so no later sync carries them): the next transfer settles the
-// calls, and a power cut at any moment after that, as ext4 may leave the disk, never leaves a
-// benefit sent twice or lost once the transfer runs again. (A failed sync of items appended, whose
+// marks the pages clean unwritten, so no later sync carries them; the calls are handed over to the
+// employee's journal): the next transfer settles the calls, and a power cut at any moment of the
+// failed run or of the settling one, as ext4 may leave the disk, never leaves a benefit sent twice
+// or lost, nor a journal the next transfer cannot settle. (A failed sync of items appended, whose
 // table header the system dropped too, is the table's own to mend at its next opening.)
 TEST_F(SettledTransfer, APowerCutAfterTheSettleOfAKilledRunOrAFailedSyncSendsNothingTwiceAndLosesNothing) {
   enum Before { Killed, SyncFailed };
@@ -140,7 +141,6 @@ TEST_F(SettledTransfer, APowerCutAfterTheSettleOfAKilledRunOrAFailedSyncSendsNot
       rt::db::File::setFault(disk->failingSyncs(never));
     }
     ASSERT_TRUE(journalLeft());
-    const size_t settle = disk->points();
     run("TO_WRITE");  // settles the calls
     EXPECT_FALSE(journalLeft()) << ::testing::PrintToString(messages);
     call("DBCLOSEALL");
@@ -160,7 +160,7 @@ TEST_F(SettledTransfer, APowerCutAfterTheSettleOfAKilledRunOrAFailedSyncSendsNot
       sentOnce("    1", kFiller + 1, changed ? 620 : 500, changed ? 12 : 10);
       sentOnce("    2", kFiller + 2, changed ? 620 : 500, changed ? 12 : 10);
       EXPECT_EQ(rows("DANE_WE").size(), size_t(10 * kFiller + 4)) << "two items of each";
-    }, settle);
+    });
     EXPECT_GT(states, 10);
     EXPECT_EQ(named, 0) << "a power cut leaves no journal the next run cannot settle";
   }
