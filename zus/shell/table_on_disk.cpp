@@ -17,8 +17,11 @@ void writeRecordAgain(rt::db::WorkArea& area) {
   const bool held = area.table().recordLocked(recno);
   if (!held && !area.lockRecord(recno))
     throw rt::Error(rt::ErrorKind::Lock, "Lock error: the record is locked elsewhere", "lock", area.table().path());
-  // The first field put back as it is: the record counts as changed and is written whole.
-  area.put(0, area.get(0));
+  // A field put back as it is (not a memo, which would take a new block): the record counts as
+  // changed and is written whole.
+  size_t field = 0;
+  while (field + 1 < area.table().fieldCount() && area.table().field(field).isMemo()) ++field;
+  area.put(field, area.get(field));
   try {
     area.commit();
   } catch (...) {

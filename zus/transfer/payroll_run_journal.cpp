@@ -201,24 +201,32 @@ void adoptRunJournals(const std::string& dir, const std::string& nr) {
     // A run alive holds no call of this employee.
     std::optional<rt::db::File> f = heldOnceItsRunIsGone(path);
     if (!f) continue;
-    std::optional<PayrollIntent> intent;
+    std::vector<PayrollIntent> calls;
     try {
-      intent = PayrollJournal::read(*f);
+      calls = PayrollJournal::readAll(*f);
     } catch (const rt::Error& e) {
       // Damaged: it stays, as a damaged journal of an employee does, named at the run's end. One
       // that cannot be read may hold this employee's calls: he waits, the journal kept.
       if (e.kind() == rt::ErrorKind::Corrupt) continue;
       throw;
     }
-    if (!intent) {
+    if (calls.empty()) {
       rt::db::File::removeQuietly(path);
       continue;
     }
-    if (intent->nr != nr) continue;
+    if (calls.front().nr != nr) continue;
     const std::string own = PayrollJournal::pathFor(dir, nr);
     if (rt::db::File::exists(own)) {
       try {
-        if (PayrollJournal::read(own)) continue;  // settled first
+        const std::vector<PayrollIntent> ownCalls = PayrollJournal::readAll(own);
+        if (!ownCalls.empty()) {
+          // The very calls the run handed over to his journal (a power cut kept its slot
+          // uncleared): his journal settles them, and this copy goes before it does, so that it
+          // is never settled a second time. Other calls wait until his journal is settled.
+          if (PayrollJournal::textOf(own, ownCalls) == PayrollJournal::textOf(own, calls))
+            rt::db::File::removeQuietly(path);
+          continue;
+        }
       } catch (const rt::Error&) {
         continue;  // damaged: the employee waits for it to be checked by hand
       }
@@ -229,10 +237,10 @@ void adoptRunJournals(const std::string& dir, const std::string& nr) {
 std::vector<LeftRunJournal> runJournalsLeft(const std::string& dir) {
   std::vector<LeftRunJournal> left;
   for (const std::string& path : otherRunJournals(dir)) {
-    std::optional<rt::db::File> held = heldOnceItsRunIsGone(path);
-    if (!held) continue;
     LeftRunJournal journal{path, std::nullopt, std::nullopt};
     try {
+      std::optional<rt::db::File> held = heldOnceItsRunIsGone(path);
+      if (!held) continue;
       journal.intent = PayrollJournal::read(*held);
       if (!journal.intent) continue;  // nothing pending: the run's end removes it
     } catch (const rt::Error& e) {

@@ -698,8 +698,9 @@ namespace {
 
 // A save killed at the sync of a table it wrote, or whose sync of one failed (the system then marks
 // the pages clean unwritten, and no later sync carries them): the next opening of the employee
-// settles it, and a power cut at any moment after that, as ext4 may leave the disk, leaves the
-// counter with the records once the register opens for him again, and no journal.
+// settles it, and a power cut at any moment of the failed save or of that opening, as ext4 may
+// leave the disk, leaves the counter with the records once the register opens for him again, and
+// no journal.
 TEST_F(SaveAgainstOthers, APowerCutAfterTheSettleOfAKilledOrFailedSaveLeavesTheCounterWithTheRecords) {
   enum Before { Killed, SyncFailed };
   struct Case {
@@ -761,14 +762,13 @@ TEST_F(SaveAgainstOthers, APowerCutAfterTheSettleOfAKilledOrFailedSaveLeavesTheC
     }
     ASSERT_TRUE(std::filesystem::exists(journal()));
     rt::db::File::setFault(disk->failingSyncs(never));
-    const size_t settle = disk->points();
     messages.clear();
     const Reopened settled = reopened();
     rt::db::File::setFault({});
     disk->stop();
     EXPECT_FALSE(std::filesystem::exists(journal())) << ::testing::PrintToString(messages);
     EXPECT_EQ(settled.counter, settled.days);
-    const auto [states, named] = reopenedAfterEachCut(*disk, c.without, c.with, settle);
+    const auto [states, named] = reopenedAfterEachCut(*disk, c.without, c.with);
     EXPECT_GT(states, 3);
     EXPECT_EQ(named, 0) << "a power cut leaves no journal the opening cannot settle";
   }

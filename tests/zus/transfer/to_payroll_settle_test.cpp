@@ -61,20 +61,6 @@ class SettledTransfer : public TransferCompany {
     add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10)));
     add("NIEOBEC", benefit("    2", kSickness, 500, 10, day(2026, 2, 10)));
   }
-  // The transfer run again; an index that lost what its table kept stops it, named: rebuilt as
-  // the message asks, and the run again.
-  void runAgain() {
-    rt::db::setDamageNotice([this](const std::string& text) { messages.push_back(text); });
-    try {
-      run("TO_WRITE");
-    } catch (const rt::Error& e) {
-      ASSERT_EQ(e.kind(), rt::ErrorKind::Corrupt) << e.what();
-      call("DBCLOSEALL");
-      reindex({"NIEOBEC", "DANE_WE"});
-      run("TO_WRITE");
-    }
-    rt::db::setDamageNotice({});
-  }
   // The benefit in payroll once, its marks saying so (`amount` for `days` days).
   void sentOnce(const char* nr, int recno, int amount = 500, int days = 10) {
     SCOPED_TRACE(std::string("employee") + nr);
@@ -95,9 +81,10 @@ class SettledTransfer : public TransferCompany {
 
 // A run killed once its payroll calls and their marks are in the system's cache (before its
 // syncs), or one whose sync of payroll's items or of the benefit register failed (the system then
-// marks the pages clean unwritten, so no later sync carries them): the next transfer settles the
-// calls, and a power cut at any moment after that, as ext4 may leave the disk, never leaves a
-// benefit sent twice or lost once the transfer runs again. (A failed sync of items appended, whose
+// marks the pages clean unwritten, so no later sync carries them; the calls are handed over to the
+// employee's journal): the next transfer settles the calls, and a power cut at any moment of the
+// failed run or of the settling one, as ext4 may leave the disk, never leaves a benefit sent twice
+// or lost, nor a journal the next transfer cannot settle. (A failed sync of items appended, whose
 // table header the system dropped too, is the table's own to mend at its next opening.)
 TEST_F(SettledTransfer, APowerCutAfterTheSettleOfAKilledRunOrAFailedSyncSendsNothingTwiceAndLosesNothing) {
   enum Before { Killed, SyncFailed };
@@ -154,7 +141,6 @@ TEST_F(SettledTransfer, APowerCutAfterTheSettleOfAKilledRunOrAFailedSyncSendsNot
       rt::db::File::setFault(disk->failingSyncs(never));
     }
     ASSERT_TRUE(journalLeft());
-    const size_t settle = disk->points();
     run("TO_WRITE");  // settles the calls
     EXPECT_FALSE(journalLeft()) << ::testing::PrintToString(messages);
     call("DBCLOSEALL");
@@ -166,7 +152,7 @@ TEST_F(SettledTransfer, APowerCutAfterTheSettleOfAKilledRunOrAFailedSyncSendsNot
       ++states;
       call("DBCLOSEALL");
       s.writeTo(dir.string());
-      runAgain();
+      runAfterACut();
       if (said("PRZEKAZ_")) {
         ++named;
         return;
@@ -174,7 +160,7 @@ TEST_F(SettledTransfer, APowerCutAfterTheSettleOfAKilledRunOrAFailedSyncSendsNot
       sentOnce("    1", kFiller + 1, changed ? 620 : 500, changed ? 12 : 10);
       sentOnce("    2", kFiller + 2, changed ? 620 : 500, changed ? 12 : 10);
       EXPECT_EQ(rows("DANE_WE").size(), size_t(10 * kFiller + 4)) << "two items of each";
-    }, settle);
+    });
     EXPECT_GT(states, 10);
     EXPECT_EQ(named, 0) << "a power cut leaves no journal the next run cannot settle";
   }

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "runtime/core/context.h"
+#include "runtime/core/error.h"
 #include "runtime/core/std_dates.h"
+#include "runtime/db/damage_notice.h"
 #include "runtime/db/file.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/keys.h"
@@ -288,6 +290,22 @@ class TransferCompany : public ::testing::Test {
       call("DBREINDEX");
       call("DBCLOSEAREA");
     }
+  }
+
+  // The transfer run again after a power cut, what the table layer mended told among the messages;
+  // an index that lost what its table kept (or the other way) stops it, named: rebuilt as the
+  // message asks, and the run again.
+  void runAfterACut() {
+    rt::db::setDamageNotice([this](const std::string& text) { messages.push_back(text); });
+    try {
+      run("TO_WRITE");
+    } catch (const rt::Error& e) {
+      ASSERT_EQ(e.kind(), rt::ErrorKind::Corrupt) << e.what();
+      call("DBCLOSEALL");
+      reindex({"NIEOBEC", "DANE_WE"});
+      run("TO_WRITE");
+    }
+    rt::db::setDamageNotice({});
   }
 
   bool said(const std::string& part) const { return company_test::anyContains(messages, part); }
