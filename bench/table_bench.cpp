@@ -151,7 +151,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/bench.dbf";
   for (const char* ext : {".dbf", ".fpt", ".cdx"}) std::filesystem::remove(dir + "/bench" + ext);
-  context().settings.deleted = true;
+  // The workload's settings: deleted records visible (a seek need not look at the record it
+  // found), hard commit off.
+  context().settings.deleted = false;
   context().settings.hardCommit = false;
   WorkAreas& areas = workAreas();
 
@@ -159,9 +161,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 4096; ++i) pool += char(65 + gen.draw(26));
   check(pool.rfind("DFDVKUAGUBIXIXCMJSSJDEAGGKVZFEEM", 0) == 0, "pool starts as expected");
 
-  // Keys of TAG1 for the seeks of W3 (outside every timer).
+  // W0, the machine's speed canary (no table is touched): the million records drawn, and the keys
+  // of TAG1 for the seeks of W3 made of them. Its time moves with the machine's load and speed
+  // alone, so phases of two runs compare only when their W0s agree.
   std::vector<std::string> tag1Keys;
   {
+    const double w0 = nowMs();
     Minstd r = gen;
     tag1Keys.reserve(1000001);
     tag1Keys.emplace_back();
@@ -169,6 +174,7 @@ int main(int argc, char** argv) {
       Record rec = makeRecord(n, r);
       tag1Keys.push_back(rec.nr + dtos(rec.do_));
     }
+    report("W0", nowMs() - w0, "(1,000,000 records drawn, no table)");
   }
 
   // W1: create, open exclusive, append 1,000,000 records, close.
