@@ -6,6 +6,7 @@
 // same workload in bench/harbour/table_bench.prg; bench/harbour/side_by_side.sh runs both in turns.
 //
 // Usage: table_bench [directory]   (default /tmp/table_bench; the files are left there)
+//        table_bench directory w6 [updates]   W6's updates alone on the table a run left there
 #include <sys/resource.h>
 
 #include <chrono>
@@ -98,6 +99,26 @@ void appendRecords(WorkArea& w, uint32_t first, uint32_t last, Minstd& r) {
   }
 }
 
+// W6: opened shared, `count` times a random record locked and its KW changed (a key of TAG2 moves).
+void lockedUpdates(const std::string& path, int count) {
+  UseOptions shared;
+  shared.shared = true;
+  WorkArea& s = workAreas().use(path, shared);
+  Minstd r(45678);
+  uint32_t refused = 0;
+  for (int i = 0; i < count; ++i) {
+    s.goTo(uint32_t(1 + r.draw(1100000)));
+    if (!s.lockCurrent()) {
+      ++refused;
+      continue;
+    }
+    s.put(3, Value::number(double(int64_t(r.draw(5500001)) - 500000) / 100.0, 2));
+    s.unlockAll();
+  }
+  workAreas().closeAll();
+  check(refused == 0, "W6 every lock granted");
+}
+
 // H1: hard commit on; a new table with the three tags, opened shared: 1,000 appends, then 1,000
 // locked updates of KW, each followed by a commit.
 void hardCommitPhase(const std::string& path) {
@@ -143,13 +164,24 @@ void hardCommitPhase(const std::string& path) {
 
 int main(int argc, char** argv) {
   // An option given by habit (--help) would otherwise become a directory of 130 MB.
-  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-    std::fprintf(stderr, "usage: table_bench [directory]\n");
+  const bool updatesOnly = argc >= 3 && std::string(argv[2]) == "w6";
+  if (argc > (updatesOnly ? 4 : 2) || (argc >= 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "usage: table_bench [directory]\n       table_bench directory w6 [updates]\n");
     return 2;
   }
   std::string dir = argc > 1 ? argv[1] : "/tmp/table_bench";
-  std::filesystem::create_directories(dir);
   const std::string path = dir + "/bench.dbf";
+  context().settings.hardCommit = false;
+  if (updatesOnly) {
+    // W6's updates alone (50,000 unless told) on the table a whole run left in the directory: what
+    // a profiler (callgrind, strace -c) looks at without the phases before it.
+    const int count = argc > 3 ? std::atoi(argv[3]) : 50000;
+    const double t0 = nowMs();
+    lockedUpdates(path, count);
+    report("W6", nowMs() - t0, "(" + std::to_string(count) + " updates alone)");
+    return failures ? 1 : 0;
+  }
+  std::filesystem::create_directories(dir);
   for (const char* ext : {".dbf", ".fpt", ".cdx"}) std::filesystem::remove(dir + "/bench" + ext);
   // The workload's settings: deleted records visible (a seek need not look at the record it
   // found), hard commit off.
@@ -265,24 +297,7 @@ int main(int argc, char** argv) {
 
   // W6: shared, 50,000 locked updates of KW.
   t0 = nowMs();
-  {
-    UseOptions shared;
-    shared.shared = true;
-    WorkArea& s = areas.use(path, shared);
-    Minstd r(45678);
-    uint32_t refused = 0;
-    for (int i = 0; i < 50000; ++i) {
-      s.goTo(uint32_t(1 + r.draw(1100000)));
-      if (!s.lockCurrent()) {
-        ++refused;
-        continue;
-      }
-      s.put(3, Value::number(double(int64_t(r.draw(5500001)) - 500000) / 100.0, 2));
-      s.unlockAll();
-    }
-    areas.closeAll();
-    check(refused == 0, "W6 every lock granted");
-  }
+  lockedUpdates(path, 50000);
   report("W6", nowMs() - t0);
 
   // Final checks.

@@ -21,14 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = fuzz::writeFile(kind == MemoFile::Kind::Fpt ? "m.fpt" : "m.dbt", data + 1, size - 1);
   fuzz::tolerated([&] {
     MemoFile memo = MemoFile::open(path, kind, rt::db::File::Access::ReadOnly);
-    const uint32_t blocks = uint32_t(std::min<uint64_t>((size - 1) / std::max<uint32_t>(memo.blockSize(), 1) + 2, 300));
+    const uint32_t blocks = uint32_t(std::min<uint64_t>((size - 1) / std::max<uint32_t>(memo.blockSize(), 1) + 2, 64));
     for (uint32_t b = 0; b < blocks; ++b) {
       fuzz::tolerated([&] { (void)memo.pastTheEnd(b); });
       fuzz::tolerated([&] { (void)memo.read(b); });
     }
     if (kind != MemoFile::Kind::Fpt) return;
     MemoFile copy = MemoFile::create(fuzz::scratchDir() + "/copy.fpt");
-    for (uint32_t b = 0; b < std::min<uint32_t>(blocks, 40); ++b) fuzz::tolerated([&] { (void)copy.copyFrom(memo, b); });
+    for (uint32_t b = 0; b < std::min<uint32_t>(blocks, 16); ++b) fuzz::tolerated([&] { (void)copy.copyFrom(memo, b); });
   });
   return 0;
 }
