@@ -6,7 +6,7 @@
 // same workload in bench/harbour/table_bench.prg; bench/harbour/side_by_side.sh runs both in turns.
 //
 // Usage: table_bench [directory]   (default /tmp/table_bench; the files are left there)
-//        table_bench directory w6 [updates]   W6's updates alone on the table a run left there
+//        table_bench directory w6 [updates [seed]]   W6's updates alone on the table a run left there
 #include <sys/resource.h>
 
 #include <chrono>
@@ -100,11 +100,11 @@ void appendRecords(WorkArea& w, uint32_t first, uint32_t last, Minstd& r) {
 }
 
 // W6: opened shared, `count` times a random record locked and its KW changed (a key of TAG2 moves).
-void lockedUpdates(const std::string& path, int count) {
+void lockedUpdates(const std::string& path, int count, uint64_t seed = 45678) {
   UseOptions shared;
   shared.shared = true;
   WorkArea& s = workAreas().use(path, shared);
-  Minstd r(45678);
+  Minstd r(seed);
   uint32_t refused = 0;
   for (int i = 0; i < count; ++i) {
     s.goTo(uint32_t(1 + r.draw(1100000)));
@@ -165,8 +165,8 @@ void hardCommitPhase(const std::string& path) {
 int main(int argc, char** argv) {
   // An option given by habit (--help) would otherwise become a directory of 130 MB.
   const bool updatesOnly = argc >= 3 && std::string(argv[2]) == "w6";
-  if (argc > (updatesOnly ? 4 : 2) || (argc >= 2 && argv[1][0] == '-')) {
-    std::fprintf(stderr, "usage: table_bench [directory]\n       table_bench directory w6 [updates]\n");
+  if (argc > (updatesOnly ? 5 : 2) || (argc >= 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "usage: table_bench [directory]\n       table_bench directory w6 [updates [seed]]\n");
     return 2;
   }
   std::string dir = argc > 1 ? argv[1] : "/tmp/table_bench";
@@ -174,10 +174,12 @@ int main(int argc, char** argv) {
   context().settings.hardCommit = false;
   if (updatesOnly) {
     // W6's updates alone (50,000 unless told) on the table a whole run left in the directory: what
-    // a profiler (callgrind, strace -c) looks at without the phases before it.
+    // a profiler (callgrind, strace -c) looks at without the phases before it. Its own seed, unless
+    // told, as W6's would write the values W6 left there and move no key.
     const int count = argc > 3 ? std::atoi(argv[3]) : 50000;
+    const uint64_t seed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 98765;
     const double t0 = nowMs();
-    lockedUpdates(path, count);
+    lockedUpdates(path, count, seed);
     report("W6", nowMs() - t0, "(" + std::to_string(count) + " updates alone)");
     return failures ? 1 : 0;
   }
