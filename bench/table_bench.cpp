@@ -99,6 +99,17 @@ void appendRecords(WorkArea& w, uint32_t first, uint32_t last, Minstd& r) {
   }
 }
 
+// One locked update: a record among the first `records` drawn, locked, its KW drawn anew (committed
+// when asked), unlocked; false when the lock was refused (nothing more is drawn then).
+bool updateOne(WorkArea& s, Minstd& r, uint32_t records, bool commit) {
+  s.goTo(uint32_t(1 + r.draw(records)));
+  if (!s.lockCurrent()) return false;
+  s.put(3, Value::number(double(int64_t(r.draw(5500001)) - 500000) / 100.0, 2));
+  if (commit) s.commit();
+  s.unlockAll();
+  return true;
+}
+
 // W6: opened shared, `count` times a random record locked and its KW changed (a key of TAG2 moves).
 void lockedUpdates(const std::string& path, int count, uint64_t seed = 45678) {
   UseOptions shared;
@@ -106,15 +117,8 @@ void lockedUpdates(const std::string& path, int count, uint64_t seed = 45678) {
   WorkArea& s = workAreas().use(path, shared);
   Minstd r(seed);
   uint32_t refused = 0;
-  for (int i = 0; i < count; ++i) {
-    s.goTo(uint32_t(1 + r.draw(1100000)));
-    if (!s.lockCurrent()) {
-      ++refused;
-      continue;
-    }
-    s.put(3, Value::number(double(int64_t(r.draw(5500001)) - 500000) / 100.0, 2));
-    s.unlockAll();
-  }
+  for (int i = 0; i < count; ++i)
+    if (!updateOne(s, r, 1100000, false)) ++refused;
   workAreas().closeAll();
   check(refused == 0, "W6 every lock granted");
 }
@@ -144,16 +148,8 @@ void hardCommitPhase(const std::string& path) {
     s.unlockAll();
   }
   uint32_t refused = 0;
-  for (int i = 0; i < 1000; ++i) {
-    s.goTo(uint32_t(1 + r.draw(1000)));
-    if (!s.lockCurrent()) {
-      ++refused;
-      continue;
-    }
-    s.put(3, Value::number(double(int64_t(r.draw(5500001)) - 500000) / 100.0, 2));
-    s.commit();
-    s.unlockAll();
-  }
+  for (int i = 0; i < 1000; ++i)
+    if (!updateOne(s, r, 1000, true)) ++refused;
   workAreas().closeAll();
   context().settings.hardCommit = false;
   check(refused == 0, "H1 every lock granted");
