@@ -193,7 +193,10 @@ inline LeafDecoder::EntryShape LeafDecoder::parseEntry(int i, size_t& suffixEnd,
   return {uint16_t(dup), uint16_t(trail), uint16_t(suffixEnd)};
 }
 
-void LeafDecoder::decodeNext() {
+void LeafDecoder::decodeNext() { decodeOne(); }
+
+// decodeNext's body, inlined into the search that decodes as it goes.
+inline void LeafDecoder::decodeOne() {
   const int i = decoded_;
   const EntryShape shape = parseEntry(i, suffixEnd_, recnos_[size_t(i)]);
   shapes_[size_t(i)] = shape;
@@ -236,7 +239,7 @@ int LeafDecoder::upperBoundPrefix(std::string_view prefix) {
 int LeafDecoder::lowerBoundEntry(std::string_view k, uint32_t r) {
   const int n = count();
   for (int i = 0; i < n; ++i) {
-    if (i >= decoded_) decodeNext();
+    if (i >= decoded_) decodeOne();
     if (compareEntry(key(i), recnos_[size_t(i)], k, r) >= 0) return i;
   }
   return n;

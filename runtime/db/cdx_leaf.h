@@ -157,6 +157,7 @@ class LeafDecoder {
 
  private:
   void decodeNext();
+  void decodeOne();
   struct EntryShape;
   EntryShape parseEntry(int i, size_t& suffixEnd, uint32_t& recno) const;
   [[noreturn]] void badEntry(int i, bool overrun) const;
