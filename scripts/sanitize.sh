@@ -60,7 +60,7 @@ fuzz() {
     name=$(basename "$target")
     name=${name#fuzz_}
     log="$out/logs/$name.log"
-    stats=$(grep -E '^#[0-9]+' "$log" | tail -1 | sed -E 's/^#([0-9]+)[^c]*cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/\1 inputs, coverage \2 edges, \3 features, corpus \4/')
+    stats=$(grep -E '^#[0-9]+' "$log" | tail -1 | sed -E 's/^#([0-9]+)[^c]*cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/\1 inputs, coverage \2 edges, \3 features, corpus \4/' || true)
     if [ -e "$out/logs/$name.failed" ] || grep -q "^SUMMARY: [A-Za-z]*Sanitizer" "$log"; then
       echo "FAILED  fuzz_$name ($stats):"
       tail -40 "$log"
