@@ -62,7 +62,9 @@ void DbfTable::checkMemoValue(const FieldDescriptor& f, const Value& v) const {
   if (!memo_) throw Error(ErrorKind::Write, "Write error: no memo file", f.name, path());
 }
 
-void DbfTable::writeMemos(const PendingWrite& write) {
+void DbfTable::writeMemos(const PendingWrite& write, bool guarded) {
+  if (write.memos->empty()) return;
+  memo_->guardGrowth(guarded);
   for (const auto& [i, text] : *write.memos) writeMemoBlock(layout_.fields[i], write.record, memo_->write(text));
   write.memos->clear();
 }

@@ -213,7 +213,9 @@ class DbfTable {
   PendingWrite pendingWrite() { return {recno_, rec_.data(), &pendingMemos_, appended_}; }
   // Step 4: the write's memo texts to fresh blocks of the memo file, their block numbers into
   // its record image; the texts are forgotten.
-  void writeMemos(const PendingWrite& write);
+  // The write's memos to fresh blocks; `guarded`: blocks the memo file guards, so that its
+  // records need not wait for its sync (MemoFile::guardGrowth).
+  void writeMemos(const PendingWrite& write, bool guarded);
   // Step 6: the write's record to its place (exclusive use: among the appends gathered); the
   // buffer holds what the file does from then on.
   void store(const PendingWrite& write);
@@ -233,7 +235,7 @@ class DbfTable {
   // The commit step's syncs (WriteProtocol::commitStep): every page with `all`, otherwise only
   // when the file was written since its last sync.
   void syncMemoFile(bool all);
-  bool memoWrittenSinceSync() const { return memo_ && memo_->writtenSinceSync(); }
+  bool memoGrowthUnguarded() const { return memo_ && memo_->growthUnguarded(); }
   void syncTableFile(bool all) {
     if (all) file_.sync();
     else file_.syncIfWritten();

@@ -271,11 +271,12 @@ class WriteProtocol {
   // witness a writer that died left, cleared after a rebuild). Written to the table's file, the
   // mark is then ours on the disk (DbfTable::markedInProgress).
   void setMarks(bool on, MarkedBytes at, bool leftByTheDead = false);
-  // Hard commit: the memo blocks records point at are on the disk before those records reach the
-  // table file at all (the system writes cached pages back in any order, and a record kept without
-  // its memo blocks would lose the memo it had, acknowledged earlier). Shared use calls it as each
-  // write's memos are written; exclusive use as its records reach the file (DbfTable::storeRecord,
-  // writePending), so that a batch of appends costs one sync.
+  // The memo blocks records point at, unless the memo file guards them (written with hard commit
+  // off: writeMemos), are on the disk before those records reach the table file at all (the
+  // system writes cached pages back in any order, and a record kept without its memo blocks would
+  // lose the memo it had, acknowledged earlier). Shared use calls it as each write's memos are
+  // written; exclusive use as its records reach the file (DbfTable::storeRecord, writePending), so
+  // that a batch of appends costs one sync.
   void syncMemosBeforeRecords();
 
  private:
@@ -294,6 +295,8 @@ class WriteProtocol {
   // The write's memos to their blocks (step 4), synced before the record (shared use); in shared
   // use before the write's locks, so that no other writer waits for the sync.
   void writeMemosFirst(const PendingWrite& write);
+  // The write's memos to fresh blocks, guarded by the memo file when hard commit is off.
+  void writeMemos(const PendingWrite& write);
   // A commit's sync failed: the mark and the witness set (under the lock that guards them in
   // shared use) and kept past the close, so that every later write is refused and the next
   // opening rebuilds the indexes. Best effort: a lock not granted leaves the standing witness,
