@@ -216,6 +216,8 @@ class DbfTable {
   // The write's memos to fresh blocks; `guarded`: blocks the memo file guards, so that its
   // records need not wait for its sync (MemoFile::guardGrowth).
   void writeMemos(const PendingWrite& write, bool guarded);
+  // The memo file's lock held (TableLocks::holdMemo), or rt::Error Lock.
+  TableLocks::Hold holdMemo(bool exclusive);
   // Step 6: the write's record to its place (exclusive use: among the appends gathered); the
   // buffer holds what the file does from then on.
   void store(const PendingWrite& write);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "runtime/core/error.h"
-#include "runtime/db/lock_scheme.h"
 
 namespace rt::db {
 
@@ -171,14 +170,6 @@ uint32_t MemoFile::copyFrom(const MemoFile& source, uint32_t block) {
 }
 
 uint32_t MemoFile::append(uint32_t type, std::string_view text) {
-  if (shared_ && !file_.lockRangeWaiting(kMemoFileLock.offset, kMemoFileLock.length, true, File::LockKind::Memo))
-    throw Error(ErrorKind::Lock, "Lock failure: the memo file is being written elsewhere", "memo", file_.path(), 0, true);
-  struct Unlock {
-    MemoFile* memo;
-    ~Unlock() {
-      if (memo->shared_) memo->file_.unlockRange(kMemoFileLock.offset, kMemoFileLock.length);
-    }
-  } unlock{this};
   // The header goes through the file's mapped first page, as the table's does.
   uint8_t head[8];
   file_.readHead(0, head, 8);
@@ -237,26 +228,18 @@ void MemoFile::reserveAfter(uint32_t used, std::span<uint8_t, 8> head, FptHeader
 void MemoFile::giveBackReserve() noexcept {
   if (!reserveEnd_ || file_.readOnly()) return;
   const uint32_t reserveEnd = std::exchange(reserveEnd_, 0);
-  if (shared_ && !file_.lockRange(kMemoFileLock.offset, kMemoFileLock.length, true, File::LockKind::Memo)) return;
   try {
     uint8_t head[8];
     file_.readHead(0, head, 8);
     FptHeader fh = FptHeader::decode(std::span<const uint8_t, 8>(head, 8));
     // Another opening that wrote since moved the header past the reserve: what is left stays unused.
-    if (fh.nextFree == reserveEnd) {
-      fh.nextFree = std::max(reserveNext_, blocksFor(file_.size()));
-      fh.encode(std::span<uint8_t, 8>(head, 8));
-      file_.writeHead(0, head, 8);
-    }
+    if (fh.nextFree != reserveEnd) return;
+    fh.nextFree = std::max(reserveNext_, blocksFor(file_.size()));
+    fh.encode(std::span<uint8_t, 8>(head, 8));
+    file_.writeHead(0, head, 8);
   } catch (...) {
     // Left as it is, the reserve is only unused space; the close says what failed.
   }
-  if (shared_) file_.unlockRange(kMemoFileLock.offset, kMemoFileLock.length);
-}
-
-void MemoFile::closeReporting() {
-  giveBackReserve();
-  file_.closeReporting();
 }
 
 }  // namespace rt::db

@@ -13,7 +13,8 @@
 // leaves the record with its old memo whole. The blocks left behind are unused space until PACK
 // copies the live memos to a new file.
 // In shared use allocating and writing blocks runs under the memo file's lock (byte 0), as other
-// engines writing the file take it, and the next free block is read under it.
+// engines writing the file take it, and the next free block is read under it. The table holds
+// that lock as it holds its others (TableLocks::holdMemo); this file only takes and gives it.
 // A power cut may keep the header's next free block and lose the growth it counted: the blocks
 // between the file's end and that block stay unused (a record may still point there), and new
 // memos go after them; a header further ahead than unsynced growth can be is damaged, and new
@@ -75,7 +76,7 @@ class MemoFile {
   // never reached the disk). A block inside the header is damage (read() refuses it).
   bool pastTheEnd(uint32_t block) const;
   // Writes `text` to fresh blocks and returns the first block's number (0 for an empty text).
-  // In shared use a memo file lock not granted within about two seconds is rt::Error Lock.
+  // In shared use the caller holds the memo file's lock (TableLocks::holdMemo).
   uint32_t write(std::string_view text);
   // Writes the memo at `block` of `source` (an FPT, its type kept) to fresh blocks of this file;
   // returns the new block (0 for block 0, and for a memo past the end of `source`, which is copied
@@ -86,12 +87,13 @@ class MemoFile {
   // a network, where another workstation's memo reaches this one's cache (the file's size, its
   // pages) only at a granted lock.
   bool readsUnderLock() const { return shared_ && file_.onNetwork(); }
-  // The memo file's lock read-locked, waiting about two seconds for a writer to finish; false
-  // when it was not granted.
-  bool lockForReading() {
-    return file_.lockRangeWaiting(kMemoFileLock.offset, kMemoFileLock.length, false, File::LockKind::Memo);
+  // The memo file's lock (taken by TableLocks::holdMemo): write-locked to allocate, read-locked to
+  // read; waited for about two seconds with `wait`, else only when free now. False when not granted.
+  bool lock(bool exclusive, bool wait) {
+    return wait ? file_.lockRangeWaiting(kMemoFileLock.offset, kMemoFileLock.length, exclusive, File::LockKind::Memo)
+                : file_.lockRange(kMemoFileLock.offset, kMemoFileLock.length, exclusive, File::LockKind::Memo);
   }
-  void unlockAfterReading() noexcept { file_.unlockRange(kMemoFileLock.offset, kMemoFileLock.length); }
+  void unlock() noexcept { file_.unlockRange(kMemoFileLock.offset, kMemoFileLock.length); }
   // Whether the blocks of the memos written from now on are guarded (see the top): a record that
   // points at them may then reach the disk before they do. Unguarded, they must be synced first.
   void guardGrowth(bool on) { guardGrowth_ = on; }
@@ -106,8 +108,10 @@ class MemoFile {
   void syncIfWritten() {
     if (file_.writtenSinceSync()) sync();
   }
-  // The reserve given back (best effort), then the file closed as File::closeReporting does.
-  void closeReporting();
+  // What is left of the reserve given back to the header (best effort; in shared use under the
+  // memo file's lock), before the close.
+  void giveBackReserve() noexcept;
+  void closeReporting() { file_.closeReporting(); }
   bool writtenSinceSync() const { return file_.writtenSinceSync(); }
   void replace(const std::string& livePath) { file_.replace(livePath); }
 
@@ -121,7 +125,6 @@ class MemoFile {
   std::optional<uint32_t> fromReserve(uint32_t nextFree, uint32_t end, uint32_t need);
   // A new reserve after `used`, its end written to the header and synced (that page alone).
   void reserveAfter(uint32_t used, std::span<uint8_t, 8> head, FptHeader& fh);
-  void giveBackReserve() noexcept;
   File file_;
   Kind kind_;
   uint32_t blockSize_;
