@@ -115,15 +115,15 @@ TEST_P(MemosWithHardCommitOff, ARecordReadsItsOwnMemoOrAToldLostOneAfterAnyCutAn
     state.writeTo(dir.path());
     told.clear();
     WorkArea& w = workAreas().use(dir.file("m.dbf"), shared ? sharedUse() : UseOptions{});
-    if (expectOwnOrToldLost(w) > 0) ++statesWithLostMemos;
-    // The next memo written anywhere in the file, by a new record and by an old one.
+    // The next memos written in the file, by a new record and by an old one, before any memo is
+    // read: a lost one is told all the same, wherever the new ones went.
     ASSERT_TRUE(w.append());
     w.put(kId, Value::text(idOf(99)));
     w.put(kMemo, Value::text(idOf(99) + "/notatka obca " + std::string(300, 'z')));
     w.commit();
     if (shared) w.unlockAll();
     changeMemo(w, 1, idOf(1) + "/notatka obca " + std::string(300, 'z'));
-    expectOwnOrToldLost(w);
+    if (expectOwnOrToldLost(w) > 0) ++statesWithLostMemos;
     workAreas().closeAll();
   });
   EXPECT_GT(memoFileLostAlone, 0u) << "no state kept the records and lost the memo file's growth and header";
