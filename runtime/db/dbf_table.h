@@ -173,6 +173,9 @@ class DbfTable {
   void markDurably();
   // flush + every cached block + header; the write-in-progress mark is cleared.
   void commit();
+  // A program's commit (DBCOMMIT, the close): commit, with the syncs hard commit asks for, in the
+  // order the protocol gives (WriteProtocol::commit).
+  void commitWritten() { protocol_.commit(); }
   // Hard commit: what a commit must have on the disk: the table, memo and index files written
   // since their last sync (data sync). In shared use only a write left to the commit (one that
   // changed no index entry, or one under the standing witness) asks for it; the others synced

@@ -346,6 +346,21 @@ void WriteProtocol::replacementAdopted() {
   checkState();
 }
 
+void WriteProtocol::commit() {
+  DbfTable& t = table_;
+  if (!hardCommit() || t.readOnly()) {
+    t.commit();
+    return;
+  }
+  if (!t.shared() && indexes_ && indexes_->standingWitnessOn(t)) {
+    t.commit();
+    syncWritten();
+    return;
+  }
+  syncWritten();
+  t.commit();
+}
+
 void WriteProtocol::syncWritten() {
   if (table_.shared() && !state_.recordsUnsynced) return;
   commitStep(Sync::Written);

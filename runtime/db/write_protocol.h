@@ -162,6 +162,8 @@ class RecordListener {
   // witness on the disk (set and synced when it is not on). True when it stands, so that a power
   // cut before the commit's sync leaves the index flagged; false when there is none to set.
   virtual bool witnessStands(DbfTable&) { return false; }
+  // Whether the structural index's standing witness is on now (read, not set).
+  virtual bool standingWitnessOn(DbfTable&) { return false; }
 };
 
 // What the protocol knows of the table's marks and syncs.
@@ -202,6 +204,14 @@ class WriteProtocol {
   // Hard commit: the table, memo and index files written since their last sync made durable; in
   // shared use only when a write left its sync to the commit (DbfTable::syncWritten).
   void syncWritten();
+  // A commit or the close (WorkArea::commit, after the index side flushed its pages): the table's
+  // gathered writes to its file and its mark off (DbfTable::commit), and with hard commit the
+  // files written synced. Where the marks come off is decided here: before the syncs under a
+  // standing witness in exclusive use (it flags the indexes on its own, so the marks' removal goes
+  // to the disk with the commit), otherwise after them (the mark flags the indexes until what it
+  // covers is on the disk; its removal is left to the system's cache). Hard commit decides only
+  // whether the commit waits for the disk.
+  void commit();
 
   // --- the commit step ---
   enum class Sync {
