@@ -85,8 +85,7 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, std::unordered_map<
   PendingWrite write{0, image.data(), &memos, true};
   // Memos before the record, as every write does, and before the locks, so that their sync keeps
   // no other writer waiting: a memo file that refuses the text leaves the table as it was.
-  writeMemos(write);
-  syncMemosBeforeRecords();
+  writeMemosFirst(write);
   TableLocks::Hold header = locks().holdHeader();
   if (!header.held()) return false;
   TableLocks::Hold indexes = holdIndexes("append");

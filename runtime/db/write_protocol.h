@@ -32,10 +32,13 @@
 //                        indexes must be rebuilt) unless the table has no indexes that could be
 //                        behind. With a structural index a mark without the witness is another
 //                        engine's header written back, and the write goes on (checkInterrupted).
-//   4. memos          -- to fresh blocks, under the memo file's own lock, before anything of the
-//                        record: a memo file that refuses leaves the table as it was. In shared
-//                        use they come first, before step 1, and with hard commit are synced
-//                        there, so that no lock of the write waits for that sync.
+//   4. memos          -- to fresh blocks, under the memo file's lock (TableLocks::holdMemo),
+//                        before anything of the record: a memo file that refuses leaves the table
+//                        as it was. In shared use they come first, before step 1, and with hard
+//                        commit are synced there, so that no lock of the write waits for that
+//                        sync; with hard commit off the memo file guards their blocks instead
+//                        (MemoFile::guardGrowth), so that no record on the disk ever points at
+//                        blocks a later memo may take (writeMemos, syncMemosBeforeRecords).
 //   5. mark, witness  -- the structural index's witness (CDX byte 1023) goes on, then the table's
 //                        write-in-progress mark (DBF byte 14).
 //   6. record         -- the record image to its place (an append: with the end-of-file byte).
@@ -48,10 +51,10 @@
 // the disk before step 5 of the first such write (one sync, then none while it stands): a power
 // cut then leaves the index flagged, and the write syncs nothing under its locks. With hard
 // commit on (SET HARDCOMMIT, Settings::hardCommit) the commit syncs the table, memo and index
-// files written, after every lock of the write is given back (WorkArea::commit), so a commit that
-// returned is on the disk. In exclusive use with hard commit and a structural index the standing
-// witness is set the same way by the opening's first write, and a commit takes the marks off
-// before its syncs (WorkArea::commit). Without a structural index the mark is synced in step 5
+// files written, after every lock of the write is given back (WriteProtocol::commit), so a commit
+// that returned is on the disk. In exclusive use with hard commit and a structural index the
+// standing witness is set the same way by the opening's first write, and a commit takes the marks
+// off before its syncs (WriteProtocol::commit). Without a structural index the mark is synced in step 5
 // before any record it flags is written, and in shared use the record, memos and keys before
 // step 9, under the header lock that guards the mark.
 //
