@@ -22,7 +22,7 @@ constexpr uint64_t kLargestLostGrowth = 64u << 20;
 // A guarded file's reserves: the first one, the largest one (each next doubles), and the growth
 // past the last sync beyond which the file is synced before a new reserve, so that the disk's
 // header never lies further past the disk's end than kLargestLostGrowth.
-constexpr uint64_t kFirstReserve = 64u << 10;
+constexpr uint64_t kFirstReserve = 1u << 20;
 constexpr uint64_t kLargestReserve = 8u << 20;
 constexpr uint64_t kLargestGuardedGrowth = kLargestLostGrowth / 2;
 
