@@ -6,6 +6,9 @@
 // never takes a block a kept record points at.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +131,32 @@ TEST_P(MemosWithHardCommitOff, ARecordReadsItsOwnMemoOrAToldLostOneAfterAnyCutAn
   });
   EXPECT_GT(memoFileLostAlone, 0u) << "no state kept the records and lost the memo file's growth and header";
   EXPECT_GT(statesWithLostMemos, 0u) << "no power cut kept a record without its memo";
+}
+
+// The next free block the memo file's header gives, as the disk holds it.
+uint64_t nextFreeByte(const std::string& memoPath) {
+  std::ifstream f(memoPath, std::ios::binary);
+  unsigned char b[4] = {};
+  f.read(reinterpret_cast<char*>(b), 4);
+  return (uint64_t(b[0]) << 24 | uint64_t(b[1]) << 16 | uint64_t(b[2]) << 8 | b[3]) * 64;
+}
+
+// While the table is open the header runs ahead of the memos by the reserve; the close gives back
+// what is left of it, so that the file ends where its memos do.
+TEST_P(MemosWithHardCommitOff, TheCloseGivesBackWhatIsLeftOfTheReserve) {
+  const bool shared = GetParam();
+  TempDir work;
+  const std::string memoPath = work.file("m.fpt");
+  makeTable(work.file("m.dbf"));
+  context().settings.hardCommit = false;
+  WorkArea& w = workAreas().use(work.file("m.dbf"), shared ? sharedUse() : UseOptions{});
+  changeMemo(w, 2, idOf(2) + "/notatka nowa");
+  EXPECT_GT(nextFreeByte(memoPath), std::filesystem::file_size(memoPath)) << "no reserve";
+  workAreas().closeAll();
+  EXPECT_EQ(nextFreeByte(memoPath), std::filesystem::file_size(memoPath));
+  WorkArea& again = workAreas().use(work.file("m.dbf"), {});
+  again.goTo(2);
+  EXPECT_EQ(again.get(kMemo).str(), idOf(2) + "/notatka nowa");
 }
 
 INSTANTIATE_TEST_SUITE_P(Uses, MemosWithHardCommitOff, ::testing::Values(false, true),
