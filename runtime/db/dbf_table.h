@@ -138,6 +138,9 @@ class DbfTable {
   bool onLocalDisk() const { return !file_.onNetwork(); }
 
   Value get(size_t field);
+  // Whether the memo field of the current record reads damaged (its text lost past the end of the
+  // memo file, told through the damage notice): not one that is empty, which points at no block.
+  bool memoReadsDamaged(size_t field);
   void put(size_t field, const Value& v);
   bool deleted() const {
     ensureLoaded();

@@ -35,6 +35,13 @@
 //     (File::writeDurably) puts the pages of that range on the disk, with the size up to them at
 //     least, and nothing else: the file's other pages stay as unsynced as they were.
 //
+// A failed sync (syncFailed, called by the test from the fault it makes fail the sync), as Linux
+// leaves it: the file's pages written since its last sync that the failed writeback held are marked
+// clean in the system's cache, so they still read back, but no later sync carries them: they are
+// off the disk for good, in every state from then on, until a write into one of them (even of the
+// same bytes) makes its page dirty again. The model then follows the written ranges through File's
+// write fault seam (setWriteFault), which it takes for itself from that moment.
+//
 // The moments the power may go (points): before each announced call, after each sync, and at
 // stop(). The states built at a point are bounded, not every combination: all unsynced lost; all
 // kept (what a kill leaves); each piece lost alone; each piece kept alone; each file's pieces kept
@@ -52,6 +59,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -150,6 +158,31 @@ class PowerCutDisk {
     stopped_ = true;
   }
 
+  // The sync of `path` that is about to fail (call it from the fault that fails it): what the file
+  // wrote since its last sync never reaches the disk, unless written again (see the model above).
+  void syncFailed(const std::string& path) {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    takeIn("before the failed sync of " + name);
+    named_.clear();
+    const int point = int(points()) - 1;
+    auto it = byIdentity_.find(identityOf(path));
+    if (it == byIdentity_.end()) return;
+    record(point, it->second, readAll(path));
+    Node& n = nodes_[size_t(it->second)];
+    for (size_t i : pending(point + 1)) {
+      Piece& p = pieces_[i];
+      if (p.node != it->second) continue;
+      p.droppedAt = point;
+      if (p.isSize) n.sizeDropped = true;
+      else n.dropped.insert(p.at);
+    }
+    writesFollowed_ = true;
+    rt::db::File::setWriteFault([this](const std::string& written, uint64_t off, size_t len) {
+      writtenAgain(written, off, len);
+      return 0;
+    });
+  }
+
   // The moments the power may go, so far.
   size_t points() const { return labels_.size(); }
   const std::string& pointName(size_t point) const { return labels_[point]; }
@@ -199,6 +232,10 @@ class PowerCutDisk {
     std::vector<int64_t> syncedModified{0};                                   // their times
     std::vector<std::set<uint64_t>> syncedPages{{}};  // the pages a range sync put on the disk; none: all
     int64_t modified = 0;                                                    // as last seen
+    // A failed sync's leftovers: pages (and the size) no sync carries, and pages written again
+    // since, whose next recording is a change even when their bytes did not change.
+    std::set<uint64_t> dropped, rewritten;
+    bool sizeDropped = false;
   };
   // A change of one page of a file (bytes: the page as it then was, up to the file's end), or of
   // its size (`size`).
@@ -209,6 +246,7 @@ class PowerCutDisk {
     uint64_t at;  // page offset, or the new size
     std::string bytes;
     int64_t modified;  // the file's time of last change once it was made
+    int droppedAt = std::numeric_limits<int>::max();  // the point of the failed sync that lost it
   };
   // A directory operation: from empty, a creation; to empty, a removal; both, a rename.
   struct Op {
@@ -219,6 +257,7 @@ class PowerCutDisk {
   static constexpr uint64_t kPage = 4096;
 
   void unhook() {
+    if (writesFollowed_) rt::db::File::setWriteFault({});
     rt::db::File::setChangeObserver({});
     rt::db::File::setSyncObserver({});
     rt::db::File::setRangeSyncObserver({});
@@ -301,7 +340,7 @@ class PowerCutDisk {
     if (!dir && it != byIdentity_.end()) {
       record(point, it->second, readAll(path));  // what was written is what was synced
       Node& n = nodes_[size_t(it->second)];
-      n.synced.emplace_back(point, n.now);
+      n.synced.emplace_back(point, syncedBytes(n));
       n.syncedModified.push_back(n.modified);
       n.syncedPages.emplace_back();
     }
@@ -374,15 +413,45 @@ class PowerCutDisk {
     }
   }
 
+  // A write of [off, off + len) of `path` is about to be made: a page a failed sync dropped is
+  // dirty again, whatever bytes it gets.
+  void writtenAgain(const std::string& path, uint64_t off, size_t len) {
+    if (len == 0) return;  // a rename
+    auto it = byIdentity_.find(identityOf(path));
+    if (it == byIdentity_.end()) return;
+    Node& n = nodes_[size_t(it->second)];
+    if (n.dropped.empty() && !n.sizeDropped) return;
+    n.sizeDropped = false;
+    for (uint64_t at = off / kPage * kPage; at < off + len; at += kPage)
+      if (n.dropped.erase(at)) n.rewritten.insert(at);
+  }
+
   void record(int point, int node, std::string bytes) {
     Node& n = nodes_[size_t(node)];
-    if (bytes == n.now) return;
+    if (bytes == n.now && n.rewritten.empty()) return;
     if (bytes.size() != n.now.size()) pieces_.push_back({point, node, true, bytes.size(), {}, n.modified});
     for (uint64_t at = 0; at < bytes.size(); at += kPage) {
       const std::string page = bytes.substr(at, kPage);
-      if (at >= n.now.size() || n.now.compare(at, kPage, page) != 0) pieces_.push_back({point, node, false, at, page, n.modified});
+      if (at >= n.now.size() || n.now.compare(at, kPage, page) != 0 || n.rewritten.count(at))
+        pieces_.push_back({point, node, false, at, page, n.modified});
     }
+    n.rewritten.clear();
     n.now = std::move(bytes);
+  }
+
+  // What a sync of `node` puts on the disk: its bytes now, but for what a failed sync dropped.
+  std::string syncedBytes(const Node& n) const {
+    if (n.dropped.empty() && !n.sizeDropped) return n.now;
+    const std::string& before = n.synced.back().second;
+    std::string bytes = n.now;
+    for (uint64_t at : n.dropped) {
+      if (at >= bytes.size()) continue;
+      const size_t len = std::min<size_t>(kPage, bytes.size() - at);
+      const std::string old = at < before.size() ? before.substr(at, len) : std::string();
+      bytes.replace(at, len, old + std::string(len - old.size(), '\0'));
+    }
+    if (n.sizeDropped) bytes.resize(before.size(), '\0');
+    return bytes;
   }
 
   // The bytes of `node` on the disk at `point` (its last sync before it) and that sync's point.
@@ -412,7 +481,7 @@ class PowerCutDisk {
     std::vector<size_t> out;
     for (size_t i = 0; i < pieces_.size(); ++i) {
       const Piece& p = pieces_[i];
-      if (p.point > point) continue;
+      if (p.point > point || p.droppedAt < point) continue;
       const Node& n = nodes_[size_t(p.node)];
       bool synced = false;
       for (size_t s = 0; s < n.synced.size() && !synced; ++s) {
@@ -569,6 +638,7 @@ class PowerCutDisk {
   std::vector<std::string> labels_;
   std::set<std::string> named_;
   bool stopped_ = false;
+  bool writesFollowed_ = false;  // syncFailed took File's write fault seam
 };
 
 }  // namespace test_support

@@ -15,10 +15,13 @@
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
 #include "runtime/core/std_functions.h"
+#include "runtime/db/damage_notice.h"
+#include "runtime/db/failed_sync_mark.h"
 #include "runtime/db/work_areas.h"
 #include "tests/runtime/db/helpers/keyed_memo_table.h"
 #include "tests/runtime/db/helpers/shared_use.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
+#include "tests/support/power_cut_disk.h"
 
 namespace rt::db {
 namespace {
@@ -162,6 +165,93 @@ TEST_F(FailedSyncTest, OneOfTheCommitsTableAndIndexSyncsFailingTheOtherIsStillMa
     File::setFault({});
     EXPECT_EQ(told([] { workAreas().closeAll(); }), std::string(c.fails) + " sync");
   }
+}
+
+// A sync that failed leaves its pages in the system's cache, marked clean: no later sync carries
+// them, whichever descriptor makes it. The failure leaves a mark on the disk, and the next opening
+// that finds it writes the table's files again (their pages dirty again), syncs them, and only then
+// takes the mark off: a power cut after that opening keeps the memo the record points at, though
+// that opening's own commit synced the table file alone. With and without a structural index
+// (the mark then lies in the table's header).
+TEST_F(FailedSyncTest, AFailedSyncIsMarkedOnTheDiskAndTheNextOpeningWritesTheFilesAgain) {
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "structural index" : "no index");
+    dir_.emplace();
+    TempDir cut;
+    if (indexed) {
+      makeKeyedMemoTable(dbf(), {"r1", "r2", "r3"});
+    } else {
+      DbfTable::create(dbf(), {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}, {"UW", 'M', 10, 0}});
+      WorkArea& w = workAreas().use(dbf(), {});
+      for (const char* id : {"r1", "r2", "r3"}) {
+        w.append();
+        w.put(0, Value::text(id));
+      }
+      workAreas().closeAll();
+    }
+    test_support::PowerCutDisk disk(dir_->path());
+    WorkArea& w = workAreas().use(dbf(), sharedUse());
+    context().settings.hardCommit = false;  // as a run writes: its syncs at its end
+    changeSecondRecord(w);
+    w.commit();
+    context().settings.hardCommit = true;
+    auto failures = std::make_shared<int>(0);
+    File::setFault([&disk, failures](const File::Point& p) {
+      if (p.call != File::Call::Sync || File::nameOf(p.path) != "t.fpt" || ++*failures > 1) return 0;
+      disk.syncFailed(p.path);
+      return EIO;
+    });
+    EXPECT_EQ(told([&] { w.commit(); }), "t.fpt sync");
+    EXPECT_EQ(told([] { workAreas().closeAll(); }), "t.fpt sync");
+    File::setFault({});
+    EXPECT_TRUE(failedSyncMarked(dbf()));
+    const std::optional<std::string> marked = disk.lostNow().file(indexed ? "t.cdx" : "t.dbf");
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->at(indexed ? kFailedSyncIndexByte : kFailedSyncTableByte), 1) << "the mark is on the disk";
+
+    // The next opening; its commit syncs the table file alone.
+    WorkArea& next = workAreas().use(dbf(), sharedUse());
+    EXPECT_FALSE(failedSyncMarked(dbf()));
+    next.goTo(1);
+    ASSERT_TRUE(next.lockCurrent());
+    next.put(0, Value::text("zmiana"));
+    next.commit();
+    workAreas().closeAll();
+    disk.stop();
+
+    disk.lostNow().writeTo(cut.path());
+    std::vector<std::string> damage;
+    setDamageNotice([&](const std::string& text) { damage.push_back(text); });
+    WorkArea& after = workAreas().use(cut.file("t.dbf"), sharedUse());
+    after.goTo(2);
+    EXPECT_EQ(after.get(2).str(), "notatka");
+    EXPECT_TRUE(damage.empty()) << damage.front();
+    workAreas().closeAll();
+    setDamageNotice({});
+  }
+}
+
+// The mark itself cannot be written (its own sync fails too): the damage notice says so, naming the
+// table, for the program to show.
+TEST_F(FailedSyncTest, AMarkThatCannotBeWrittenIsTold) {
+  dir_.emplace();
+  makeKeyedMemoTable(dbf(), {"r1", "r2", "r3"});
+  std::vector<std::string> damage;
+  setDamageNotice([&](const std::string& text) { damage.push_back(text); });
+  WorkArea& w = workAreas().use(dbf(), sharedUse());
+  changeSecondRecord(w);
+  File::setFault([](const File::Point& p) {
+    const std::string name = File::nameOf(p.path);
+    return p.call == File::Call::Sync && (name == "t.dbf" || name == "t.cdx") ? EIO : 0;
+  });
+  EXPECT_NE(told([&] { w.commit(); }), "");
+  File::setFault({});
+  told([] { workAreas().closeAll(); });
+  setDamageNotice({});
+  ASSERT_FALSE(damage.empty());
+  EXPECT_NE(damage.front().find("Zbio`r t.dbf: nie zapisano na dysku znacznika nieudanego zapisu (t.cdx"),
+            std::string::npos)
+      << damage.front();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,38 @@ TEST_F(MissingRecordsTest, AnOpeningThatCouldNotMendTheTableAppendsPastWhatOther
     EXPECT_EQ(told_.size(), 1u);
     workAreas().closeAll();
   }
+}
+
+// An append while the count still lies past the file's end (the mend's header lock held
+// elsewhere, the count read again the same) is refused: it would write its record over a number
+// already counted and leave the count past it. Nothing of it is written.
+TEST_F(MissingRecordsTest, AnAppendIsRefusedWhileTheCountStillLiesPastTheFilesEnd) {
+  TempDir dir;
+  const std::string path = dir.file("t.dbf");
+  DbfTable::create(path, {{"ID", 'C', 6, 0}});
+  WorkArea& alone = workAreas().use(path, {});
+  for (int i = 1; i <= 6; ++i) {
+    alone.append();
+    alone.put(0, Value::text("r" + std::to_string(i)));
+  }
+  workAreas().closeAll();
+  const uint64_t size = 32 + 32 + 1 + 4 * (1 + 6);
+  std::filesystem::resize_file(path, size);
+
+  // The opening's mend and then the append's own try at it find the header lock held elsewhere;
+  // the append's write itself would get it.
+  auto refusals = std::make_shared<int>(1000);
+  File::setFault([refusals](const File::Point& p) {
+    return p.call == File::Call::Lock && p.lock == File::LockKind::Header && (*refusals)-- > 0 ? EAGAIN : 0;
+  });
+  WorkArea& w = workAreas().use(path, sharedUse());
+  *refusals = 1;
+  const bool appended = w.append();
+  File::setFault({});
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(countInHeader(path), 6u);
+  EXPECT_EQ(std::filesystem::file_size(path), size);
+  workAreas().closeAll();
 }
 
 TEST_F(MissingRecordsTest, WhereverThePowerGoesDuringTheMendTheIndexIsFlaggedOrMatches) {
