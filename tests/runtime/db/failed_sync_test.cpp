@@ -161,7 +161,8 @@ TEST_F(FailedSyncTest, OneOfTheCommitsTableAndIndexSyncsFailingTheOtherIsStillMa
       return name == c.fails ? ENOSPC : 0;
     });
     EXPECT_EQ(told([&] { w.commit(); }), std::string(c.fails) + " sync");
-    EXPECT_EQ(*synced, (std::vector<std::string>{"t.dbf", "t.cdx"}));
+    // Then the failed sync's mark, in the index's header page alone (failed_sync_mark.h).
+    EXPECT_EQ(*synced, (std::vector<std::string>{"t.dbf", "t.cdx", "t.cdx"}));
     File::setFault({});
     EXPECT_EQ(told([] { workAreas().closeAll(); }), std::string(c.fails) + " sync");
   }
@@ -209,9 +210,11 @@ TEST_F(FailedSyncTest, AFailedSyncIsMarkedOnTheDiskAndTheNextOpeningWritesTheFil
     ASSERT_TRUE(marked);
     EXPECT_EQ(marked->at(indexed ? kFailedSyncIndexByte : kFailedSyncTableByte), 1) << "the mark is on the disk";
 
-    // The next opening; its commit syncs the table file alone.
+    // The next opening (the failed commit flagged the index); its commit syncs the table file
+    // alone, and the close the rest as it stands in the cache.
     WorkArea& next = workAreas().use(dbf(), sharedUse());
     EXPECT_FALSE(failedSyncMarked(dbf()));
+    if (next.indexesStale()) next.reindex();
     next.goTo(1);
     ASSERT_TRUE(next.lockCurrent());
     next.put(0, Value::text("zmiana"));
@@ -240,6 +243,8 @@ TEST_F(FailedSyncTest, AMarkThatCannotBeWrittenIsTold) {
   setDamageNotice([&](const std::string& text) { damage.push_back(text); });
   WorkArea& w = workAreas().use(dbf(), sharedUse());
   changeSecondRecord(w);
+  w.commit();  // the standing witness set and synced
+  changeSecondRecord(w, "inny");
   File::setFault([](const File::Point& p) {
     const std::string name = File::nameOf(p.path);
     return p.call == File::Call::Sync && (name == "t.dbf" || name == "t.cdx") ? EIO : 0;

@@ -94,9 +94,7 @@ TEST(HardCommitOff, ASharedWriteMadeWithHardCommitOffIsSyncedByTheClose) {
   test_support::PowerCutDisk disk(dir.path());
   WorkArea& w = workAreas().use(dir.file("t.dbf"), sharedUse());
   context().settings.hardCommit = false;
-  ASSERT_TRUE(w.append());
-  w.put(0, Value::text("r1"));
-  w.commit();
+  ASSERT_TRUE(w.append({{0, Value::text("r1")}}));  // the record reaches the file whole, in the append
   context().settings.hardCommit = true;
   workAreas().closeAll();
   disk.lostNow().writeTo(cut.path());

@@ -1,0 +1,117 @@
+// A calculation after damage to the saved bases: a record that reads calculated while its saved
+// basis reads damaged is calculated again by a run that repeats nothing, and a run whose memo sync
+// failed leaves nothing that a later power cut turns into such a record for good.
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/db/damage_notice.h"
+#include "runtime/db/file.h"
+#include "tests/runtime/db/helpers/temp_dir.h"
+#include "tests/support/power_cut_disk.h"
+#include "tests/zus/calc/run_fixture.h"
+
+namespace calcrun_test {
+namespace {
+
+// The run repeats nothing (the default answer): of the records calculated before, only the one
+// whose saved basis lost its end is calculated again, and saves the same basis.
+TEST_F(RunCompany, ARecordCalculatedWithADamagedBasisIsCalculatedAgain) {
+  zus::registerBasisFunctions();  // the real basis, with its saved texts
+  std::vector<std::string> told, first, second;
+  start([&] {
+    register_({{3, {}}, {7, {{"zasilek", txt(kind(1))}, {"l_dni", num(4)}}}});
+    calculate();
+    for (const rt::Value& v : column("zapis_pod")) first.push_back(v.strOr(""));
+    // The last saved basis, the last memo of the file, loses its last block.
+    const fs::path memo = suite::tablePath(*suite::findTable("NIEOBEC")) + ".fpt";
+    ASSERT_GT(first.back().size(), 64u);
+    fs::resize_file(memo, fs::file_size(memo) - 64);
+    rt::db::setDamageNotice([&](const std::string& text) { told.push_back(text); });
+    summaryShown = false;
+    basisCalls.clear();
+    calculate();
+    rt::db::setDamageNotice({});
+    for (const rt::Value& v : column("zapis_pod")) second.push_back(v.strOr(""));
+  });
+  EXPECT_TRUE(summaryShown);
+  EXPECT_EQ(numbers("status"), (std::vector<double>{4, 4}));
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(basisCalls.size(), 1u) << "the whole one is not calculated again";
+  ASSERT_FALSE(told.empty());
+  EXPECT_NE(told[0].find(", pole ZAPIS_POD: uszkodzona notatka."), std::string::npos) << told[0];
+}
+
+// The first run's memo sync fails (the summary says so); the pages it could not write stay in the
+// system's cache, and no later sync carries them. A second run (repeating nothing) follows, then
+// the power goes. At every point from the second run's opening of the register on, no record
+// reads calculated with a damaged saved basis.
+TEST_F(RunCompany, AFailedMemoSyncLeavesNoCalculatedRecordWithADamagedBasisAfterACut) {
+  zus::registerBasisFunctions();
+  std::optional<test_support::PowerCutDisk> disk;
+  std::vector<std::string> firstSummary;
+  start([&] {
+    register_({{3, {}}, {3, {{"zasilek", txt(kind(1))}, {"l_dni", num(4)}}}, {7, {}}});
+    disk.emplace(dir);
+    auto failures = std::make_shared<int>(0);
+    rt::db::File::setFault([&, failures](const rt::db::File::Point& p) {
+      if (p.call != rt::db::File::Call::Sync || rt::db::File::nameOf(p.path) != "NIEOBEC.fpt" || ++*failures > 1)
+        return 0;
+      disk->syncFailed(p.path);
+      return EIO;
+    });
+    try {
+      calculate();
+    } catch (const rt::Error&) {
+      // the tables' close says it again
+    }
+    rt::db::File::setFault({});
+    firstSummary = summary;
+    summaryShown = false;
+    calculate();
+  });
+  disk->stop();
+  EXPECT_TRUE(summaryShown);
+  ASSERT_FALSE(firstSummary.empty());
+  EXPECT_EQ(firstSummary.back().rfind("plik NIEOBEC.fpt", 0), 0u) << firstSummary.back();
+  // The points from the second run on: after the failed sync, the first one that syncs the memo
+  // file again.
+  size_t from = disk->points();
+  bool failed = false;
+  for (size_t p = 0; p < disk->points() && from == disk->points(); ++p) {
+    const std::string& name = disk->pointName(p);
+    if (name == "before the failed sync of NIEOBEC.fpt") failed = true;
+    else if (failed && name == "before the sync of NIEOBEC.fpt is done") from = p + 1;
+  }
+  ASSERT_LT(from, disk->points());
+  const std::string nieobec =
+      fs::relative(fs::absolute(suite::tablePath(*suite::findTable("NIEOBEC")) + ".dbf"), fs::canonical(dir)).string();
+  int states = 0;
+  for (size_t p = from; p < disk->points(); ++p) {
+    disk->forEachStateAt(p, [&](const test_support::PowerCutState& s) {
+      SCOPED_TRACE(s.what);
+      ++states;
+      rt::db::testing::TempDir cut;
+      s.writeTo(cut.path());
+      rt::db::setDamageNotice([](const std::string&) {});
+      rt::db::UseOptions use;
+      use.readOnly = true;
+      rt::db::WorkArea& n = rt::db::workAreas().use(cut.file(nieobec), use);
+      const size_t status = size_t(n.fieldIndex("status")), basis = size_t(n.fieldIndex("zapis_pod"));
+      for (uint32_t r = 1; r <= n.table().recCount(); ++r) {
+        n.goTo(r);
+        if (n.get(status).numOr(-1) != 4) continue;
+        EXPECT_FALSE(n.table().memoReadsDamaged(basis)) << "record " << r;
+      }
+      rt::db::workAreas().closeAll();
+      rt::db::setDamageNotice({});
+    });
+  }
+  EXPECT_GT(states, 0);
+}
+
+}  // namespace
+}  // namespace calcrun_test
