@@ -666,6 +666,7 @@ TEST_F(SaveAgainstOthers, ASaveRefusedForTheStandingWitnessSaysItWasNotMade) {
   bool journalLeft = true;
   inRegister([&] {
     prepareChange(Change::EndDate);
+    const uint32_t benefit = area().recno();
     // The register left (its close takes the witness off) and entered again, the index's syncs
     // failing from its opening on.
     call("_CLOSE_SET", {txt("MAIN")});
@@ -678,7 +679,9 @@ TEST_F(SaveAgainstOthers, ASaveRefusedForTheStandingWitnessSaysItWasNotMade) {
     call("DBSEEK", {txt(kEmployee)});
     ASSERT_TRUE(call("_REC_LOCK").logicalOr(false));
     scopeRegister();
-    makeChange(Change::EndDate);
+    area().goTo(benefit);
+    // Refused, the clerk is back in the form: Esc, and "N" to leave it unsaved.
+    EXPECT_FALSE(edit(false, join({endKeys(first + 17), {K_CTRL_W, K_ESC}, text("N")})).logicalOr(true));
     rt::db::File::setFault({});
     journalLeft = std::filesystem::exists(journal());
     try {
