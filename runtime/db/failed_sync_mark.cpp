@@ -37,8 +37,19 @@ bool markedAt(const MarkPlace& at) {
   }
 }
 
-std::string systemError(const Error& e) {
-  return File::nameOf(e.file()) + (e.osCode() != 0 ? ", bl`a`d systemu nr " + std::to_string(e.osCode()) : "");
+// On: written and its page synced alone; off: left to the cache.
+void setMark(const MarkPlace& at, bool on) {
+  File f = File::open(at.path);
+  const uint8_t b = on ? 1 : 0;
+  if (on) f.writeDurably(at.offset, &b, 1);
+  else f.writeExact(at.offset, &b, 1);
+  f.closeReporting();
+}
+
+// The damage notice naming the table, what went wrong and the file and error it went wrong with.
+void tell(const DbfTable& table, const std::string& what, const Error& e, const std::string& then) {
+  tellDamage("Zbio`r " + File::nameOf(table.path()) + ": " + what + " (" + File::nameOf(e.file()) +
+             (e.osCode() != 0 ? ", bl`a`d systemu nr " + std::to_string(e.osCode()) : "") + ")" + then);
 }
 
 // The file's every page made dirty again: read and written back with the same bytes, then synced.
@@ -65,14 +76,10 @@ void leaveFailedSyncMark(DbfTable& table) noexcept {
   try {
     const MarkPlace at = placeOf(table.path());
     if (markedAt(at)) return;  // set and synced by whoever set it
-    File f = File::open(at.path);
-    const uint8_t on = 1;
-    f.writeDurably(at.offset, &on, 1);
-    f.closeReporting();
+    setMark(at, true);
   } catch (const Error& e) {
-    tellDamage("Zbio`r " + File::nameOf(table.path()) +
-               ": nie zapisano na dysku znacznika nieudanego zapisu (" + systemError(e) +
-               "); nie wyl`a`czaj komputera przed ponownym otwarciem zbioru.");
+    tell(table, "nie zapisano na dysku znacznika nieudanego zapisu", e,
+         "; nie wyl`a`czaj komputera przed ponownym otwarciem zbioru.");
   } catch (...) {
     // Out of memory: the failed sync itself is told by its caller.
   }
@@ -103,13 +110,9 @@ void settleFailedSync(DbfTable& table) noexcept {
       files.push_back(table.path());
       if (at.path != table.path()) files.push_back(at.path);
       for (const std::string& path : files) writeAgainAndSync(path);
-      File f = File::open(at.path);
-      const uint8_t off = 0;
-      f.writeExact(at.offset, &off, 1);
-      f.close();
+      setMark(at, false);
     } catch (const Error& e) {
-      tellDamage("Zbio`r " + File::nameOf(table.path()) +
-                 ": ponowny zapis na dysk po wczes`niejszym bl`e`dzie nie powio`dl` sie` (" + systemError(e) + ").");
+      tell(table, "ponowny zapis na dysk po wczes`niejszym bl`e`dzie nie powio`dl` sie`", e, ".");
     }
     if (fileLocked) table.locks().releaseRecordsAndFile();
   } catch (...) {

@@ -161,17 +161,13 @@ class PowerCutDisk {
   // The sync of `path` that is about to fail (call it from the fault that fails it): what the file
   // wrote since its last sync never reaches the disk, unless written again (see the model above).
   void syncFailed(const std::string& path) {
-    const std::string name = path.substr(path.find_last_of('/') + 1);
-    takeIn("before the failed sync of " + name);
-    named_.clear();
+    const std::optional<int> node = syncPoint("before the failed sync of ", path);
+    if (!node) return;
     const int point = int(points()) - 1;
-    auto it = byIdentity_.find(identityOf(path));
-    if (it == byIdentity_.end()) return;
-    record(point, it->second, readAll(path));
-    Node& n = nodes_[size_t(it->second)];
+    Node& n = nodes_[size_t(*node)];
     for (size_t i : pending(point + 1)) {
       Piece& p = pieces_[i];
-      if (p.node != it->second) continue;
+      if (p.node != *node) continue;
       p.droppedAt = point;
       if (p.isSize) n.sizeDropped = true;
       else n.dropped.insert(p.at);
@@ -347,18 +343,25 @@ class PowerCutDisk {
     if (dir || options_.fileSyncKeepsDirectories) commits_.emplace_back(point, ops_.size());
   }
 
+  // A new point at a sync of the file `path`, named by `before`, the file's name and `after`, its
+  // bytes recorded there: what was written is what the sync sees. The file's node, if followed.
+  std::optional<int> syncPoint(const std::string& before, const std::string& path, const std::string& after = "") {
+    takeIn(before + path.substr(path.find_last_of('/') + 1) + after);
+    named_.clear();
+    auto it = byIdentity_.find(identityOf(path));
+    if (it == byIdentity_.end()) return std::nullopt;
+    record(int(points()) - 1, it->second, readAll(path));
+    return it->second;
+  }
+
   // The pages of [off, off + len) as they are now on the disk, over what was on it before; the
   // directory operations are not counted as kept (ext4 commits its journal only when the file's
   // size or blocks need it).
   void rangeSynced(const std::string& path, uint64_t off, uint64_t len) {
-    const std::string name = path.substr(path.find_last_of('/') + 1);
-    takeIn("before the sync of a range of " + name + " is done");
-    named_.clear();
+    const std::optional<int> node = syncPoint("before the sync of a range of ", path, " is done");
+    if (!node) return;
     const int point = int(points()) - 1;
-    auto it = byIdentity_.find(identityOf(path));
-    if (it == byIdentity_.end()) return;
-    record(point, it->second, readAll(path));
-    Node& n = nodes_[size_t(it->second)];
+    Node& n = nodes_[size_t(*node)];
     std::string bytes = n.synced.back().second;
     std::set<uint64_t> pages;
     for (uint64_t at = off / kPage * kPage; at < off + len && at < n.now.size(); at += kPage) {

@@ -50,6 +50,20 @@ void cutTable(const std::string& path, uint64_t size, int eof = -1) {
   }
 }
 
+// A table of one field without an index, six records counted and four left in the file; its size.
+uint64_t sixPlainRecordsCutToFour(const std::string& path) {
+  DbfTable::create(path, {{"ID", 'C', 6, 0}});
+  WorkArea& alone = workAreas().use(path, {});
+  for (int i = 1; i <= 6; ++i) {
+    alone.append();
+    alone.put(0, Value::text("r" + std::to_string(i)));
+  }
+  workAreas().closeAll();
+  const uint64_t size = 32 + 32 + 1 + 4 * (1 + 6);
+  std::filesystem::resize_file(path, size);
+  return size;
+}
+
 class MissingRecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -164,14 +178,7 @@ TEST_F(MissingRecordsTest, AnOpeningThatCouldNotMendTheTableAppendsPastWhatOther
     told_.clear();
     TempDir dir;
     const std::string path = dir.file("t.dbf");
-    DbfTable::create(path, {{"ID", 'C', 6, 0}});
-    WorkArea& alone = workAreas().use(path, {});
-    for (int i = 1; i <= 6; ++i) {
-      alone.append();
-      alone.put(0, Value::text("r" + std::to_string(i)));
-    }
-    workAreas().closeAll();
-    std::filesystem::resize_file(path, 32 + 32 + 1 + 4 * (1 + 6));
+    sixPlainRecordsCutToFour(path);
 
     File::setFault([](const File::Point& p) {
       return p.call == File::Call::Lock && p.lock == File::LockKind::Header ? EAGAIN : 0;
@@ -217,15 +224,7 @@ TEST_F(MissingRecordsTest, AnOpeningThatCouldNotMendTheTableAppendsPastWhatOther
 TEST_F(MissingRecordsTest, AnAppendIsRefusedWhileTheCountStillLiesPastTheFilesEnd) {
   TempDir dir;
   const std::string path = dir.file("t.dbf");
-  DbfTable::create(path, {{"ID", 'C', 6, 0}});
-  WorkArea& alone = workAreas().use(path, {});
-  for (int i = 1; i <= 6; ++i) {
-    alone.append();
-    alone.put(0, Value::text("r" + std::to_string(i)));
-  }
-  workAreas().closeAll();
-  const uint64_t size = 32 + 32 + 1 + 4 * (1 + 6);
-  std::filesystem::resize_file(path, size);
+  const uint64_t size = sixPlainRecordsCutToFour(path);
 
   // The opening's mend and then the append's own try at it find the header lock held elsewhere;
   // the append's write itself would get it.

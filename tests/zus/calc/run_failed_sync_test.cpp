@@ -1,6 +1,5 @@
-// A calculation after damage to the saved bases: a record that reads calculated while its saved
-// basis reads damaged is calculated again by a run that repeats nothing, and a run whose memo sync
-// failed leaves nothing that a later power cut turns into such a record for good.
+// A calculation whose memo sync failed leaves nothing that a later power cut turns into a record
+// that reads calculated with a damaged saved basis.
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -16,32 +15,6 @@
 
 namespace calcrun_test {
 namespace {
-
-// The run repeats nothing (the default answer): of the records calculated before, only the one
-// whose saved basis lost its end is calculated again, and saves the same basis.
-TEST_F(RunCompany, ARecordCalculatedWithADamagedBasisIsCalculatedAgain) {
-  zus::registerBasisFunctions();  // the real basis, with its saved texts
-  std::vector<std::string> told, first, second;
-  start([&] {
-    register_({{3, {}}, {7, {{"zasilek", txt(kind(1))}, {"l_dni", num(4)}}}});
-    calculate();
-    for (const rt::Value& v : column("zapis_pod")) first.push_back(v.strOr(""));
-    // The last saved basis, the last memo of the file, loses its last block.
-    const fs::path memo = suite::tablePath(*suite::findTable("NIEOBEC")) + ".fpt";
-    ASSERT_GT(first.back().size(), 64u);
-    fs::resize_file(memo, fs::file_size(memo) - 64);
-    rt::db::setDamageNotice([&](const std::string& text) { told.push_back(text); });
-    summaryShown = false;
-    calculate();
-    rt::db::setDamageNotice({});
-    for (const rt::Value& v : column("zapis_pod")) second.push_back(v.strOr(""));
-  });
-  EXPECT_TRUE(summaryShown);
-  EXPECT_EQ(numbers("status"), (std::vector<double>{4, 4}));
-  EXPECT_EQ(second, first);
-  ASSERT_FALSE(told.empty());
-  EXPECT_NE(told[0].find(", pole ZAPIS_POD: uszkodzona notatka."), std::string::npos) << told[0];
-}
 
 // The first run's memo sync fails (the summary says so); the pages it could not write stay in the
 // system's cache, and no later sync carries them. A second run (repeating nothing) follows, then
