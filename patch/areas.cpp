@@ -1,7 +1,6 @@
 // Committing and closing every work area.
 #include "patch/areas.h"
 
-#include <optional>
 #include <vector>
 
 #include "patch/messages.h"
@@ -10,20 +9,26 @@
 
 namespace patch {
 
-void closeAllAreas(bool report) {
+std::optional<rt::Error> commitAllAreas() {
   rt::Functions& f = rt::functions();
+  std::vector<int> numbers;
+  for (const auto& [n, area] : rt::db::workAreas().areas())
+    if (area) numbers.push_back(n);
   std::optional<rt::Error> failure;
-  try {
-    std::vector<int> numbers;
-    for (const auto& [n, area] : rt::db::workAreas().areas())
-      if (area) numbers.push_back(n);
-    for (int n : numbers) {
+  for (int n : numbers) {
+    try {
       f.call("DBSELECTAREA", {rt::Value::number(n)});
       f.call("DBCOMMIT");
+    } catch (const rt::Error& e) {
+      if (!failure) failure = e;
     }
-  } catch (const rt::Error& e) {
-    failure = e;
   }
+  return failure;
+}
+
+bool closeAllAreas(bool report) {
+  rt::Functions& f = rt::functions();
+  std::optional<rt::Error> failure = commitAllAreas();
   // The areas are closed even when a commit failed, so the next section finds none open.
   try {
     f.call("DBCLOSEALL");
@@ -35,6 +40,7 @@ void closeAllAreas(bool report) {
   } catch (const rt::Error&) {
   }
   if (failure && report) warn({"Blad przy zamykaniu baz", errorText(*failure)});
+  return !failure;
 }
 
 }  // namespace patch

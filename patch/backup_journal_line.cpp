@@ -23,6 +23,31 @@ bool readNumber(const std::string& s, Number& value) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
+// "x" and 16 hexadecimal digits (lower case, as written).
+bool readDigest(const std::string& s, uint64_t& value) {
+  if (s.size() != 17 || s[0] != 'x') return false;
+  if (!std::all_of(s.begin() + 1, s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+    return false;
+  auto [end, ec] = std::from_chars(s.data() + 1, s.data() + s.size(), value, 16);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+std::string digestText(uint64_t value) {
+  char text[17];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value, 16);
+  std::string digits(text, end);
+  return "x" + std::string(16 - digits.size(), '0') + digits;
+}
+
+// The note's last field: a digest, or an earlier installer's time.
+bool readNote(const std::string& s, BackupJournalLine& line) {
+  if (readDigest(s, line.digest)) return true;
+  uint64_t time = 0;
+  if (!readNumber(s, time)) return false;
+  line.mtime = time;
+  return true;
+}
+
 std::vector<std::string> splitTabs(const std::string& line) {
   std::vector<std::string> fields;
   size_t start = 0;
@@ -40,7 +65,7 @@ std::optional<BackupJournalLine> BackupJournalLine::parse(const std::string& tex
   line.returning = f.size() == 4 && f[3] == kReturningMark;
   line.noted = f.size() == 5;
   const bool fits = f.size() == 3 || (line.returning && !f[2].empty()) ||
-                    (line.noted && readNumber(f[3], line.size) && readNumber(f[4], line.mtime));
+                    (line.noted && readNumber(f[3], line.size) && readNote(f[4], line));
   if (!fits || !(f[2].empty() || isNumber(f[2], 9)) || !canName(f[0]) || !canName(f[1]))
     return std::nullopt;
   line.lockFile = f[0];
@@ -52,7 +77,7 @@ std::optional<BackupJournalLine> BackupJournalLine::parse(const std::string& tex
 std::string BackupJournalLine::toText() const {
   std::string text = lockFile + "\t" + path + "\t" + copy;
   if (returning) text += std::string("\t") + kReturningMark;
-  else if (noted) text += "\t" + std::to_string(size) + "\t" + std::to_string(mtime);
+  else if (noted) text += "\t" + std::to_string(size) + "\t" + (mtime ? std::to_string(*mtime) : digestText(digest));
   return text + "\n";
 }
 

@@ -34,22 +34,36 @@ rt::Error backupError(const std::string& file, int code) {
 // Syncs a file through the table layer's file seam; rt::Error naming it when that fails.
 void syncFile(const std::string& path) { rt::db::File::open(path, rt::db::File::Access::ReadOnly).sync(); }
 
-// Syncs the directory that holds `path`. The names changed there stand without it; only their
-// durability is then left to the system.
-void trySyncDirectoryOf(const std::string& path) {
-  try {
-    rt::db::File::syncDirectoryOf(path);
-  } catch (const rt::Error&) {
-  }
-}
-
 // The system's error code of a failed file operation.
 int codeOf(const rt::Error& e) { return e.osCode() ? e.osCode() : EIO; }
 
-// A file's modification time as the journal notes it: nanoseconds since 1970, counted without
-// a sign (a time before 1970 wraps round, as one far ahead does, and compares all the same).
+// A file's modification time as an earlier installer noted it: nanoseconds since 1970, counted
+// without a sign (a time before 1970 wraps round, as one far ahead does, and compares all the same).
 uint64_t noteTime(const struct stat& st) {
   return uint64_t(int64_t(st.st_mtim.tv_sec)) * 1000000000u + uint64_t(st.st_mtim.tv_nsec);
+}
+
+// The digest of a file's bytes the journal notes (64-bit FNV-1a), read through `file` from its
+// start; `size` is set to the bytes read.
+uint64_t digestOf(const rt::db::File& file, uint64_t& size) {
+  uint64_t digest = 14695981039346656037u;
+  std::vector<char> chunk(1 << 16);
+  uint64_t off = 0;
+  for (size_t n; (n = file.readSome(off, chunk.data(), chunk.size())) > 0; off += n)
+    for (size_t i = 0; i < n; ++i) digest = (digest ^ static_cast<unsigned char>(chunk[i])) * 1099511628211u;
+  size = off;
+  return digest;
+}
+
+// The digest of the file `path` as it is now; none when it cannot be read (it then counts as
+// changed: nothing is put back over a file that cannot be compared).
+std::optional<uint64_t> digestNow(const std::string& path) {
+  try {
+    uint64_t size = 0;
+    return digestOf(rt::db::File::open(path, rt::db::File::Access::ReadOnly), size);
+  } catch (const rt::Error&) {
+    return std::nullopt;
+  }
 }
 
 // A name the journal cannot hold is refused before its file is touched.
@@ -195,9 +209,16 @@ void FileBackup::openJournal() {
   } catch (const rt::Error& e) {
     throw backupError(name, codeOf(e));
   }
-  // The journal outlives a power cut only with its name and its directory's name on the disk.
-  trySyncDirectoryOf(name);
-  if (made) trySyncDirectoryOf(dir_);
+  // The journal outlives a power cut only with its name and its directory's name on the disk: no
+  // file is changed on its word before they are. A failed sync fails the save; the journal is
+  // closed, so that a later save syncs them again.
+  try {
+    rt::db::File::syncDirectoryOf(name);
+    if (made) rt::db::File::syncDirectoryOf(dir_);
+  } catch (const rt::Error& e) {
+    journal_.close();
+    throw backupError(e.file(), codeOf(e));
+  }
 }
 
 // A line without its newline was being appended when a kill or a power cut came: it never
@@ -250,7 +271,13 @@ void FileBackup::rewriteJournal() {
     rt::db::File::removeQuietly(fresh);
     return;
   }
-  trySyncDirectoryOf(name);
+  // Without this sync a power cut may keep the old journal, which names every file the new one
+  // does and more, each of them back already (its note says so) or put back again from its copy:
+  // a failure leaves nothing wrong behind.
+  try {
+    rt::db::File::syncDirectoryOf(name);
+  } catch (const rt::Error&) {
+  }
   journal_.close();
   try {
     journal_ = rt::db::File::open(name);
@@ -343,7 +370,10 @@ void FileBackup::saveTable(const std::string& tablePath) {
 
 // A note stands for the file as the disk keeps it: each file, and the directory that holds its
 // name, is synced before its note, or a power cut after the note could leave an older file that
-// the next start takes for one changed since, and keeps.
+// the next start takes for one changed since, and keeps. The note holds what the file's sync
+// keeps, its bytes (their digest, read back after the sync) and its size, and not its time: a
+// data sync does not carry the time to the disk, so a file the cut left whole could come back
+// older than its note.
 void FileBackup::noteGroupEnd() {
   std::vector<std::pair<Saved*, BackupJournalLine>> notes;
   std::set<std::string> dirs;
@@ -351,12 +381,13 @@ void FileBackup::noteGroupEnd() {
   for (Saved& s : saved_) {
     struct stat st;
     if (s.line.noted || ::stat(s.line.path.c_str(), &st) != 0) continue;
-    syncFile(s.line.path);
+    rt::db::File file = rt::db::File::open(s.line.path, rt::db::File::Access::ReadOnly);
+    file.sync();
     dirs.insert(fs::path(rt::db::File::replacementTarget(s.line.path)).parent_path().string());
     BackupJournalLine note = s.line;
     note.noted = true;
-    note.size = uint64_t(st.st_size);
-    note.mtime = noteTime(st);
+    note.digest = digestOf(file, note.size);
+    note.mtime.reset();
     lines += note.toText();
     notes.push_back({&s, std::move(note)});
   }
@@ -410,8 +441,12 @@ class FileBackup::Restoring {
                                     rt::db::File::nameOf((*lost)->line.path), false});
       return;
     }
-    // A table whose own copy is back already was put back whole by an earlier restore.
-    if (files.back()->line.path == table && backup_.copyGone(*files.back())) return;
+    // A table whose own copy is back already was put back whole by an earlier restore, which may
+    // have been cut short before its names stood on the disk.
+    if (files.back()->line.path == table && backup_.copyGone(*files.back())) {
+      if (int code = syncNamesOf(files)) leaveTable(files, {table, causeText(code), false});
+      return;
+    }
     TableHold hold(table);
     if (!hold.held()) {
       leaveTable(files, {table, "Baza jest uzywana przez inny program.", true});
@@ -446,8 +481,28 @@ class FileBackup::Restoring {
       failure = code;
       kept_.push_back(s);
     }
-    trySyncDirectoryOf(rt::db::File::replacementTarget(table));
-    if (failure) left_.push_back({table, causeText(failure), false});
+    // The files put back before a failure keep their lines only when their names may not stand.
+    const int unsynced = syncNamesOf(files);
+    if (unsynced)
+      for (const Saved* s : files)
+        if (std::find(kept_.begin(), kept_.end(), s) == kept_.end()) kept_.push_back(s);
+    if (failure || unsynced) left_.push_back({table, causeText(failure ? failure : unsynced), false});
+  }
+
+  // The directories of the names the table's files were put back under, synced. Until they are,
+  // a power cut may keep the copies in place of those names: a failure (its error code returned)
+  // keeps the table's lines in the journal, and the next start puts the table back once more (a
+  // copy gone is known to be back by its note).
+  static int syncNamesOf(const std::vector<Saved*>& files) {
+    std::set<std::string> dirs;
+    for (const Saved* s : files)
+      dirs.insert(fs::path(rt::db::File::replacementTarget(s->line.path)).parent_path().string());
+    try {
+      for (const std::string& d : dirs) rt::db::File::syncDirectory(d);
+    } catch (const rt::Error& e) {
+      return codeOf(e);
+    }
+    return 0;
   }
 
   // The table stays with its copies and its journal lines for the next run.
@@ -555,7 +610,14 @@ bool FileBackup::removeJournal() {
     return false;
   }
   saved_.clear();
-  trySyncDirectoryOf(name);
+  // The copies go only once the journal's removal stands on the disk: a power cut that kept the
+  // journal finds them. When that sync fails they stay, for the next start to remove (no
+  // journal) or to put back (the journal kept, the run then undone whole).
+  try {
+    rt::db::File::syncDirectoryOf(name);
+  } catch (const rt::Error&) {
+    return true;
+  }
   reachStep(kStepJournalRemoved);
   // Without the journal the copies are leftovers that the next start removes too.
   for (const auto& entry : fs::directory_iterator(dir_, ec)) {
@@ -643,7 +705,8 @@ const FileBackup::Saved* FileBackup::firstLostCopy() const {
   return nullptr;
 }
 
-// The tables of the files whose size or time is not as their group's end noted.
+// The tables of the files whose size or bytes (or time, in an earlier installer's note) are not as
+// their group's end noted.
 std::vector<std::string> FileBackup::tablesChangedSinceNoted() const {
   std::vector<std::string> changed;
   for (const Saved& s : saved_) {
@@ -651,7 +714,8 @@ std::vector<std::string> FileBackup::tablesChangedSinceNoted() const {
     struct stat st;
     bool present = ::stat(s.line.path.c_str(), &st) == 0;
     if (!present && s.line.copy.empty()) continue;  // a file the run made, already removed again
-    bool same = present && uint64_t(st.st_size) == s.line.size && noteTime(st) == s.line.mtime;
+    bool same = present && uint64_t(st.st_size) == s.line.size &&
+                (s.line.mtime ? noteTime(st) == *s.line.mtime : digestNow(s.line.path) == s.line.digest);
     if (!same && std::find(changed.begin(), changed.end(), s.line.lockFile) == changed.end())
       changed.push_back(s.line.lockFile);
   }

@@ -16,9 +16,10 @@
 // absent and removed again on restore. Every file belongs to a table (its "lock file", the DBF):
 // a table is put back only under an exclusive hold of it, either the one this run's open work area
 // has or one taken for the restore, so a table another program has open is never written over.
-// When a group (or a copy section) ends, the size and modification time of its files are noted
-// in the journal, each file synced first: a restart does not put back a table that was changed
-// after the run stopped, and a power cut never leaves a note of a file the disk does not keep.
+// When a group (or a copy section) ends, the size of its files and a digest of their bytes are
+// noted in the journal, each file synced first: a restart does not put back a table that was
+// changed after the run stopped, and a power cut never leaves a note of a file the disk does not
+// keep (a note of its time could be: a file's sync keeps its bytes and size, not its time).
 // Before a restore renames a table's copies back, it notes in the journal that they are on their
 // way: a copy that is gone is then known to be back, and one gone without that note is reported
 // as lost.
@@ -75,7 +76,7 @@ class FileBackup {
   // Saves a table held exclusively by this run: the table file, its memo file and its structural
   // index (any letter case of the extensions; an absent one is removed again on restore).
   void saveTable(const std::string& tablePath);
-  // A group has let its tables go, or a copy section has ended: the size and time of every
+  // A group has let its tables go, or a copy section has ended: the size and digest of every
   // file saved or changed since are noted in the journal, each file and its directory
   // synced before. Throws rt::Error naming the file or directory whose sync, or the journal
   // whose write, failed.

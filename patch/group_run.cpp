@@ -70,7 +70,7 @@ class GroupRun {
       result = false;
     }
     if (!result && !missingDestination) return fail();
-    closeAll();
+    if (!closeTables()) return fail();
     if (!finalCopies("")) return fail();
     backup_.noteGroupEnd();
     return true;
@@ -79,10 +79,7 @@ class GroupRun {
   bool perCompany() {
     CompanyList list(dst_);
     if (list.state() == CompanyList::State::Busy) return fail();
-    if (!list.open()) {
-      closeAll();
-      return true;
-    }
+    if (!list.open()) return closeAll() || fail();
     // The whole list is checked before any company is touched.
     if (std::optional<std::string> bad = list.badName(dst_, false)) {
       warnBadCompany(*bad);
@@ -114,8 +111,7 @@ class GroupRun {
       backup_.noteGroupEnd();
     }
     list.close();
-    closeAll();
-    return true;
+    return closeAll() || fail();
   }
 
   // Puts back what the whole run changed so far, before the tables this group holds are let go;
@@ -224,20 +220,40 @@ class GroupRun {
     return true;
   }
 
+  // The company's tables, as closeTables lets a group's go: all committed while the group holds
+  // them, then closed; a failure throws.
   void closeGroupAreas() {
-    for (const std::string& alias : aliases_) {
-      int n = areaOf(alias);
-      if (n == 0) continue;
+    std::vector<int> open;
+    for (const std::string& alias : aliases_)
+      if (int n = areaOf(alias)) open.push_back(n);
+    for (int n : open) {
       selectArea(n);
       call("DBCOMMIT");
+    }
+    for (int n : open) {
+      selectArea(n);
       call("DBCLOSEAREA");
     }
     aliases_.clear();
   }
 
-  void closeAll(bool report = true) {
-    closeAllAreas(report);
+  // The group lets its tables go only once what it wrote is on the disk: their writes are
+  // committed while it still holds them, so that a failed commit is put back under those holds,
+  // and then they are closed. Either failure fails the group: a table whose sync failed may lack
+  // what the group wrote to it (a memo file refused, the records that point into it are never
+  // written), and its final copies would carry that loss over the old table.
+  bool closeTables() {
+    if (std::optional<rt::Error> failure = commitAllAreas()) {
+      warn({scriptLineText(g_.terminatorLine), "Blad przy zamykaniu baz", errorText(*failure)});
+      return false;
+    }
+    return closeAll();
+  }
+
+  // False (the failure shown, unless `report` is false) when a commit or a close failed.
+  bool closeAll(bool report = true) {
     aliases_.clear();
+    return closeAllAreas(report);
   }
 
   GroupSettings& g_;

@@ -37,6 +37,8 @@ std::set<int>& openHandles() {
 
 // FERROR() after a seek to a place before the start of the file.
 constexpr int kSeekError = 25;
+// FERROR() after a call naming no file (the system's "path not found").
+constexpr int kPathNotFound = 3;
 
 bool knownHandle(int64_t h) {
   if (openHandles().count(int(h))) return true;
@@ -354,7 +356,12 @@ void registerFileFunctions(Functions& f) {
   });
   f.add("FERROR", [](Args&) { return integer(lastFileError()); });
   f.add("FERASE", [](Args& a) {
-    std::string path = mapPath(needStr(a, 0, "FERASE"));
+    // A name that is not text is no file, as the platform has it: an update script may pass one.
+    if (!a[0].isChar()) {
+      setError(kPathNotFound);
+      return integer(-1);
+    }
+    std::string path = mapPath(a[0].str());
     if (::unlink(path.c_str()) != 0) {
       setErrno();
       return integer(-1);

@@ -129,27 +129,43 @@ bool WorkArea::walkForward() const {
 
 // --- raw steps ---
 
+static bool ofKeyType(const Value& v, KeyType type) {
+  switch (type) {
+    case KeyType::Char: return v.isChar();
+    case KeyType::Num: return v.isNum();
+    case KeyType::Date: return v.isDate();
+    case KeyType::Logical: return v.isLogical();
+  }
+  return false;
+}
+
 std::string WorkArea::scopeKey(int which) {
   const Value& s = scope_[which];
   if (s.isNil() || order_ == 0) return {};
   Value v = s.isBlock() ? selected([&] { return evalBlock(s); }) : s;
-  if (v.isNil()) return {};
-  return encodeValue(v, controllingTag().tag->info(), true);
+  const TagInfo& info = controllingTag().tag->info();
+  if (!ofKeyType(v, info.type)) return {};
+  return encodeValue(v, info, true);
 }
 
-bool WorkArea::keyInScope(std::string_view key) {
-  if (order_ == 0) return true;
-  bool desc = !walkForward();
-  std::string lo = scopeKey(desc ? 1 : 0), hi = scopeKey(desc ? 0 : 1);
-  if (!lo.empty() && key.substr(0, lo.size()).compare(lo) < 0) return false;
-  if (!hi.empty() && key.substr(0, hi.size()).compare(hi) > 0) return false;
-  return true;
+int WorkArea::scopeSide(std::string_view key) {
+  if (order_ == 0) return 0;
+  const bool desc = !walkForward();
+  const std::string lo = scopeKey(desc ? 1 : 0), hi = scopeKey(desc ? 0 : 1);
+  const bool below = !lo.empty() && key.substr(0, lo.size()).compare(lo) < 0;
+  const bool above = !hi.empty() && key.substr(0, hi.size()).compare(hi) > 0;
+  // Scopes that let nothing in (the top past the bottom) have every key after them.
+  if (desc ? below : above) return 1;
+  if (desc ? above : below) return -1;
+  return 0;
 }
 
 void WorkArea::syncCursor() {
   if (cursorSynced_ && cursor_) return;
   OpenTag& t = controllingTag();
   if (!cursor_) cursor_ = t.tag->cursor();
+  cursorHeld_ = false;
+  placeKey_.clear();
   if (eof_) {
     cursor_->last();
     cursor_->next();  // past the end
@@ -161,7 +177,9 @@ void WorkArea::syncCursor() {
     if (cursor_->valid() && cursor_->recno() == recno) stoodOn.emplace(cursor_->key());
     std::string key = makeKey(t);
     if (!cursor_->seekEntry(key, recno)) {
-      cursor_->seek(key);
+      // The order lacks the record (its FOR condition, or a key the tag misses): the cursor is
+      // on the entry after the place the record would have.
+      placeKey_ = std::move(key);
     } else if (stoodOn && cursor_->key() != *stoodOn) {
       // The record's key changed (its old entry is gone) or the tag lists it twice: once under a
       // key it no longer has. A walk would be led back to that entry after every write of the
@@ -173,6 +191,7 @@ void WorkArea::syncCursor() {
                     "index", t.bag->path());
       cursor_->seekEntry(key, recno);
     }
+    cursorHeld_ = placeKey_.empty();
   }
   cursorSynced_ = true;
 }
@@ -200,7 +219,21 @@ bool WorkArea::landCursor(bool ok) {
   }
   followCursor(*table_, *cursor_, controllingTag().bag->path());
   table_->recordBytes();
+  cursorHeld_ = true;
   return true;
+}
+
+bool WorkArea::stepFrom(bool held, std::string_view fromKey, bool forward) {
+  if (forward && scopeSide(fromKey) < 0) {
+    placeAtScopeEnd(true);
+    return landCursor(true);
+  }
+  const bool ascendingStep = forward == walkForward();
+  if (held) return landCursor(ascendingStep ? cursor_->next() : cursor_->prev());
+  // From the place of a record the order lacks the cursor stands on the entry above it already;
+  // below it is the one before that (the last, when the place is past the end).
+  if (ascendingStep) return landCursor(cursor_->valid());
+  return landCursor(cursor_->valid() ? cursor_->prev() : cursor_->last());
 }
 
 bool WorkArea::stepRaw(bool forward) {
@@ -216,11 +249,12 @@ bool WorkArea::stepRaw(bool forward) {
   }
   OrderRead reading(*this);
   syncCursor();
-  const bool ascendingStep = forward == walkForward();
-  if (!reading.lockFree() || !cursor_->valid()) return landCursor(ascendingStep ? cursor_->next() : cursor_->prev());
-  const std::string fromKey(cursor_->key());
-  const uint32_t fromRecno = cursor_->recno();
-  const bool ok = landCursor(ascendingStep ? cursor_->next() : cursor_->prev());
+  const bool held = cursorHeld_;
+  if (!reading.lockFree())
+    return stepFrom(held, held ? cursor_->key() : std::string_view(placeKey_), forward);
+  const std::string fromKey(held ? cursor_->key() : std::string_view(placeKey_));
+  const uint32_t fromRecno = table_->recno();
+  const bool ok = stepFrom(held, fromKey, forward);
   if (afterLockFreeStep_) afterLockFreeStep_();
   if (!ok || reading.stillCurrent()) return ok;
   // Again under the locks, from the entry the step began on or, when that went, from where it
@@ -228,9 +262,7 @@ bool WorkArea::stepRaw(bool forward) {
   reading.lockAfterAll();
   if (!cursor_) cursor_ = controllingTag().tag->cursor();
   cursorSynced_ = true;
-  if (cursor_->seekEntry(fromKey, fromRecno)) return landCursor(ascendingStep ? cursor_->next() : cursor_->prev());
-  if (ascendingStep) return landCursor(cursor_->valid());
-  return landCursor(cursor_->valid() ? cursor_->prev() : cursor_->last());
+  return stepFrom(cursor_->seekEntry(fromKey, fromRecno), fromKey, forward);
 }
 
 bool WorkArea::positionFirst(bool top) {
@@ -242,25 +274,28 @@ bool WorkArea::positionFirst(bool top) {
   }
   OrderRead reading(*this);
   auto position = [&] {
-    if (!cursor_) cursor_ = controllingTag().tag->cursor();
-    bool desc = !walkForward();
-    bool lowEnd = top != desc;
-    std::string lo = scopeKey(desc ? 1 : 0), hi = scopeKey(desc ? 0 : 1);
-    if (lowEnd) {
-      if (lo.empty()) cursor_->first();
-      else cursor_->seek(lo);
-    } else if (hi.empty()) {
-      cursor_->last();
-    } else if (!cursor_->seekLast(hi)) {
-      // No key starts with the bound: the last key below it.
-      cursor_->seek(hi);
-      if (cursor_->valid()) cursor_->prev();
-      else cursor_->last();
-    }
-    cursorSynced_ = true;
+    placeAtScopeEnd(top);
     return landCursor(true);
   };
   return reading.position(position);
+}
+
+void WorkArea::placeAtScopeEnd(bool top) {
+  if (!cursor_) cursor_ = controllingTag().tag->cursor();
+  const bool desc = !walkForward();
+  const bool lowEnd = top != desc;
+  const std::string lo = scopeKey(desc ? 1 : 0), hi = scopeKey(desc ? 0 : 1);
+  if (lowEnd) {
+    if (lo.empty()) cursor_->first();
+    else cursor_->seek(lo);
+  } else if (hi.empty()) {
+    cursor_->last();
+  } else if (!cursor_->seekLast(hi)) {
+    // No key starts with the bound: the last key below it.
+    if (cursor_->valid()) cursor_->prev();
+    else cursor_->last();
+  }
+  cursorSynced_ = true;
 }
 
 // --- moves ---
@@ -268,7 +303,7 @@ bool WorkArea::positionFirst(bool top) {
 void WorkArea::goTo(uint32_t recno) {
   table_->goTo(recno);
   eof_ = table_->atPhantom();
-  bof_ = table_->recCount() == 0;
+  bof_ = eof_;
   found_ = false;
   cursorSynced_ = false;
   settle();
@@ -356,26 +391,31 @@ bool WorkArea::seek(const Value& key, bool softSeek, bool last) {
     OpenTag& t = controllingTag();
     k = encodeValue(key, t.tag->info(), true);
     if (!cursor_) cursor_ = t.tag->cursor();
-    bool desc = !walkForward();
-    // Where the walk meets the key first: the first of equal keys ascending, the last descending.
-    bool fromLow = desc == last;
-    if (fromLow) {
+    // The walk meets equal keys first at their low end ascending, at their high end descending;
+    // `last` turns that round. From the low end a missing key leaves the first entry after it,
+    // from the high end the last entry before it.
+    if (!walkForward() == last) {
       cursor_->seek(k);
     } else if (!cursor_->seekLast(k)) {
-      if (desc) {
-        cursor_->seek(k);
-        if (cursor_->valid()) cursor_->prev();
-        else cursor_->last();
-      } else {
-        cursor_->seek(k);
-      }
+      if (cursor_->valid()) cursor_->prev();
+      else cursor_->last();
     }
     cursorSynced_ = true;
+    if (!cursor_->valid()) return false;
+    const int side = scopeSide(cursor_->key());
+    if (side > 0) return false;
+    if (side < 0) placeAtScopeEnd(true);
     return landCursor(true);
   };
   bool ok = reading.position(position);
-  bool forward = true;
-  while (ok && !visible()) ok = stepRaw(forward);
+  if (ok && !visible()) {
+    // A hidden record: the next visible one in the walk, with `last` the one before it; back past
+    // the first, the first.
+    do ok = stepRaw(!last);
+    while (ok && !visible());
+    if (!ok && last) ok = firstVisible(true);
+  }
+  bof_ = false;
   if (!ok) {
     atEof();
     settle();

@@ -73,12 +73,17 @@ class WorkArea final : private TagKeys {
   bool bof() const { return bof_; }
   bool found() const { return found_; }
   bool deleted() const { return table_->deleted(); }
+  // A number past the table (0 among them) goes to the phantom record with BOF and EOF both set.
   void goTo(uint32_t recno);
   void goTop();
   void goBottom();
   void skip(int64_t n = 1);
-  // SEEK: key is a value of the order's key type (C: a prefix); softSeek stops on the next
-  // greater key; last finds the last of equal keys.
+  // SEEK: key is a value of the order's key type (C: a prefix); last finds the last of equal
+  // keys in the walk. A key not there: softSeek stops on the entry after the place the key would
+  // have in the walk, with last on the one before it (at EOF when there is none); otherwise at
+  // EOF. A place before the scopes' first key stops on their first entry (found when its key
+  // starts with the one sought). Hidden records are passed over in the walk's direction (with
+  // last backwards). BOF is false after it.
   bool seek(const Value& key, bool softSeek, bool last = false);
   // LOCATE: from the first record (or the current one with `rest`), the first visible record for
   // which `cond` is true; `whileCond` stops the scan; `next` limits the records looked at.
@@ -140,6 +145,8 @@ class WorkArea final : private TagKeys {
 
   // --- scopes (of the controlling order) ---
   // which: 0 top, 1 bottom. A NIL value clears it; a block is evaluated each time it is used.
+  // They belong to the area and stay when the order changes; one whose value is not of the
+  // controlling order's key type counts as none. ORDCREATE (createTag) clears them.
   void setScope(int which, const Value& v);
   Value scope(int which) const { return scope_[which]; }
   // Keys of the controlling order within its scopes (with SET DELETED on, only those of records
@@ -210,14 +217,31 @@ class WorkArea final : private TagKeys {
   bool visible();
   void settle();
   void atEof();
+  // One step of the walk from the current record; false when it left the entries or the scope.
   bool stepRaw(bool forward);
+  // The step from where the cursor stands: on the record's entry (`held`) or, when the order
+  // lacks the record, on the entry after the place the record's key and number would have (past
+  // the last: invalid). `fromKey` is that entry's or that place's key. Forward from before the
+  // scopes' first key, the walk enters the scopes at their first entry.
+  bool stepFrom(bool held, std::string_view fromKey, bool forward);
   bool landCursor(bool ok);
   bool positionFirst(bool forward);
+  // The cursor on the first (top) or last entry of the walk within the scopes, or where the walk
+  // would have it had the scopes any entry.
+  void placeAtScopeEnd(bool top);
   // The first visible record from the top or the bottom; false (at the phantom, BOF and EOF)
   // when there is none.
   bool firstVisible(bool top);
+  // The cursor brought to the current record (see stepFrom): cursorHeld_ tells whether the
+  // order holds it, placeKey_ is its key when not.
   void syncCursor();
-  bool keyInScope(std::string_view key);
+  // Where a key stands against the scopes in the walk's direction: -1 before the first key they
+  // let in, 1 after the last, 0 within.
+  int scopeSide(std::string_view key);
+  bool keyInScope(std::string_view key) { return scopeSide(key) == 0; }
+  // A scope's key in the controlling order; empty when there is no scope, or when its value is
+  // not of the order's key type (a character scope left on while a numeric order controls),
+  // which counts as none.
   std::string scopeKey(int which);
   std::string encodeValue(const Value& v, const TagInfo& info, bool prefix) const;
   OpenTag makeOpenTag(CdxBag* bag, CdxTag* tag);
@@ -257,6 +281,8 @@ class WorkArea final : private TagKeys {
   int order_ = 0;
   std::unique_ptr<OrderCursor> cursor_;
   bool cursorSynced_ = false;
+  bool cursorHeld_ = false;
+  std::string placeKey_;
   bool eof_ = false, bof_ = false, found_ = false;
   Value scope_[2];
   Value filter_;

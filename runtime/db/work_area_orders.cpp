@@ -566,6 +566,9 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
   rebuildTagList();
   for (size_t i = 0; i < tags_.size(); ++i)
     if (tags_[i].tag == &tag) order_ = int(i) + 1;
+  // A new order starts without scopes (the area's scopes were set for the order they were made
+  // for).
+  scope_[0] = scope_[1] = Value();
   cursor_.reset();
   cursorSynced_ = false;
   goTop();

@@ -21,14 +21,18 @@ TEST(BackupJournalLine, EachFormIsWrittenAsItsBytesAndReadBack) {
   BackupJournalLine noted = named;
   noted.noted = true;
   noted.size = 18446744073709551615u;  // the largest numbers the fields take
-  noted.mtime = 18446744073709551615u;
+  noted.digest = 0x0123456789abcdefu;
+  BackupJournalLine timed = noted;  // an earlier installer's note
+  timed.digest = 0;
+  timed.mtime = 18446744073709551615u;
   const struct {
     BackupJournalLine line;
     std::string text;
   } cases[] = {
       {named, "/s/KADRY.DBF\t/s/KADRY.FPT\t123456789\n"},
       {absent, "/s/KADRY.DBF\t/s/KADRY_NR.CDX\t\n"},
-      {noted, "/s/KADRY.DBF\t/s/KADRY.FPT\t123456789\t18446744073709551615\t18446744073709551615\n"},
+      {noted, "/s/KADRY.DBF\t/s/KADRY.FPT\t123456789\t18446744073709551615\tx0123456789abcdef\n"},
+      {timed, "/s/KADRY.DBF\t/s/KADRY.FPT\t123456789\t18446744073709551615\t18446744073709551615\n"},
       {noted.returningNote(), "/s/KADRY.DBF\t/s/KADRY.FPT\t123456789\tprzywracana\n"},
   };
   for (const auto& c : cases) {
@@ -56,6 +60,10 @@ TEST(BackupJournalLine, ADamagedLineIsRefusedWhole) {
       {"a time past the largest number", file + "1\t0\t18446744073709551616"},
       {"a signed time", file + "1\t0\t-5"},
       {"an empty size", file + "1\t\t5"},
+      {"a digest of 15 digits", file + "1\t0\tx0123456789abcde"},
+      {"a digest of 17 digits", file + "1\t0\tx0123456789abcdef0"},
+      {"a digest in capitals", file + "1\t0\tx0123456789ABCDEF"},
+      {"a digest with a sign", file + "1\t0\tx-123456789abcdef"},
       {"a NUL in the file", "/s/KADRY.DBF\t/s/KADRY.DBF" + std::string(1, '\0') + ".kopia\t1"},
       {"a control byte in the lock file", "/s/KADRY.DBF\x01\t/s/KADRY.DBF\t1"},
       {"DEL in the file of a note", "/s/KADRY.DBF\t/s/KADRY.DBF\x7f\t1\tprzywracana"},

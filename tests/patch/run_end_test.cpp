@@ -330,6 +330,26 @@ TEST_F(RunEnd, ATableChangedAfterTheKillIsNotPutBack) {
   EXPECT_TRUE(fs::exists(journal()));          // and the copies, for the user to decide
 }
 
+TEST_F(RunEnd, AnEarlierInstallersNoteOfATimeIsComparedAsATime) {
+  // A killed run of an earlier installer noted KADRY's size and time of change.
+  const std::string kadry = fileOf(dst / "KADRY", "dbf").string();
+  const auto before = readFile(kadry);
+  fs::create_directories(dst / patch::kBackupDir);
+  fs::copy_file(kadry, dst / patch::kBackupDir / "1");
+  writeFile(kadry, "po zmianie");
+  struct stat st;
+  ASSERT_EQ(::stat(kadry.c_str(), &st), 0);
+  const uint64_t time = uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec);
+  for (const bool changed : {true, false}) {
+    SCOPED_TRACE(changed ? "changed since" : "as noted");
+    writeFile(journal(), kadry + "\t" + kadry + "\t1\t10\t" + std::to_string(time + (changed ? 1 : 0)) + "\n");
+    messages.clear();
+    EXPECT_EQ(runScript({"[koniec]"}), !changed) << allMessages();
+    EXPECT_EQ(readFile(kadry), changed ? "po zmianie" : before);
+    EXPECT_EQ(fs::exists(journal()), changed);
+  }
+}
+
 TEST_F(RunEnd, JournalLinesOfADirectoryThatIsGoneAreDroppedWithANote) {
   // A killed run read a source table of an update directory that has been removed since.
   fs::path gone = root / "stara_aktualizacja" / "NOWA.DBF";

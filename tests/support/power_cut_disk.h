@@ -30,7 +30,10 @@
 //   - Directory operations (creations, renames, removals) reach the disk in their order: a state
 //     keeps a prefix of them. A name may thus be kept without any of its file's data.
 //   - A file sync (fdatasync) puts that file's data and size on the disk, and, as ext4 commits its
-//     journal then, every earlier directory operation (Options::fileSyncKeepsDirectories). A
+//     journal then, every earlier directory operation (Options::fileSyncKeepsDirectories). It does
+//     not carry the file's times: only a full sync (fsync) would, and File makes none of a file, so
+//     a file's time on the disk is the one it had when followed from, or one an unsynced change
+//     that a state keeps brings with it. A
 //     directory sync puts every earlier directory operation on the disk. A sync of a range
 //     (File::writeDurably) puts the pages of that range on the disk, with the size up to them at
 //     least, and nothing else: the file's other pages stay as unsynced as they were.
@@ -337,7 +340,7 @@ class PowerCutDisk {
       record(point, it->second, readAll(path));  // what was written is what was synced
       Node& n = nodes_[size_t(it->second)];
       n.synced.emplace_back(point, syncedBytes(n));
-      n.syncedModified.push_back(n.modified);
+      n.syncedModified.push_back(n.syncedModified.back());  // a data sync: the time stays as it was
       n.syncedPages.emplace_back();
     }
     if (dir || options_.fileSyncKeepsDirectories) commits_.emplace_back(point, ops_.size());
@@ -371,7 +374,7 @@ class PowerCutDisk {
       pages.insert(at);
     }
     n.synced.emplace_back(point, std::move(bytes));
-    n.syncedModified.push_back(n.modified);
+    n.syncedModified.push_back(n.syncedModified.back());
     n.syncedPages.push_back(std::move(pages));
   }
 

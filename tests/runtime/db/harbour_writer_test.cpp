@@ -15,6 +15,7 @@
 
 #include "runtime/core/std_functions.h"
 #include "runtime/db/work_areas.h"
+#include "tests/runtime/db/helpers/harbour.h"
 #include "tests/runtime/db/helpers/index_check.h"
 #include "tests/runtime/db/helpers/key_tags.h"
 #include "tests/runtime/db/helpers/shared_use.h"
@@ -23,15 +24,12 @@
 namespace rt::db {
 namespace {
 
+using testing::buildHarbourProgram;
 using testing::compareOrdersWithScan;
+using testing::hbmk2;
 using testing::makeSixKeyedRecords;
 using testing::sharedUse;
 using testing::TempDir;
-
-std::string hbmk2() {
-  if (const char* named = std::getenv("HBMK2"); named && *named) return named;
-  return std::system("command -v hbmk2 >/dev/null 2>&1") == 0 ? "hbmk2" : "";
-}
 
 // Opens TABLE shared, stands on record 2, says "ready" (a file), waits for "go", then moves the
 // record's key and commits, and seeks it by the new key through the tag KEY.
@@ -80,11 +78,7 @@ TEST(HarbourWriter, AWriterOpenedBeforeOurSharedRebuildsMovesAKeyAndEveryTagStay
   if (make.empty()) GTEST_SKIP() << "no hbmk2 (HBMK2 or the PATH): the other engine's writer is not at hand";
   registerStandardFunctions();
   TempDir dir;
-  {
-    std::ofstream(dir.file("hwriter.prg")) << kWriter;
-  }
-  const std::string build = "cd '" + dir.path() + "' && '" + make + "' -gtcgi -q -w3 hwriter.prg -ohwriter >build.log 2>&1";
-  ASSERT_EQ(std::system(build.c_str()), 0) << testing::readFile(dir.file("build.log"));
+  ASSERT_EQ(buildHarbourProgram(make, dir.path(), "hwriter", kWriter), "");
   for (const int rebuilds : {1, 2}) {
     SCOPED_TRACE(std::to_string(rebuilds) + " rebuilds");
     std::filesystem::remove(dir.file("ready"));

@@ -1,5 +1,7 @@
 // The power-cut model of the tests: which disks it builds from the file layer's calls.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <ostream>
@@ -180,6 +182,21 @@ TEST(PowerCutDisk, LostNowKeepsWhatWasSyncedUnderTheNamesOnTheDisk) {
   EXPECT_EQ(disk.kept(dir.file("fresh")), "fresh");
   File::syncDirectory(dir.path());
   EXPECT_EQ(disk.kept(dir.file("fresh")), std::nullopt);
+}
+
+TEST(PowerCutDisk, AFilesSyncKeepsItsBytesAndNotItsTime) {
+  // A data sync (File::sync) carries the bytes and the size, not the time of the change.
+  TempDir dir;
+  put(dir.file("f"), "old", 0, true);
+  const int64_t before = 1000000000LL * 1000000000LL;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(before / 1000000000LL), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("f").c_str(), times, 0), 0);
+  test_support::PowerCutDisk disk(dir.path());
+  put(dir.file("f"), "new", 0, true);
+  disk.stop();
+  const test_support::PowerCutState s = disk.lostNow();
+  EXPECT_EQ(s.file("f"), "new");
+  EXPECT_EQ(s.modified.at("f"), before);
 }
 
 }  // namespace
