@@ -134,6 +134,9 @@ class DbfTable {
   // header page): a writer of ours sets it before its record reaches the file and clears it after
   // its index changes were published.
   bool writeMarkSeen() const;
+  // Whether the table's name still stands for the file this opening has open (not one renamed
+  // over it since, as a restored copy is).
+  bool stillNamed() const { return file_.isAt(file_.path()); }
   // Whether the table lies on a local file system, whose page cache every process shares.
   bool onLocalDisk() const { return !file_.onNetwork(); }
 

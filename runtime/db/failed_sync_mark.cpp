@@ -72,7 +72,9 @@ void writeAgainAndSync(const std::string& path) {
 bool failedSyncMarked(const std::string& tablePath) { return markedAt(placeOf(tablePath)); }
 
 void leaveFailedSyncMark(DbfTable& table) noexcept {
-  if (table.readOnly()) return;
+  // A table whose files were put back from copies since (an update that failed) has nothing of
+  // this opening's writes left under its name to mark.
+  if (table.readOnly() || !table.stillNamed()) return;
   try {
     const MarkPlace at = placeOf(table.path());
     if (markedAt(at)) return;  // set and synced by whoever set it

@@ -20,7 +20,9 @@
 // The mark goes to the structural index even when it was the index's own sync that failed: it is
 // written through a descriptor of its own, and only its page is synced (File::writeDurably), so
 // neither the failure the failed file's File remembers nor that file's other pages hold it back;
-// the page itself is written whole, as the cache holds it.
+// the page itself is written whole, as the cache holds it. A table whose name stands for another
+// file by then (copies put back over it by a failed update) is not marked: nothing this opening
+// wrote is under its name.
 //
 // Settling (settleFailedSync, at an opening for writing): the memo file, the table and the
 // structural index are read whole and written again with the same bytes, so that every page is
