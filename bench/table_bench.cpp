@@ -6,6 +6,7 @@
 // same workload in bench/harbour/table_bench.prg; bench/harbour/side_by_side.sh runs both in turns.
 //
 // Usage: table_bench [directory]   (default /tmp/table_bench; the files are left there)
+//        table_bench directory w6 [updates [seed]]   W6's updates alone on the table a run left there
 #include <sys/resource.h>
 
 #include <chrono>
@@ -98,6 +99,30 @@ void appendRecords(WorkArea& w, uint32_t first, uint32_t last, Minstd& r) {
   }
 }
 
+// One locked update: a record among the first `records` drawn, locked, its KW drawn anew (committed
+// when asked), unlocked; false when the lock was refused (nothing more is drawn then).
+bool updateOne(WorkArea& s, Minstd& r, uint32_t records, bool commit) {
+  s.goTo(uint32_t(1 + r.draw(records)));
+  if (!s.lockCurrent()) return false;
+  s.put(3, Value::number(double(int64_t(r.draw(5500001)) - 500000) / 100.0, 2));
+  if (commit) s.commit();
+  s.unlockAll();
+  return true;
+}
+
+// W6: opened shared, `count` times a random record locked and its KW changed (a key of TAG2 moves).
+void lockedUpdates(const std::string& path, int count, uint64_t seed = 45678) {
+  UseOptions shared;
+  shared.shared = true;
+  WorkArea& s = workAreas().use(path, shared);
+  Minstd r(seed);
+  uint32_t refused = 0;
+  for (int i = 0; i < count; ++i)
+    if (!updateOne(s, r, 1100000, false)) ++refused;
+  workAreas().closeAll();
+  check(refused == 0, "W6 every lock granted");
+}
+
 // H1: hard commit on; a new table with the three tags, opened shared: 1,000 appends, then 1,000
 // locked updates of KW, each followed by a commit.
 void hardCommitPhase(const std::string& path) {
@@ -123,16 +148,8 @@ void hardCommitPhase(const std::string& path) {
     s.unlockAll();
   }
   uint32_t refused = 0;
-  for (int i = 0; i < 1000; ++i) {
-    s.goTo(uint32_t(1 + r.draw(1000)));
-    if (!s.lockCurrent()) {
-      ++refused;
-      continue;
-    }
-    s.put(3, Value::number(double(int64_t(r.draw(5500001)) - 500000) / 100.0, 2));
-    s.commit();
-    s.unlockAll();
-  }
+  for (int i = 0; i < 1000; ++i)
+    if (!updateOne(s, r, 1000, true)) ++refused;
   workAreas().closeAll();
   context().settings.hardCommit = false;
   check(refused == 0, "H1 every lock granted");
@@ -143,15 +160,30 @@ void hardCommitPhase(const std::string& path) {
 
 int main(int argc, char** argv) {
   // An option given by habit (--help) would otherwise become a directory of 130 MB.
-  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-    std::fprintf(stderr, "usage: table_bench [directory]\n");
+  const bool updatesOnly = argc >= 3 && std::string(argv[2]) == "w6";
+  if (argc > (updatesOnly ? 5 : 2) || (argc >= 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "usage: table_bench [directory]\n       table_bench directory w6 [updates [seed]]\n");
     return 2;
   }
   std::string dir = argc > 1 ? argv[1] : "/tmp/table_bench";
-  std::filesystem::create_directories(dir);
   const std::string path = dir + "/bench.dbf";
+  context().settings.hardCommit = false;
+  if (updatesOnly) {
+    // W6's updates alone (50,000 unless told) on the table a whole run left in the directory: what
+    // a profiler (callgrind, strace -c) looks at without the phases before it. Its own seed, unless
+    // told, as W6's would write the values W6 left there and move no key.
+    const int count = argc > 3 ? std::atoi(argv[3]) : 50000;
+    const uint64_t seed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 98765;
+    const double t0 = nowMs();
+    lockedUpdates(path, count, seed);
+    report("W6", nowMs() - t0, "(" + std::to_string(count) + " updates alone)");
+    return failures ? 1 : 0;
+  }
+  std::filesystem::create_directories(dir);
   for (const char* ext : {".dbf", ".fpt", ".cdx"}) std::filesystem::remove(dir + "/bench" + ext);
-  context().settings.deleted = true;
+  // The workload's settings: deleted records visible (a seek need not look at the record it
+  // found), hard commit off.
+  context().settings.deleted = false;
   context().settings.hardCommit = false;
   WorkAreas& areas = workAreas();
 
@@ -159,9 +191,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 4096; ++i) pool += char(65 + gen.draw(26));
   check(pool.rfind("DFDVKUAGUBIXIXCMJSSJDEAGGKVZFEEM", 0) == 0, "pool starts as expected");
 
-  // Keys of TAG1 for the seeks of W3 (outside every timer).
+  // W0, the machine's speed canary (no table is touched): the million records drawn, and the keys
+  // of TAG1 for the seeks of W3 made of them. Its time moves with the machine's load and speed
+  // alone, so phases of two runs compare only when their W0s agree.
   std::vector<std::string> tag1Keys;
   {
+    const double w0 = nowMs();
     Minstd r = gen;
     tag1Keys.reserve(1000001);
     tag1Keys.emplace_back();
@@ -169,6 +204,7 @@ int main(int argc, char** argv) {
       Record rec = makeRecord(n, r);
       tag1Keys.push_back(rec.nr + dtos(rec.do_));
     }
+    report("W0", nowMs() - w0, "(1,000,000 records drawn, no table)");
   }
 
   // W1: create, open exclusive, append 1,000,000 records, close.
@@ -259,24 +295,7 @@ int main(int argc, char** argv) {
 
   // W6: shared, 50,000 locked updates of KW.
   t0 = nowMs();
-  {
-    UseOptions shared;
-    shared.shared = true;
-    WorkArea& s = areas.use(path, shared);
-    Minstd r(45678);
-    uint32_t refused = 0;
-    for (int i = 0; i < 50000; ++i) {
-      s.goTo(uint32_t(1 + r.draw(1100000)));
-      if (!s.lockCurrent()) {
-        ++refused;
-        continue;
-      }
-      s.put(3, Value::number(double(int64_t(r.draw(5500001)) - 500000) / 100.0, 2));
-      s.unlockAll();
-    }
-    areas.closeAll();
-    check(refused == 0, "W6 every lock granted");
-  }
+  lockedUpdates(path, 50000);
   report("W6", nowMs() - t0);
 
   // Final checks.

@@ -20,6 +20,7 @@ std::string errorHeading(rt::ErrorKind kind) {
     case K::Write: return "Bl`a`d zapisu";
     case K::Corrupt: return "Uszkodzony plik";
     case K::Lock: return "Plik lub rekord ux`ywany na innym stanowisku";
+    case K::LockFailed: return "Nie mox`na zal`ox`yc` blokady";
     case K::NetErr: return "Plik ux`ywany na innym stanowisku";
     case K::DataWidth: return "Liczba nie mies`ci sie` w polu";
     case K::Syntax: return "Bl`a`d skl`adni wyrax`enia";
@@ -56,6 +57,7 @@ std::string systemErrorText(int code) {
     case EBUSY: return "zaso`b zaje`ty";
     case EBADF: return "plik otwarty tylko do odczytu";
     case ENOLCK: return "system pliko`w nie przyjmuje blokad";
+    case ESTALE: return "plik na serwerze jest niedoste`pny (nieaktualny uchwyt)";
     default: break;
   }
   return "bl`a`d systemu nr " + std::to_string(code);

@@ -632,7 +632,9 @@ FileBackup::Recovery FileBackup::recoverUnfinished(const std::string& dir,
                                                    const std::string& updateDir) {
   Recovery r;
   std::error_code ec;
-  if (!fs::exists(journalName(dir), ec)) {
+  // Asked of a listing: a network client may answer a stat from the journal's absence it kept since
+  // before another workstation's run wrote it, and its copies would go.
+  if (!rt::db::File::listed(journalName(dir))) {
     fs::remove_all(dir, ec);  // copies of a run that ended, or was killed before its first line
     return r;
   }

@@ -35,8 +35,13 @@ SystemLock::SystemLock(const std::string& systemDir) {
     failure_ = e.osCode() ? e.osCode() : EIO;
     return;
   }
-  if (lockFile_.lockRange(0, 1)) {
-    held_ = true;
+  try {
+    if (lockFile_.lockRange(0, 1)) {
+      held_ = true;
+      return;
+    }
+  } catch (const rt::Error& e) {  // the lock call failed (a server's error, no locks kept)
+    failure_ = e.osCode() ? e.osCode() : EIO;
     return;
   }
   if (!heldElsewhere()) failure_ = errno;

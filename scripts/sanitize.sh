@@ -7,7 +7,14 @@
 #   SHUFFLE_SEED=N bash scripts/sanitize.sh
 # The end-to-end tests and the benchmarks are not built here. The build is at -O1 with line tables
 # only: the sanitizers' reports keep their file and line, and the build takes far less time.
+# After the unit tests the fuzz targets (tests/fuzz, one per reader of stored input) run for a few
+# seconds each, all at once, from seeds made from the demo company; any finding fails the run.
 #   sanitize.sh build    only builds;   sanitize.sh run    only runs (after a build)
+#   sanitize.sh fuzz     builds the fuzz targets and runs them alone; a longer run, e.g. three
+#                        minutes each with two processes per target:
+#                        FUZZ_SECONDS=180 FUZZ_FORKS=2 bash scripts/sanitize.sh fuzz
+# Each target's corpus grows in $dir/fuzz/corpus/<target> from run to run; an input that found
+# something is kept as $dir/fuzz/artifacts/<target>-crash-... (run the target on it to see it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${SANITIZE_DIR:-build-sanitize}
@@ -26,12 +33,63 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
 phase=${1:-all}
 
+# Every fuzz target at once for FUZZ_SECONDS (5 unless told) from the seeds and the corpus kept;
+# prints each target's inputs run, coverage and corpus, and fails on any finding.
+fuzz() {
+  local out root="$PWD" seconds=${FUZZ_SECONDS:-5} start=$SECONDS failed=0
+  out="$(cd "$dir" && pwd)/fuzz"
+  rm -rf "$out/seeds" "$out/logs"
+  mkdir -p "$out/logs" "$out/artifacts"
+  "$dir/tests/fuzz/fuzz_seeds" "$out/seeds"
+  local targets=()
+  mapfile -t targets < <(grep . "$dir/fuzz_targets.txt")
+  for target in "${targets[@]}"; do
+    local name
+    name=$(basename "$target")
+    name=${name#fuzz_}
+    mkdir -p "$out/corpus/$name" "$out/seeds/$name"
+    # New inputs go to the first folder, the corpus kept; the seeds are read only.
+    (cd "$out/logs" && nice -n 10 "$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+       -dict="$root/tests/fuzz/$name.dict" -artifact_prefix="$out/artifacts/$name-" \
+       -print_final_stats=1 ${FUZZ_FORKS:+-fork=$FUZZ_FORKS} \
+       "$out/corpus/$name" "$out/seeds/$name" >"$name.log" 2>&1 || touch "$name.failed") &
+  done
+  wait
+  for target in "${targets[@]}"; do
+    local name log stats
+    name=$(basename "$target")
+    name=${name#fuzz_}
+    log="$out/logs/$name.log"
+    stats=$(grep -E '^#[0-9]+' "$log" | tail -1 | sed -E 's/^#([0-9]+)[^c]*cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/\1 inputs, coverage \2 edges, \3 features, corpus \4/' || true)
+    if [ -e "$out/logs/$name.failed" ] || grep -q "^SUMMARY: [A-Za-z]*Sanitizer" "$log"; then
+      echo "FAILED  fuzz_$name ($stats):"
+      tail -40 "$log"
+      failed=1
+    else
+      echo "ok      fuzz_$name ($stats)"
+    fi
+  done
+  echo "fuzz targets: $((SECONDS - start)) s, $seconds s each"
+  return $failed
+}
+
+configure() {
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+        -DZEF_SANITIZE=address,undefined -DZEF_FUZZ=ON >/dev/null
+}
+
+if [ "$phase" = fuzz ]; then
+  configure
+  cmake --build "$dir" -j "$(nproc)" --target fuzz_targets
+  fuzz
+  exit $?
+fi
+
 if [ "$phase" != run ]; then
 start=$SECONDS
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-      -DZEF_SANITIZE=address,undefined >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target unit_tests
+configure
+cmake --build "$dir" -j "$(nproc)" --target unit_tests fuzz_targets
 echo "sanitizer build: $((SECONDS - start)) s"
 fi
 [ "$phase" != build ] || exit 0
@@ -85,4 +143,5 @@ for mark in "$logs"/*.failed; do
   cat "${mark%.failed}"
   failed=1
 done
+fuzz || failed=1
 exit $failed

@@ -9,13 +9,33 @@ start=$SECONDS
 bash scripts/build.sh
 echo "build: $((SECONDS - start)) s"
 sanitizeLog=$(mktemp)
-trap 'rm -f "$sanitizeLog"' EXIT
+results=$(mktemp)
+trap 'rm -f "$sanitizeLog" "$results"' EXIT
 nice -n 19 bash scripts/sanitize.sh build >"$sanitizeLog" 2>&1 &
 sanitizeBuild=$!
 start=$SECONDS
 testsOk=1
-(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j "$(nproc)") || testsOk=0
+(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j "$(nproc)" --output-junit "$results") || testsOk=0
 echo "tests: $((SECONDS - start)) s"
+# A skipped test passes the run: each is named, with the reason its output gives (its line
+# "SKIPPED: ...", or its last line).
+python3 - "$results" <<'PY' || true
+import sys
+import xml.etree.ElementTree as ET
+try:
+    cases = ET.parse(sys.argv[1]).getroot().iter('testcase')
+except (OSError, ET.ParseError):
+    sys.exit(0)
+skipped = []
+for case in cases:
+    if case.get('status') != 'skipped' and case.find('skipped') is None:
+        continue
+    out = (case.findtext('system-out') or '').strip().splitlines()
+    why = next((l for l in out if l.startswith('SKIPPED')), out[-1] if out else 'no reason given')
+    skipped.append('  %s: %s' % (case.get('name'), why))
+print('skipped tests: %d' % len(skipped))
+print('\n'.join(skipped)) if skipped else None
+PY
 start=$SECONDS
 buildOk=1
 wait "$sanitizeBuild" || buildOk=0

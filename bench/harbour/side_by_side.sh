@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The table-engine workload run side by side: our bench/table_bench and Harbour's DBFCDX running
 # bench/harbour/table_bench.prg, in turns (ours, then Harbour's) for ROUNDS rounds, each run in a
-# fresh directory of its own under one parent (so on one disk), removed after the run. Prints the
-# median of each phase (and of each tag of W2) for both, and the ratio Harbour/ours: above 1 means
-# ours is faster. Not part of the build or of the test command.
+# fresh directory of its own under one parent (so on one disk), removed after the run. Prints, for
+# each round, the load average before it, W0 of both (the machine's speed canary: the records
+# drawn, no table touched) and each phase's ratio Harbour/ours; then per phase (and per tag of W2)
+# both medians and the median of the rounds' ratios with their spread [lowest-highest]. Above 1
+# means ours is faster. The ratio of one round compares two runs minutes apart at most, so it keeps
+# what a load that changes between rounds would blur in the medians. Not part of the build or of
+# the test command.
 #
 #   bench/harbour/side_by_side.sh [ROUNDS=11]
 #
@@ -48,31 +52,52 @@ run() {
   rm -rf "$dir"
 }
 
-echo "load before: $(uptime)"
+phases="W0 W1 W2 W2.TAG1 W2.TAG2 W2.TAG3 W3 W4 W5 W6 H1"
+# Lines "engine round phase ms" of a run: the phases, and W2's tags as W2.TAG1 and so on.
+times() {
+  awk -v e="$1" -v r="$2" '
+    /^(W[0-6]|H1) / { print e, r, $1, $2 }
+    /^W2 / { for (i = 1; i < NF; ++i) if ($i ~ /^\(?TAG[123]$/) { t = $i; sub(/^\(/, "", t); print e, r, "W2." t, $(i + 1) } }
+  ' "$3"
+}
+: >"$scratch/times"
 for i in $(seq 1 "$rounds"); do
+  load=$(cut -d' ' -f1-3 /proc/loadavg)
   run "$ours" "$logs/ours.$i"
   run "$hb" "$logs/harbour.$i"
-  echo "round $i of $rounds done"
+  times ours "$i" "$logs/ours.$i" >>"$scratch/times"
+  times harbour "$i" "$logs/harbour.$i" >>"$scratch/times"
+  # The round's line: the load average before it, both W0s, each phase's ratio Harbour/ours.
+  awk -v r="$i" -v n="$rounds" -v load="$load" -v phases="$phases" '
+    $2 == r { t[$1 " " $3] = $4 }
+    END {
+      printf "round %d of %d: load %s; W0 ours %.0f ms, Harbour %.0f ms; Harbour/ours", r, n, load, t["ours W0"], t["harbour W0"]
+      k = split(phases, p, " ")
+      for (j = 2; j <= k; ++j) if (p[j] !~ /\./) printf " %s %.2f", p[j], (t["ours " p[j]] > 0) ? t["harbour " p[j]] / t["ours " p[j]] : 0
+      printf "\n"
+    }' "$scratch/times"
 done
-echo "load after:  $(uptime)"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# Lines "engine phase ms" of every run: the phases, and W2's tags as W2.TAG1 and so on.
-for f in "$logs"/ours.* "$logs"/harbour.*; do
-  engine=${f##*/}
-  engine=${engine%%.*}
-  awk -v e="$engine" '
-    /^(W[1-6]|H1) / { print e, $1, $2 }
-    /^W2 / { for (i = 1; i < NF; ++i) if ($i ~ /^\(?TAG[123]$/) { t = $i; sub(/^\(/, "", t); print e, "W2." t, $(i + 1) } }
-  ' "$f"
-done >"$scratch/times"
-
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-printf '\nmedians of %d rounds (ms)\n%-8s %10s %10s %14s\n' "$rounds" phase ours Harbour Harbour/ours
-for phase in W1 W2 W2.TAG1 W2.TAG2 W2.TAG3 W3 W4 W5 W6 H1; do
-  o=$(awk -v p="$phase" '$1 == "ours" && $2 == p { print $3 }' "$scratch/times" | median)
-  h=$(awk -v p="$phase" '$1 == "harbour" && $2 == p { print $3 }' "$scratch/times" | median)
-  awk -v p="$phase" -v o="$o" -v h="$h" 'BEGIN { printf "%-8s %10.1f %10.1f %14.2f\n", p, o, h, (o > 0) ? h / o : 0 }'
+# Per phase: the median time of each engine, the median of the rounds' ratios and their spread.
+printf '\n%d rounds: medians (ms), and Harbour/ours of the rounds: median [lowest-highest]\n' "$rounds"
+printf '%-8s %10s %10s   %s\n' phase ours Harbour Harbour/ours
+for phase in $phases; do
+  awk -v p="$phase" '
+    function median(a, n,   i, j, x) {
+      for (i = 2; i <= n; ++i) { x = a[i]; for (j = i - 1; j >= 1 && a[j] > x; --j) a[j + 1] = a[j]; a[j + 1] = x }
+      return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    $3 == p { t[$1 " " $2] = $4; if ($1 == "ours") rounds[$2] = 1 }
+    END {
+      no = nh = nr = 0
+      for (r in rounds) {
+        o[++no] = t["ours " r]; h[++nh] = t["harbour " r]
+        if (t["ours " r] > 0) { q[++nr] = t["harbour " r] / t["ours " r] }
+      }
+      if (!no) exit
+      lo = hi = q[1]
+      for (i = 2; i <= nr; ++i) { if (q[i] < lo) lo = q[i]; if (q[i] > hi) hi = q[i] }
+      printf "%-8s %10.1f %10.1f   %.2f [%.2f-%.2f]\n", p, median(o, no), median(h, nh), median(q, nr), lo, hi
+    }' "$scratch/times"
 done

@@ -2,8 +2,11 @@
  * The table-engine workload of bench/table_bench.cpp run by Harbour's DBFCDX: the same table, the
  * same records drawn in the same order, the same tags, counts, locks and checks, each phase timed
  * over the same steps, and one line per phase in table_bench's form, so that the two outputs can
- * be read line by line (bench/harbour/side_by_side.sh runs both in turns). W1-W6 run with hard
- * commit off (Harbour's default is on, which would sync every file at each close); H1 turns it on.
+ * be read line by line (bench/harbour/side_by_side.sh runs both in turns). As the workload is
+ * written: deleted records visible (SET DELETED off, the default), one record array filled for
+ * every record, and W1-W6 with hard commit off (Harbour's default is on, which would sync every
+ * file at each close); H1 turns it on. W0 times the records' drawing alone (no table), the
+ * machine's speed canary.
  * Not part of the build or of CI:
  *
  *   hbmk2 -gtcgi -q bench/harbour/table_bench.prg -o/tmp/hb_table_bench && /tmp/hb_table_bench [DIR]
@@ -40,7 +43,6 @@ PROCEDURE Main( cDir )
    AEval( { ".dbf", ".fpt", ".cdx" }, {| c | hb_vfErase( cPath + c ) } )
 
    rddSetDefault( "DBFCDX" )
-   Set( _SET_DELETED, .T. )
    Set( _SET_HARDCOMMIT, .F. )
 
    FOR i := 1 TO 4096
@@ -48,13 +50,17 @@ PROCEDURE Main( cDir )
    NEXT
    Check( Left( s_cPool, 32 ) == "DFDVKUAGUBIXIXCMJSSJDEAGGKVZFEEM", "pool starts as expected" )
 
-   /* Keys of TAG1 for the seeks of W3 (outside every timer). */
+   /* W0, the machine's speed canary (no table is touched): the million records drawn, and the
+      keys of TAG1 for the seeks of W3 made of them. */
+   nStart := hb_MilliSeconds()
    nSeed := nGen
    aKeys := Array( 1000000 )
+   aRec := Array( 6 )
    FOR n := 1 TO 1000000
-      aRec := MakeRecord( n, @nSeed )
+      MakeRecord( n, @nSeed, aRec )
       aKeys[ n ] := aRec[ 1 ] + DToS( aRec[ 3 ] )
    NEXT
+   Report( "W0", hb_MilliSeconds() - nStart, "(1,000,000 records drawn, no table)" )
 
    /* W1: create, open exclusive, append 1,000,000 records, close. */
    nStart := hb_MilliSeconds()
@@ -210,10 +216,10 @@ STATIC PROCEDURE HardCommitPhase( cPath, aStruct )
 
 STATIC PROCEDURE AppendRecords( nFirst, nLast, nSeed )
 
-   LOCAL n, aRec
+   LOCAL n, aRec := Array( 6 )
 
    FOR n := nFirst TO nLast
-      aRec := MakeRecord( n, @nSeed )
+      MakeRecord( n, @nSeed, aRec )
       dbAppend()
       FIELD->NR_PRAC := aRec[ 1 ]
       FIELD->OD := aRec[ 2 ]
@@ -227,16 +233,22 @@ STATIC PROCEDURE AppendRecords( nFirst, nLast, nSeed )
 
    RETURN
 
-/* Record n: NR_PRAC, OD, DO, KW, NAZW, UW, drawn in this order. */
-STATIC FUNCTION MakeRecord( n, nSeed )
+/* Record n into aRec (one array for every record, as the workload passes it): NR_PRAC, OD, DO,
+   KW, NAZW, UW, drawn in this order. */
+STATIC PROCEDURE MakeRecord( n, nSeed, aRec )
 
-   LOCAL dOd := 0d20200101 + Draw( @nSeed, 2557 )
-   LOCAL dDo := dOd + Draw( @nSeed, 31 )
-   LOCAL nKw := ( Draw( @nSeed, 5500001 ) - 500000 ) / 100
-   LOCAL nA := Draw( @nSeed, 4082 ), nB := Draw( @nSeed, 4082 )
-   LOCAL cUw := iif( n % 100 == 0, SubStr( s_cPool, Draw( @nSeed, 3897 ) + 1, 200 ), "" )
+   LOCAL nA, nB
 
-   RETURN { Str( n % 20000, 5 ), dOd, dDo, nKw, SubStr( s_cPool, nA + 1, 15 ) + SubStr( s_cPool, nB + 1, 15 ), cUw }
+   aRec[ 1 ] := Str( n % 20000, 5 )
+   aRec[ 2 ] := 0d20200101 + Draw( @nSeed, 2557 )
+   aRec[ 3 ] := aRec[ 2 ] + Draw( @nSeed, 31 )
+   aRec[ 4 ] := ( Draw( @nSeed, 5500001 ) - 500000 ) / 100
+   nA := Draw( @nSeed, 4082 )
+   nB := Draw( @nSeed, 4082 )
+   aRec[ 5 ] := SubStr( s_cPool, nA + 1, 15 ) + SubStr( s_cPool, nB + 1, 15 )
+   aRec[ 6 ] := iif( n % 100 == 0, SubStr( s_cPool, Draw( @nSeed, 3897 ) + 1, 200 ), "" )
+
+   RETURN
 
 /* MINSTD with multiplier 48271: advance, then reduce. */
 STATIC FUNCTION Draw( nSeed, nRange )

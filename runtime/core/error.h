@@ -26,7 +26,8 @@ enum class ErrorKind {
   Read,
   Write,
   Corrupt,        // damaged file
-  Lock,           // lock refused
+  Lock,           // lock refused: another opening holds it
+  LockFailed,     // a lock call failed (the server's error, no locks kept): not another's use
   NetErr,         // shared/exclusive open refused
   Other,
 };

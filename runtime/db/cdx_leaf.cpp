@@ -164,7 +164,15 @@ inline void copyWords(char* dst, const char* src, size_t n) {
 }
 }  // namespace
 
-LeafDecoder::EntryShape LeafDecoder::parseEntry(int i, size_t& suffixEnd, uint32_t& recno) const {
+void LeafDecoder::badEntry(int i, bool overrun) const {
+  const PageWhere where{file_, offset_};
+  if (overrun) throwCorruptIndex(where, "leaf keys overrun the entry area");
+  throwCorruptIndex(where, "leaf entry " + std::to_string(i) + " has invalid counts");
+}
+
+// Inlined into the loops that decode and measure entries (one call per entry was a fifth of
+// their cost); the damaged page's report stays out of line.
+inline LeafDecoder::EntryShape LeafDecoder::parseEntry(int i, size_t& suffixEnd, uint32_t& recno) const {
   const uint8_t* entry = raw_.data() + kLeafHeaderSize + size_t(i) * entryBytes_;
   uint64_t bits = 0;
   if constexpr (std::endian::native == std::endian::little) {
@@ -177,15 +185,18 @@ LeafDecoder::EntryShape LeafDecoder::parseEntry(int i, size_t& suffixEnd, uint32
   const int dup = int((bits >> recBits_) & dupMask_);
   const int trail = int((bits >> (recBits_ + dupBits_)) & trailMask_);
   const int stored = keyLen_ - dup - trail;
-  const PageWhere where{file_, offset_};
-  if (stored < 0 || (i == 0 && dup > 0))
-    throwCorruptIndex(where, "leaf entry " + std::to_string(i) + " has invalid counts");
-  if (suffixEnd < entriesEnd_ + size_t(stored)) throwCorruptIndex(where, "leaf keys overrun the entry area");
+  if (stored < 0 || (i == 0 && dup > 0)) [[unlikely]]
+    badEntry(i, false);
+  if (suffixEnd < entriesEnd_ + size_t(stored)) [[unlikely]]
+    badEntry(i, true);
   suffixEnd -= size_t(stored);
   return {uint16_t(dup), uint16_t(trail), uint16_t(suffixEnd)};
 }
 
-void LeafDecoder::decodeNext() {
+void LeafDecoder::decodeNext() { decodeOne(); }
+
+// decodeNext's body, inlined into the search that decodes as it goes.
+inline void LeafDecoder::decodeOne() {
   const int i = decoded_;
   const EntryShape shape = parseEntry(i, suffixEnd_, recnos_[size_t(i)]);
   shapes_[size_t(i)] = shape;
@@ -199,8 +210,12 @@ void LeafDecoder::decodeNext() {
 }
 
 void LeafDecoder::measureAll() {
+  // The entries past the decoded ones are checked as decoding checks them, but only where their
+  // suffixes end is kept: the changes in place use the shapes and record numbers of decoded
+  // entries alone, and decoding further parses the entries again.
   size_t end = suffixEnd_;
-  for (int i = decoded_; i < count(); ++i) shapes_[size_t(i)] = parseEntry(i, end, recnos_[size_t(i)]);
+  uint32_t recno = 0;
+  for (int i = decoded_; i < count(); ++i) (void)parseEntry(i, end, recno);
   lowestSuffix_ = end;
   measured_ = true;
 }
@@ -222,11 +237,12 @@ int LeafDecoder::upperBoundPrefix(std::string_view prefix) {
 }
 
 int LeafDecoder::lowerBoundEntry(std::string_view k, uint32_t r) {
-  for (int i = 0; i < count(); ++i) {
-    decodeThrough(i);
-    if (compareEntry(key(i), recno(i), k, r) >= 0) return i;
+  const int n = count();
+  for (int i = 0; i < n; ++i) {
+    if (i >= decoded_) decodeOne();
+    if (compareEntry(key(i), recnos_[size_t(i)], k, r) >= 0) return i;
   }
-  return count();
+  return n;
 }
 
 bool LeafDecoder::insertInPlace(uint8_t* page, int pos, std::string_view key, uint32_t recno) const {

@@ -133,8 +133,8 @@ class LeafDecoder {
     while (decoded_ <= i) decodeNext();
   }
   void decodeAll() { decodeThrough(count() - 1); }
-  // Reads the counts and record numbers of the entries not decoded yet, without their keys
-  // (what insertInPlace and removeInPlace need beyond the neighbours of pos).
+  // Checks the counts of the entries not decoded yet, without their keys, and finds where the
+  // lowest suffix begins (what insertInPlace and removeInPlace need beyond the neighbours of pos).
   void measureAll();
   std::string_view key(int i) const { return {keys_.data() + size_t(i) * keyLen_, size_t(keyLen_)}; }
   uint32_t recno(int i) const { return recnos_[size_t(i)]; }
@@ -157,8 +157,10 @@ class LeafDecoder {
 
  private:
   void decodeNext();
+  void decodeOne();
   struct EntryShape;
   EntryShape parseEntry(int i, size_t& suffixEnd, uint32_t& recno) const;
+  [[noreturn]] void badEntry(int i, bool overrun) const;
   std::array<uint8_t, kCdxPageSize + 8> raw_{};  // 8 bytes of slack for word-wise copies
   std::vector<char> keys_;                       // count * keyLen bytes, plus slack
   std::vector<uint32_t> recnos_;

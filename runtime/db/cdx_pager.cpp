@@ -2,6 +2,7 @@
 #include "runtime/db/cdx_pager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "runtime/core/error.h"
@@ -241,15 +242,21 @@ void CdxPager::finishBulk() { writeStage(); }
 void CdxPager::writeChunkRuns(uint32_t index, bool skipPageZero) {
   Chunk& chunk = chunks_[index];
   const uint64_t base = uint64_t(index) * kChunkBytes;
-  uint32_t page = 0;
-  auto isDirty = [&](uint32_t p) { return (chunk.dirtyBits[p / 64] >> (p % 64)) & 1; };
-  while (page < kChunkPages) {
-    if (!isDirty(page) || (skipPageZero && index == 0 && page == 0)) {
-      ++page;
-      continue;
+  // The dirty bits from page p on, taken a word at a time: a commit dirties a few pages of a
+  // chunk, so the runs are found without looking at each clean page.
+  auto firstFrom = [&](uint32_t p, bool dirty) {
+    while (p < kChunkPages) {
+      const uint64_t word = dirty ? chunk.dirtyBits[p / 64] : ~chunk.dirtyBits[p / 64];
+      const uint64_t ahead = word >> (p % 64);
+      if (ahead) return std::min(kChunkPages, p + uint32_t(std::countr_zero(ahead)));
+      p = (p / 64 + 1) * 64;
     }
-    uint32_t end = page + 1;
-    while (end < kChunkPages && isDirty(end)) ++end;
+    return kChunkPages;
+  };
+  uint32_t page = firstFrom(0, true);
+  if (skipPageZero && index == 0 && page == 0) page = firstFrom(1, true);
+  while (page < kChunkPages) {
+    const uint32_t end = firstFrom(page + 1, false);
     // Only pages inside the file as we see it are written.
     const uint64_t from = base + uint64_t(page) * kCdxPageSize;
     const uint64_t to = std::min<uint64_t>(base + uint64_t(end) * kCdxPageSize, size());
@@ -257,7 +264,7 @@ void CdxPager::writeChunkRuns(uint32_t index, bool skipPageZero) {
       file_.writeExact(from, chunk.bytes + (from - base), size_t(to - from));
       diskSize_ = std::max(diskSize_, to);
     }
-    page = end;
+    page = firstFrom(end, true);
   }
 }
 

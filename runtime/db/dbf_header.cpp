@@ -92,7 +92,9 @@ void FieldDescriptor::encode(std::span<uint8_t, kSize> b) const {
 }
 
 DbfLayout DbfLayout::decode(std::span<const uint8_t> region, uint64_t fileSize, const std::string& file) {
-  if (region.size() < DbfHeader::kSize) damaged(file, "file too short for a table header");
+  if (region.size() < DbfHeader::kSize)
+    throw Error(ErrorKind::Corrupt, "Corruption detected: file too short for a table header", "open", file)
+        .because(ErrorCause::Truncated);
   DbfLayout layout;
   layout.header = DbfHeader::decode(region.first<DbfHeader::kSize>());
   const DbfHeader& h = layout.header;
@@ -137,8 +139,12 @@ DbfLayout DbfLayout::decode(std::span<const uint8_t> region, uint64_t fileSize, 
     layout.recordsMissing = h.recCount - uint32_t(body / h.recordLen);
     layout.header.recCount = uint32_t(body / h.recordLen);
   } else if (needed > fileSize)
-    damaged(file, "file is truncated: " + std::to_string(h.recCount) + " records need " + std::to_string(needed) +
-                      " bytes, the file has " + std::to_string(fileSize));
+    // A table cut inside a record: named as cut, as a file cut anywhere else is.
+    throw Error(ErrorKind::Corrupt,
+                "Corruption detected: file is truncated: " + std::to_string(h.recCount) + " records need " +
+                    std::to_string(needed) + " bytes, the file has " + std::to_string(fileSize),
+                "open", file)
+        .because(ErrorCause::Truncated);
   return layout;
 }
 

@@ -99,6 +99,11 @@ static File::RangeLockFault& rangeLockFault() {
   return fault;
 }
 
+static File::ReadFault& readFault() {
+  static File::ReadFault fault;
+  return fault;
+}
+
 // Without a fault seam or a change observer (the programs) a write or a lock looks at one flag
 // alone, not at each seam in turn.
 void File::noteSeams() {
@@ -118,6 +123,7 @@ void File::setRangeLockFault(RangeLockFault fault) {
   rangeLockFault() = std::move(fault);
   noteSeams();
 }
+void File::setReadFault(ReadFault fault) { readFault() = std::move(fault); }
 void File::setSyncObserver(SyncObserver observer) { syncObserver() = std::move(observer); }
 void File::setChangeObserver(ChangeObserver observer) {
   changeObserver() = std::move(observer);
@@ -243,6 +249,9 @@ File File::openOrCreate(const std::string& path, mode_t newMode) {
 }
 
 size_t File::readSome(uint64_t off, void* buf, size_t n) const {
+  if (auto& fault = readFault())
+    if (int err = fault(*this, off, n))
+      throw Error(ErrorKind::Read, "Read error: " + osText(err), "read", path_, err, true);
   auto* p = static_cast<char*>(buf);
   size_t done = 0;
   while (done < n) {
@@ -608,9 +617,21 @@ static struct flock rangeOf(short type, uint64_t off, uint64_t len) {
   return fl;
 }
 
+// Whether a lock call's errno says that another opening holds a conflicting lock (a refusal), as
+// against a failure: the server could not be reached, the file is gone from it (ESTALE), or the
+// file system keeps no locks (ENOLCK).
+static bool refusedByHolder(int err) { return err == EACCES || err == EAGAIN || err == EWOULDBLOCK; }
+
+// A lock call that failed: the user is told the file and the error, never that another workstation
+// uses it.
+[[noreturn]] static void lockFailed(const std::string& path, int err) {
+  throw Error(ErrorKind::LockFailed, "Lock error: " + osText(err), "lock", path, err, true);
+}
+
 bool File::rangeLockRefused(uint64_t off, uint64_t len, LockKind kind) {
   if (!seamsInstalled_) return false;
   if (int err = faultAt({Call::Lock, path_, off, len, kind})) {
+    if (!refusedByHolder(err)) lockFailed(path_, err);
     errno = err;
     return true;
   }
@@ -621,6 +642,7 @@ bool File::tryRangeLock(uint64_t off, uint64_t len, bool exclusive) {
   if (seamsInstalled_) {
     if (auto& fault = rangeLockFault()) {
       if (int err = fault(*this, off, len)) {
+        if (!refusedByHolder(err)) lockFailed(path_, err);
         errno = err;
         return false;
       }
@@ -635,6 +657,7 @@ bool File::tryRangeLock(uint64_t off, uint64_t len, bool exclusive) {
       return true;
     }
     if (errno == EINTR) continue;
+    if (!refusedByHolder(errno)) lockFailed(path_, errno);
     return false;
   }
 }
@@ -656,7 +679,7 @@ bool File::lockRangeWaiting(uint64_t off, uint64_t len, bool exclusive, LockKind
 }
 
 std::optional<bool> File::lockedElsewhere(uint64_t off, uint64_t len, LockKind kind) {
-  if (rangeLockRefused(off, len, kind)) return std::nullopt;
+  if (seamsInstalled_ && faultAt({Call::Lock, path_, off, len, kind})) return std::nullopt;
   // Asked as a write lock, which meets every other lock, read or write; an open file
   // description's own locks never meet it.
   struct flock fl = rangeOf(F_WRLCK, off, len);

@@ -165,7 +165,11 @@ class File {
   // What a byte-range lock is for, as the fault seam names it.
   enum class LockKind { Record, FileLock, Header, Index, Memo, Open, Other };
 
-  // Byte-range lock, non-blocking: false when another opening holds a conflicting one.
+  // Byte-range lock, non-blocking: false when another opening holds a conflicting one (the call
+  // refused with EACCES or EAGAIN). Any other failure of the call (EIO or ESTALE from a server that
+  // failed for a moment, ENOLCK from a file system that keeps no locks) is rt::Error(LockFailed) "lock"
+  // naming the file and the error, here and in every call that takes a lock below: it is not
+  // another workstation's use.
   bool lockRange(uint64_t off, uint64_t len, bool exclusive = true, LockKind kind = LockKind::Other);
   void unlockRange(uint64_t off, uint64_t len) noexcept;
   // Whether another opening (another process, or another descriptor of this one) holds any lock
@@ -178,7 +182,9 @@ class File {
 
   // Test seam: called before every call that changes the disk or takes a lock (and before the
   // closeReporting of a file written since its sync: Close), with what the call is. A nonzero return is taken as the errno of the call: it fails with rt::Error as the system
-  // call would, and a lock is not granted (a waiting lock is refused at once, not waited for).
+  // call would, and a lock is not granted (a waiting lock is refused at once, not waited for):
+  // refused for EACCES or EAGAIN, failed (rt::Error) for any other errno; lockedElsewhere cannot
+  // tell for any.
   // A test may also end the process there, before the call. Pass an empty function to remove it.
   enum class Call { Create, Write, Truncate, Rename, Unlink, Sync, SyncDirectory, Lock, Close };
   struct Point {
@@ -217,6 +223,11 @@ class File {
   // refuses them with ENOLCK).
   using RangeLockFault = std::function<int(const File& file, uint64_t off, uint64_t len)>;
   static void setRangeLockFault(RangeLockFault fault);
+  // Test seam: called before every read through pread (readExact, readSome, and readHead past
+  // the mapped page) with the file and the range; a nonzero return is taken as the errno of a
+  // failed read (EIO from a file server, or EACCES where another handle's lock refuses it).
+  using ReadFault = std::function<int(const File& file, uint64_t off, size_t len)>;
+  static void setReadFault(ReadFault fault);
 
  private:
   File(int fd, std::string path, bool readOnly);

@@ -38,23 +38,30 @@ void removeLeftovers(const std::string& tablePath) {
     const std::string target = File::replacementTarget(live);
     prefixesByDir[File::directoryOf(target)].push_back(File::nameOf(target));
   }
+  // A PACK journal names temporaries it still has to put in place: while it is there (one whose
+  // finishing failed, or that appeared after the look for it) none is removed.
+  const std::string journal = File::replacementTarget(SwapJournal::pathFor(tablePath));
+  const std::string journalDir = File::directoryOf(journal), journalName = File::nameOf(journal);
+  bool journalThere = false;
+  std::vector<std::string> dead;
   for (const auto& [dir, prefixes] : prefixesByDir) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) continue;
-    std::vector<std::string> dead;
     while (const dirent* e = ::readdir(d)) {
       const std::string_view name = e->d_name;
+      if (dir == journalDir && name == journalName) journalThere = true;
       if (!name.ends_with(".tmp")) continue;
       for (const std::string& prefix : prefixes)
         if (name.starts_with(prefix)) {
           const std::optional<pid_t> pid = File::temporaryPid(name.substr(prefix.size()));
-          if (pid && gone(*pid)) dead.emplace_back(name);
+          if (pid && gone(*pid)) dead.push_back(dir + "/" + std::string(name));
         }
     }
     ::closedir(d);
-    // A file that cannot be removed (a directory we may not write) only takes space.
-    for (const std::string& name : dead) File::removeQuietly(dir + "/" + name);
   }
+  if (journalThere) return;
+  // A file that cannot be removed (a directory we may not write) only takes space.
+  for (const std::string& path : dead) File::removeQuietly(path);
 }
 
 }  // namespace rt::db

@@ -2,6 +2,7 @@
 #include "runtime/db/memo_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -49,10 +50,33 @@ void MemoBlockHeader::encode(std::span<uint8_t, kSize> b) const {
   putBe32(&b[4], length);
 }
 
+namespace {
+
+// The first bytes of the memo file. The header lies under the memo file's lock (byte 0, where
+// Harbour takes it too), which a server with mandatory locks (SMB) holds against every other
+// opening while a writer has it: such a read is refused (EACCES) and read again under the lock,
+// taken shared, once the writer is done (waited for as long as any memo lock is).
+size_t readHeader(File& f, uint8_t* head, size_t n) {
+  try {
+    return f.readSome(0, head, n);
+  } catch (const Error& e) {
+    if (e.osCode() != EACCES) throw;
+  }
+  if (!f.lockRangeWaiting(kMemoFileLock.offset, kMemoFileLock.length, false, File::LockKind::Memo))
+    throw Error(ErrorKind::Lock, "Lock failure: the memo file is being written elsewhere", "memo", f.path(), 0, true);
+  struct Unlock {
+    File& file;
+    ~Unlock() { file.unlockRange(kMemoFileLock.offset, kMemoFileLock.length); }
+  } unlock{f};
+  return f.readSome(0, head, n);
+}
+
+}  // namespace
+
 MemoFile MemoFile::open(const std::string& path, Kind kind, File::Access access) {
   File f = File::open(path, access);
   uint8_t head[24] = {};
-  if (f.readSome(0, head, sizeof head) < 8) damaged(path, "memo file header is truncated");
+  if (readHeader(f, head, sizeof head) < 8) damaged(path, "memo file header is truncated");
   uint32_t bs = 512;
   if (kind == Kind::Fpt) {
     bs = FptHeader::decode(std::span<const uint8_t, 8>(head, 8)).blockSize;

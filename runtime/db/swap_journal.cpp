@@ -130,7 +130,10 @@ void SwapJournal::end() {
 
 bool SwapJournal::finishInterrupted(const std::string& tablePath) {
   const std::string journal = pathFor(tablePath);
-  if (!File::exists(journal)) return false;
+  // Looked up by a listing: a network client may answer a stat from the journal's absence it saw
+  // before another workstation's PACK wrote it (and kept since), and the table would be opened
+  // against the other's memo file.
+  if (!File::listed(journal)) return false;
   File f;
   try {
     f = File::open(journal);
@@ -189,12 +192,13 @@ bool SwapJournal::finishInterrupted(const std::string& tablePath) {
 
   // Every file still to move is checked before the first rename: a journal whose files are not
   // what PACK wrote (a name taken by another file, a file cut short) moves nothing.
-  // A source not there was renamed before the kill, and so was every one before it.
+  // A source not there was renamed before the kill, and so was every one before it. (Listed, as
+  // the journal is: a name's absence or presence a network client kept may be stale.)
   std::vector<std::pair<std::string, std::string>> moves;  // source, live
   for (const auto& [suffix, to] : names) {
     const std::string live = dir + "/" + to;
     const std::string source = File::replacementTarget(live) + suffix;
-    if (!File::exists(source)) {
+    if (!File::listed(source)) {
       if (!moves.empty()) damaged(journal);
       continue;
     }

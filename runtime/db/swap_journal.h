@@ -43,7 +43,9 @@ class SwapJournal {
   void end();
 
   // Finishes a swap whose process died between its renames. The caller holds the table's open
-  // lock, so the process that wrote the journal is gone. True when files were renamed (the table
+  // lock, so the process that wrote the journal is gone. The journal and its new files are looked
+  // up by a listing of the directory (File::listed): a network client may keep a name's absence
+  // from before another workstation's PACK wrote it. True when files were renamed (the table
   // just opened is then an old file and must be opened again). A damaged journal (its checksum
   // wrong, its temporaries of two processes, no line for a memo file the table has), one naming
   // files other than the table and its memo file, in PACK's order, each from its own temporary,

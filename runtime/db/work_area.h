@@ -297,4 +297,7 @@ class WorkArea final : private TagKeys {
   std::function<void()> afterRebuild_;
 };
 
+// The structural bag of a table: its name with the extension .cdx (in the case of the table's).
+std::string structuralBagPath(const std::string& tablePath);
+
 }  // namespace rt::db

@@ -66,7 +66,7 @@ WorkArea& WorkAreas::use(const std::string& path, const UseOptions& options) {
   try {
     struct stat st;
     std::string bag = structuralBagPath(path);
-    if (::stat(bag.c_str(), &st) == 0) ref.addBag(bag);
+    if (!options.withoutIndex && ::stat(bag.c_str(), &st) == 0) ref.addBag(bag);
     settleFailedSync(ref.table());
     ref.mendMissingRecords();
     ref.goTop();

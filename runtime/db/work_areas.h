@@ -21,6 +21,7 @@ struct UseOptions {
   bool shared = false;
   bool readOnly = false;
   std::string alias;       // empty: the file's base name, upper case
+  bool withoutIndex = false;  // the structural index left unopened (to build it afresh)
 };
 
 class WorkAreas final : public FieldResolver {

@@ -78,6 +78,15 @@ bool Keyboard::takeWaiting(int key) {
 
 void Keyboard::push(int key) { queue_.push_back(key); }
 
+std::deque<int> Keyboard::takeTypeahead() {
+  pumpBackend();
+  std::deque<int> keys;
+  keys.swap(queue_);
+  return keys;
+}
+
+void Keyboard::putBackTypeahead(const std::deque<int>& keys) { queue_.insert(queue_.begin(), keys.begin(), keys.end()); }
+
 void Keyboard::clearTypeahead() {
   pumpBackend();
   queue_.clear();

@@ -63,6 +63,11 @@ class Keyboard {
   // CLEAR TYPEAHEAD: empties the queue and drops keys the back end already has.
   void clearTypeahead();
   size_t queued() const { return queue_.size(); }
+  // The keys typed and not read yet (the back end's too), taken out of the typeahead; and put back
+  // in front of it, before any key typed since. A message that must be answered by a key typed
+  // after it appeared sets the typeahead aside while it waits.
+  std::deque<int> takeTypeahead();
+  void putBackTypeahead(const std::deque<int>& keys);
   // Takes the first `key` waiting anywhere in the typeahead out of it (a print loop's look for
   // Esc); the other keys stay. False when it is not there. Never waits.
   bool takeWaiting(int key);

@@ -1,6 +1,8 @@
 // Message windows (KOM2, KOM3, KOM4) and the status line (STATLINE).
 #include "suite/screen/messages.h"
 
+#include <deque>
+
 #include "runtime/core/functions.h"
 #include "runtime/db/damage_notice.h"
 #include "runtime/term/keys.h"
@@ -57,7 +59,13 @@ void showMessage(const std::vector<std::string>& displayLines, int kind, int row
   rt::term::ScreenStateGuard state;
   ColourSetScope colours(colourSetForKind(kind));
   std::string handle = openMessageWindow(displayLines, displayText("Uwaga !"), row, col);
+  // In a form, keys typed before the message appeared belong to the entries that follow (a full
+  // entry moves on by itself): they wait, and the message takes a key typed after it.
+  rt::term::Keyboard& kb = rt::term::keyboard();
+  const bool inForm = rt::ui::activeGet() != nullptr;
+  const std::deque<int> typedAhead = inForm ? kb.takeTypeahead() : std::deque<int>{};
   waitForKey("KOM3");
+  kb.putBackTypeahead(typedAhead);
   closeWindow(handle);
 }
 

@@ -2,6 +2,7 @@
 #include "suite/tables/index_rebuild.h"
 
 #include "runtime/core/context.h"
+#include "runtime/db/file.h"
 #include "runtime/db/work_areas.h"
 #include "suite/tables/table_ops.h"
 
@@ -19,6 +20,13 @@ void tellRebuilt(const TableDef& def) { tell({"Odbudowano indeksy zbioru " + def
 void tellInUse(const TableDef& def) {
   tell({"Indeksy zbioru " + def.name + ".dbf nie zgadzaja` sie` z baza` (przerwany zapis).",
         "Zostana` odbudowane przy otwarciu zbioru, gdy nikt inny",
+        "nie be`dzie pracowal` na firmie."},
+       3);
+}
+
+void tellUnreadableInUse(const TableDef& def) {
+  tell({"Indeks zbioru " + def.name + ".dbf jest uszkodzony lub go brak.",
+        "Zostanie odbudowany przy otwarciu zbioru, gdy nikt inny",
         "nie be`dzie pracowal` na firmie."},
        3);
 }
@@ -54,6 +62,38 @@ bool rebuildIndexesAlone(const TableDef& def) {
   areas.close(area.number());
   areas.select(selected);
   if (rebuilt) tellRebuilt(def);
+  return true;
+}
+
+bool rebuildUnreadableIndexAlone(const TableDef& def) {
+  rt::db::WorkAreas& areas = rt::db::workAreas();
+  const int selected = areas.selectedNumber();
+  rt::db::UseOptions alone;
+  alone.alias = def.alias;
+  alone.withoutIndex = true;
+  rt::db::WorkArea* area = nullptr;
+  try {
+    area = &areas.use(tablePath(def) + ".dbf", alone);
+  } catch (const rt::Error& e) {
+    areas.select(selected);
+    if (!inUseElsewhere(e)) throw;
+    tellUnreadableInUse(def);
+    return false;
+  }
+  try {
+    // The table is ours alone, so nobody has its index open: what is left of it goes, and every
+    // tag is built from the table. A power cut before the last tag leaves an index that lacks
+    // tags or cannot be read, which the next opening alone builds again.
+    rt::db::File::remove(rt::db::structuralBagPath(area->table().path()));
+    for (const TagDef& t : def.tags) area->createTag("", t.name, t.key);
+  } catch (...) {
+    areas.close(area->number());
+    areas.select(selected);
+    throw;
+  }
+  areas.close(area->number());
+  areas.select(selected);
+  tellRebuilt(def);
   return true;
 }
 

@@ -18,4 +18,12 @@ bool rebuildIndexesAlone(const TableDef& def);
 // The same for the table open exclusively in the selected work area: rebuilt there.
 void rebuildIndexesHere(const TableDef& def);
 
+// A structural index that is missing, lacks some of the table's tags or cannot be read: built
+// afresh from the tags of `def` with the table opened exclusively without it (nobody else can be
+// working on the table then), the table closed again and the user told in one line. When another
+// workstation has the table open nothing is touched: the user is told that the index will be
+// rebuilt when the table is opened with nobody else working on it; false then. The previously
+// selected work area is selected again.
+bool rebuildUnreadableIndexAlone(const TableDef& def);
+
 }  // namespace suite

@@ -1,6 +1,8 @@
 // Table operations through the runtime's functions by name.
 #include "suite/tables/table_ops.h"
 
+#include <cctype>
+
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
 #include "runtime/db/work_areas.h"
@@ -77,8 +79,24 @@ void closeAfterFailure(const TableDef& def) noexcept {
   }
 }
 
+// An error of the opening about the table's own index file: the index cannot be read.
+bool aboutStructuralIndex(const rt::Error& e) {
+  std::string file = e.file();
+  for (char& c : file) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return e.kind() == rt::ErrorKind::Corrupt && file.size() > 4 && file.compare(file.size() - 4, 4, ".cdx") == 0;
+}
+
 bool openChecked(const TableDef& def, bool shared) {
-  if (!useTable(def, shared)) return false;
+  // An index that cannot be read is built afresh from the table when nobody else works on it;
+  // otherwise the opening's error stands, after the user was told when it will be rebuilt.
+  bool opened = false;
+  try {
+    opened = useTable(def, shared);
+  } catch (const rt::Error& e) {
+    if (!aboutStructuralIndex(e) || !rebuildUnreadableIndexAlone(def)) throw;
+    opened = useTable(def, shared);
+  }
+  if (!opened) return false;
   // An index that a writer who died left behind is rebuilt from the table before anything uses
   // it; while others work on the table it cannot be, and the table cannot be worked on.
   if (indexesStale()) {
@@ -92,10 +110,17 @@ bool openChecked(const TableDef& def, bool shared) {
   // Without its index (the file deleted or cut down to fewer tags) the table must not be worked
   // on: seeks by order would find nothing or the wrong rows, and writes would leave the index
   // behind the table for every other workstation.
+  // Such an index is built afresh from the table's tags as above.
   if (call("ORDCOUNT").intOr(0) < int64_t(def.tags.size())) {
     call("DBCLOSEAREA");
-    throw rt::Error(rt::ErrorKind::Corrupt, "Corruption detected: the index file is missing or lacks orders",
-                    "open", tablePath(def) + ".cdx");
+    const rt::Error missing(rt::ErrorKind::Corrupt, "Corruption detected: the index file is missing or lacks orders",
+                            "open", tablePath(def) + ".cdx");
+    if (!rebuildUnreadableIndexAlone(def)) throw missing;
+    if (!useTable(def, shared)) return false;
+    if (call("ORDCOUNT").intOr(0) < int64_t(def.tags.size())) {
+      call("DBCLOSEAREA");
+      throw missing;
+    }
   }
   // The suite's tables open in their first order.
   if (call("ORDCOUNT").intOr(0) > 0) call("ORDSETFOCUS", {rt::Value::integer(1)});

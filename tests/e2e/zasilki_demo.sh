@@ -29,14 +29,16 @@ keys Escape
 wait_gone "Wybierz pracownika"
 wait_for "Rejestr zasiłków"
 
-# A register whose index file is gone: the option stops with a message naming the file, and the
-# menu goes on.
+# A register whose index file is gone: nobody else works on the company, so the index is built
+# afresh from the table, the clerk is told in one line, and the register goes on.
 mv "$work/demo/NIEOBEC.cdx" "$work/demo/NIEOBEC.cdx.bak"
 keys Enter
-wait_for "NIEOBEC.cdx"
-screen | grep -q "Opcja zakończona błędem" || fail "no error message for the missing index"
+wait_for "Odbudowano indeksy zbioru NIEOBEC.dbf"
 keys Enter
-wait_gone "NIEOBEC.cdx"
+wait_for "Wybierz pracownika"
+[ -f "$work/demo/NIEOBEC.cdx" ] || fail "the index was not rebuilt"
+keys Escape
+wait_gone "Wybierz pracownika"
 wait_for "Rejestr zasiłków"
 
 leave_program

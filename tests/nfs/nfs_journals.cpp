@@ -1,17 +1,21 @@
 // Whether the programs see at once a journal another workstation has just written, where the
-// client caches a name's absence: a killed save's journal (of a save and of a deletion) and a
-// pending payroll call, each written through mount A after mount B looked for it.
+// client caches a name's absence: a killed save's journal (of a save and of a deletion), a
+// pending payroll call and an installer's backup journal, each written through mount A after
+// mount B looked for it.
 //
 //   nfs_journals DIR_A DIR_B   one company directory through two mounts
 //
 // Prints a line for each journal: what a stat of its name on B says, then what the functions that
 // decide on it say (SaveJournal::read and journalLeft of the register, payrollCallPending of the
-// transfer). Exit 1 when a function misses a journal.
+// transfer, FileBackup::recoverUnfinished of the installer). Exit 1 when a function misses a
+// journal.
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "patch/file_backup.h"
 #include "runtime/core/error.h"
 #include "runtime/core/functions.h"
 #include "runtime/core/std_functions.h"
@@ -75,6 +79,19 @@ void payrollCall(const std::string& dirA, const std::string& dirB, const std::st
           [&] { return zus::payrollCallPending(nr); });
 }
 
+// The installer's start: a backup journal left by a run killed on A (here one whose line the
+// installer refuses, so that nothing is put back) is found, not taken for absent with its copies
+// removed.
+void installerJournal(const std::string& dirA, const std::string& dirB) {
+  const std::string backupA = dirA + "/" + patch::kBackupDir, backupB = dirB + "/" + patch::kBackupDir;
+  std::filesystem::create_directories(backupA);
+  const auto write = [&] { rt::db::File::create(patch::FileBackup::journalName(backupA)).writeExact(0, "?\n", 2); };
+  seenOnB("installer's backup", "recoverUnfinished", patch::FileBackup::journalName(backupB), write, [&] {
+    const patch::FileBackup::Recovery r = patch::FileBackup::recoverUnfinished(backupB, dirB);
+    return !r.badLine.empty() && rt::db::File::listed(patch::FileBackup::journalName(backupA));
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +113,7 @@ int main(int argc, char** argv) {
     registerJournal(dirA, dirB, "   10", true, true);
     registerJournal(dirA, dirB, "   11", true, false);
     payrollCall(dirA, dirB, "   12");
+    installerJournal(dirA, dirB);
     rt::db::workAreas().closeAll();
   } catch (const std::exception& e) {
     std::printf("FAIL: %s\n", e.what());

@@ -22,12 +22,24 @@
 // stale and the name looked up again) or a lock on it is granted, and a name's absence when its
 // directory is opened. Reads end at the cached size; a page read from the served file brings its
 // attributes along, as a read from the server does. Without it nothing is cached.
+// With --noac (the NFS mount option) no attribute is kept: pages are kept, and every read asks
+// the server whether the file changed since; no name is kept. --negative=SECONDS keeps a name's
+// absence that long (given after --cache or --noac, it sets that alone).
 //
-//   nfs_mount [--cache=SECONDS] SERVED_DIR MOUNTPOINT [fuse options]   (-f: foreground)
+// With --windows the locks are those of an SMB server (Windows, or Samba with its default
+// mandatory locking): each belongs to the handle (the opening) that took it, whoever the caller
+// names as its owner, and a read or write that meets another handle's lock fails (see
+// lockedAgainst).
+//
+// With --faults=FILE the server fails chosen calls on chosen files for a moment (see faultOf).
+//
+//   nfs_mount [--cache=SECONDS] [--noac] [--negative=SECONDS] [--windows] [--faults=FILE]
+//             SERVED_DIR MOUNTPOINT [fuse options]   (-f: foreground)
 #define FUSE_USE_VERSION 31
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <fuse_lowlevel.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -54,11 +66,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr size_t kPage = 4096;
 
-double cacheSeconds = 0;  // 0: nothing cached
+// What the client keeps, and for how long (0: nothing).
+double attrSeconds = 0;    // a file's attributes
+double nameSeconds = 0;    // a name's file (the kernel's entry cache)
+double absentSeconds = 0;  // a name's absence
+bool keepPages = false;    // pages read or written, revalidated by the attributes
+bool windowsLocks = false; // --windows
+std::string faultsFile;    // --faults
 
-bool caching() { return cacheSeconds > 0; }
-bool fresh(Clock::time_point at) {
-  return Clock::now() - at < std::chrono::duration<double>(cacheSeconds);
+bool fresh(Clock::time_point at, double seconds) {
+  return Clock::now() - at < std::chrono::duration<double>(seconds);
 }
 
 struct Inode {
@@ -74,11 +91,18 @@ struct Inode {
   std::map<std::string, Clock::time_point> absent;  // a directory's names found missing
 };
 
+// A byte range [from, to) a handle holds locked (--windows).
+struct Range {
+  uint64_t from, to;
+  bool exclusive;
+};
+
 struct Handle {
   int fd;
   bool writable;
   Inode* inode;
   std::set<uint64_t> owners;  // lock owners that locked through this handle
+  std::vector<Range> held;    // --windows: the ranges this handle locked
 };
 
 struct OwnerFd {
@@ -95,6 +119,72 @@ Inode* inodeOf(fuse_ino_t ino) { return ino == FUSE_ROOT_ID ? &root : reinterpre
 Handle* handleOf(fuse_file_info* fi) { return reinterpret_cast<Handle*>(fi->fh); }
 std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// --- the server's failures (--faults=FILE) ---
+// The file holds lines "CALL NAME ERROR [COUNT]": the call (lookup, open, create, read, write,
+// fsync, lock, opendir, rename, unlink) on a file whose name matches NAME (a shell pattern, any
+// letter case) fails with ERROR (EIO, ESTALE, EACCES, EAGAIN, ENOLCK or a number), COUNT times
+// (always when not given). It is read again whenever it changes; a missing file fails nothing.
+struct FaultRule {
+  std::string call, pattern;
+  int error;
+  int left;  // -1: always
+};
+std::mutex faultMutex;
+std::vector<FaultRule> faultRules;
+struct stat faultsSeen {};
+
+int errorNamed(const std::string& name) {
+  static const std::map<std::string, int> names{
+      {"EIO", EIO}, {"ESTALE", ESTALE}, {"EACCES", EACCES}, {"EAGAIN", EAGAIN}, {"ENOLCK", ENOLCK}};
+  auto it = names.find(name);
+  return it != names.end() ? it->second : std::atoi(name.c_str());
+}
+
+void readFaults(const struct stat& st) {
+  faultRules.clear();
+  faultsSeen = st;
+  FILE* f = std::fopen(faultsFile.c_str(), "r");
+  if (!f) return;
+  char call[32], pattern[256], error[32];
+  int count;
+  char line[400];
+  while (std::fgets(line, sizeof line, f)) {
+    const int n = std::sscanf(line, "%31s %255s %31s %d", call, pattern, error, &count);
+    if (n >= 3) faultRules.push_back({call, pattern, errorNamed(error), n == 4 ? count : -1});
+  }
+  std::fclose(f);
+}
+
+// The error the server gives `call` on the file named `name`, 0 when none.
+int faultOf(const char* call, const std::string& name) {
+  if (faultsFile.empty()) return 0;
+  std::lock_guard<std::mutex> g(faultMutex);
+  struct stat st;
+  if (::stat(faultsFile.c_str(), &st) != 0) {
+    faultRules.clear();
+    faultsSeen = {};
+    return 0;
+  }
+  if (st.st_ino != faultsSeen.st_ino || st.st_size != faultsSeen.st_size ||
+      st.st_mtim.tv_sec != faultsSeen.st_mtim.tv_sec || st.st_mtim.tv_nsec != faultsSeen.st_mtim.tv_nsec)
+    readFaults(st);
+  const std::string base = name.substr(name.find_last_of('/') + 1);
+  for (FaultRule& r : faultRules)
+    if (r.left != 0 && r.call == call && ::fnmatch(r.pattern.c_str(), base.c_str(), FNM_CASEFOLD) == 0) {
+      if (r.left > 0) --r.left;
+      return r.error;
+    }
+  return 0;
+}
+
+// The same for a file the mount holds.
+int faultOf(const char* call, const Inode* i) {
+  if (faultsFile.empty()) return 0;
+  char buf[PATH_MAX + 1];
+  const ssize_t n = ::readlink(procPath(i->fd).c_str(), buf, sizeof buf - 1);
+  return faultOf(call, std::string(buf, size_t(std::max<ssize_t>(n, 0))));
+}
+
 void dropCache(Inode* i) {
   i->attrKept = false;
   i->pages.clear();
@@ -102,12 +192,12 @@ void dropCache(Inode* i) {
 
 // The attributes the client answers with: kept ones while they are fresh.
 int attrOf(Inode* i, struct stat* st) {
-  if (caching() && i->attrKept && fresh(i->attrAt)) {
+  if (attrSeconds > 0 && i->attrKept && fresh(i->attrAt, attrSeconds)) {
     *st = i->attr;
     return 0;
   }
   if (::fstatat(i->fd, "", st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) return -errno;
-  if (caching()) {
+  if (keepPages) {
     // Revalidation: pages of a file changed since they were read are no longer trusted.
     if (i->attrKept && (i->attr.st_size != st->st_size || i->attr.st_mtim.tv_nsec != st->st_mtim.tv_nsec ||
                         i->attr.st_mtim.tv_sec != st->st_mtim.tv_sec))
@@ -119,23 +209,24 @@ int attrOf(Inode* i, struct stat* st) {
   return 0;
 }
 
-double entryTimeout() { return caching() ? cacheSeconds : 0; }
+double entryTimeout() { return nameSeconds; }
 
 // Looks `name` up in `parent`: the entry, or an errno.
 int lookupEntry(Inode* parent, const char* name, fuse_entry_param* e) {
   std::memset(e, 0, sizeof *e);
+  if (int err = faultOf("lookup", name)) return err;
   std::lock_guard<std::mutex> g(mutex);
-  if (caching()) {
+  if (absentSeconds > 0) {
     auto it = parent->absent.find(name);
     if (it != parent->absent.end()) {
-      if (fresh(it->second)) return ENOENT;
+      if (fresh(it->second, absentSeconds)) return ENOENT;
       parent->absent.erase(it);
     }
   }
   int fd = ::openat(parent->fd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
-    if (err == ENOENT && caching()) parent->absent[name] = Clock::now();
+    if (err == ENOENT && absentSeconds > 0) parent->absent[name] = Clock::now();
     return err;
   }
   struct stat st;
@@ -217,6 +308,54 @@ void dropOwners(Handle* h) {
   }
 }
 
+// --- Windows-style locks (--windows) ---
+// A lock belongs to the handle that took it (not to the process or the open file the caller
+// names), lasts until it is given back or the handle closes, and is mandatory: a read overlapping
+// a range another handle locked exclusively, and a write overlapping any lock of another handle or
+// a shared lock of the writing handle itself, fail with EACCES.
+uint64_t ownerKey(Handle* h, fuse_file_info* fi) {
+  return windowsLocks ? reinterpret_cast<uint64_t>(h) : fi->lock_owner;
+}
+
+// Notes the handle's lock (or unlock, F_UNLCK) of [from, to), as the lock call replaces what the
+// handle held there.
+void noteLock(Handle* h, uint64_t from, uint64_t to, short type) {
+  std::lock_guard<std::mutex> g(mutex);
+  std::vector<Range> kept;
+  for (const Range& r : h->held) {
+    if (r.to <= from || r.from >= to) {
+      kept.push_back(r);
+      continue;
+    }
+    if (r.from < from) kept.push_back({r.from, from, r.exclusive});
+    if (r.to > to) kept.push_back({to, r.to, r.exclusive});
+  }
+  if (type != F_UNLCK) kept.push_back({from, to, type == F_WRLCK});
+  h->held = std::move(kept);
+}
+
+// EACCES when a lock refuses the handle's read (or write) of n bytes at off, 0 when none does.
+int lockedAgainst(Handle* h, uint64_t off, size_t n, bool write) {
+  if (!windowsLocks || n == 0) return 0;
+  int fd = h->fd;  // holds no lock: it meets every owner's
+  {
+    std::lock_guard<std::mutex> g(mutex);
+    auto it = ownerFds.find(std::make_tuple(h->inode->dev, h->inode->ino, reinterpret_cast<uint64_t>(h)));
+    if (it != ownerFds.end()) fd = it->second.fd;  // the handle's own locks never meet it
+    if (write)
+      for (const Range& r : h->held)
+        if (!r.exclusive && r.from < off + n && off < r.to) return EACCES;
+  }
+  struct flock l;
+  std::memset(&l, 0, sizeof l);
+  l.l_type = write ? F_WRLCK : F_RDLCK;
+  l.l_whence = SEEK_SET;
+  l.l_start = off_t(off);
+  l.l_len = off_t(n);
+  if (::fcntl(fd, F_OFD_GETLK, &l) != 0) return errno;
+  return l.l_type == F_UNLCK ? 0 : EACCES;
+}
+
 // A granted lock is where the client revalidates what it keeps of the file.
 void lockGranted(Inode* i) {
   std::lock_guard<std::mutex> g(mutex);
@@ -224,7 +363,7 @@ void lockGranted(Inode* i) {
 }
 
 void replyOpened(fuse_req_t req, Inode* i, int fd, fuse_file_info* fi, const fuse_entry_param* created) {
-  fi->fh = reinterpret_cast<uint64_t>(new Handle{fd, (fi->flags & O_ACCMODE) != O_RDONLY, i, {}});
+  fi->fh = reinterpret_cast<uint64_t>(new Handle{fd, (fi->flags & O_ACCMODE) != O_RDONLY, i, {}, {}});
   fi->direct_io = 1;  // pages are kept here, not in the kernel
   int r = created ? fuse_reply_create(req, created, fi) : fuse_reply_open(req, fi);
   if (r != 0) {
@@ -329,6 +468,7 @@ void link(fuse_req_t req, fuse_ino_t ino, fuse_ino_t parent, const char* name) {
 }
 
 void unlink(fuse_req_t req, fuse_ino_t parent, const char* name) {
+  if (int err = faultOf("unlink", name)) return (void)fuse_reply_err(req, err);
   fuse_reply_err(req, ::unlinkat(inodeOf(parent)->fd, name, 0) == 0 ? 0 : errno);
 }
 
@@ -339,6 +479,7 @@ void rmdir(fuse_req_t req, fuse_ino_t parent, const char* name) {
 void rename(fuse_req_t req, fuse_ino_t parent, const char* name, fuse_ino_t newParent, const char* newName,
             unsigned int flags) {
   if (flags) return (void)fuse_reply_err(req, EINVAL);
+  if (int err = faultOf("rename", name)) return (void)fuse_reply_err(req, err);
   Inode* to = inodeOf(newParent);
   if (::renameat(inodeOf(parent)->fd, name, to->fd, newName) != 0) return (void)fuse_reply_err(req, errno);
   named(to, newName);
@@ -347,6 +488,7 @@ void rename(fuse_req_t req, fuse_ino_t parent, const char* name, fuse_ino_t newP
 
 void open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   Inode* i = inodeOf(ino);
+  if (int err = faultOf("open", i)) return (void)fuse_reply_err(req, err);
   {
     // Close-to-open: the file is asked for again. One no name stands for any more (renamed over
     // or removed, as another mount may have done behind a kept entry) is stale, and the kernel
@@ -364,6 +506,7 @@ void open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
 
 void create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fuse_file_info* fi) {
   Inode* p = inodeOf(parent);
+  if (int err = faultOf("create", name)) return (void)fuse_reply_err(req, err);
   int fd = ::openat(p->fd, name, fi->flags | O_CREAT | O_CLOEXEC, mode);
   if (fd < 0) return (void)fuse_reply_err(req, errno);
   named(p, name);
@@ -381,8 +524,10 @@ void create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fu
 
 void read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi) {
   Handle* h = handleOf(fi);
+  if (int err = faultOf("read", h->inode)) return (void)fuse_reply_err(req, err);
+  if (int err = lockedAgainst(h, uint64_t(off), size, false)) return (void)fuse_reply_err(req, err);
   std::string out;
-  if (!caching()) {
+  if (!keepPages) {
     out.resize(size);
     ssize_t n = ::pread(h->fd, out.data(), size, off);
     if (n < 0) return (void)fuse_reply_err(req, errno);
@@ -394,7 +539,7 @@ void read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi
   // attributes along: they replace the kept ones (and pages of a file changed since go).
   for (uint64_t page = uint64_t(off) / kPage; page <= (uint64_t(off) + size) / kPage; ++page)
     if (!i->pages.count(page)) {
-      i->attrKept = i->attrKept && fresh(i->attrAt);
+      i->attrKept = i->attrKept && attrSeconds > 0 && fresh(i->attrAt, attrSeconds);
       struct stat now;
       if (::fstat(h->fd, &now) != 0) return (void)fuse_reply_err(req, errno);
       if (i->attrKept && (i->attr.st_size != now.st_size || i->attr.st_mtim.tv_sec != now.st_mtim.tv_sec ||
@@ -439,9 +584,11 @@ void read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi
 
 void write(fuse_req_t req, fuse_ino_t, const char* buf, size_t size, off_t off, fuse_file_info* fi) {
   Handle* h = handleOf(fi);
+  if (int err = faultOf("write", h->inode)) return (void)fuse_reply_err(req, err);
+  if (int err = lockedAgainst(h, uint64_t(off), size, true)) return (void)fuse_reply_err(req, err);
   ssize_t n = ::pwrite(h->fd, buf, size, off);
   if (n < 0) return (void)fuse_reply_err(req, errno);
-  if (caching()) {
+  if (keepPages) {
     // The client's own writes go into what it keeps.
     std::lock_guard<std::mutex> g(mutex);
     Inode* i = h->inode;
@@ -462,8 +609,9 @@ void write(fuse_req_t req, fuse_ino_t, const char* buf, size_t size, off_t off, 
 }
 
 // A process's close of any of its descriptors of a file ends its locks on it (classic POSIX locks).
+// A handle's locks (--windows) end with the handle.
 void flush(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
-  int fd = ownerFd(handleOf(fi), fi->lock_owner, false);
+  int fd = windowsLocks ? -1 : ownerFd(handleOf(fi), fi->lock_owner, false);
   if (fd >= 0) {
     struct flock l;
     std::memset(&l, 0, sizeof l);
@@ -483,7 +631,9 @@ void release(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
 }
 
 void fsync(fuse_req_t req, fuse_ino_t, int datasync, fuse_file_info* fi) {
-  int fd = handleOf(fi)->fd;
+  Handle* h = handleOf(fi);
+  if (int err = faultOf("fsync", h->inode)) return (void)fuse_reply_err(req, err);
+  int fd = h->fd;
   fuse_reply_err(req, (datasync ? ::fdatasync(fd) : ::fsync(fd)) == 0 ? 0 : errno);
 }
 
@@ -494,6 +644,7 @@ struct Dir {
 
 void opendir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   Inode* i = inodeOf(ino);
+  if (int err = faultOf("opendir", i)) return (void)fuse_reply_err(req, err);
   int fd = ::openat(i->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return (void)fuse_reply_err(req, errno);
   DIR* d = ::fdopendir(fd);
@@ -556,9 +707,10 @@ void statfs(fuse_req_t req, fuse_ino_t ino) {
 
 void getlk(fuse_req_t req, fuse_ino_t, fuse_file_info* fi, struct flock* lock) {
   Handle* h = handleOf(fi);
+  if (int err = faultOf("lock", h->inode)) return (void)fuse_reply_err(req, err);
   // The owner's own locks never stand in its way; without any, a descriptor made for the
   // question (and closed after it) sees every lock that lives.
-  int fd = ownerFd(h, fi->lock_owner, false);
+  int fd = ownerFd(h, ownerKey(h, fi), false);
   const bool asked = fd < 0;
   if (asked) fd = ::open(procPath(h->fd).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return (void)fuse_reply_err(req, errno);
@@ -574,11 +726,17 @@ void getlk(fuse_req_t req, fuse_ino_t, fuse_file_info* fi, struct flock* lock) {
 void setlk(fuse_req_t req, fuse_ino_t, fuse_file_info* fi, struct flock* lock, int sleep) {
   Handle* h = handleOf(fi);
   const bool unlock = lock->l_type == F_UNLCK;
-  int fd = ownerFd(h, fi->lock_owner, !unlock);
+  if (!unlock)
+    if (int err = faultOf("lock", h->inode)) return (void)fuse_reply_err(req, err);
+  int fd = ownerFd(h, ownerKey(h, fi), !unlock);
   if (fd < 0) return (void)fuse_reply_err(req, unlock ? 0 : errno);
   struct flock l = *lock;
   l.l_pid = 0;
   if (::fcntl(fd, sleep ? F_OFD_SETLKW : F_OFD_SETLK, &l) != 0) return (void)fuse_reply_err(req, errno);
+  if (windowsLocks) {
+    const uint64_t from = uint64_t(l.l_start);
+    noteLock(h, from, l.l_len == 0 ? UINT64_MAX : from + uint64_t(l.l_len), l.l_type);
+  }
   if (!unlock) lockGranted(h->inode);
   fuse_reply_err(req, 0);
 }
@@ -587,7 +745,9 @@ void flock(fuse_req_t req, fuse_ino_t, fuse_file_info* fi, int op) {
   Handle* h = handleOf(fi);
   const int kind = op & (LOCK_SH | LOCK_EX | LOCK_UN);
   if (kind == LOCK_EX && !h->writable) return (void)fuse_reply_err(req, EBADF);
-  int fd = ownerFd(h, fi->lock_owner, kind != LOCK_UN);
+  if (kind != LOCK_UN)
+    if (int err = faultOf("lock", h->inode)) return (void)fuse_reply_err(req, err);
+  int fd = ownerFd(h, ownerKey(h, fi), kind != LOCK_UN);
   if (fd < 0) return (void)fuse_reply_err(req, kind == LOCK_UN ? 0 : errno);
   struct flock l;
   std::memset(&l, 0, sizeof l);
@@ -595,6 +755,7 @@ void flock(fuse_req_t req, fuse_ino_t, fuse_file_info* fi, int op) {
   l.l_whence = SEEK_SET;
   if (::fcntl(fd, (op & LOCK_NB) ? F_OFD_SETLK : F_OFD_SETLKW, &l) != 0)
     return (void)fuse_reply_err(req, errno == EAGAIN ? EWOULDBLOCK : errno);
+  if (windowsLocks) noteLock(h, 0, UINT64_MAX, l.l_type);
   if (kind != LOCK_UN) lockGranted(h->inode);
   fuse_reply_err(req, 0);
 }
@@ -604,12 +765,29 @@ void flock(fuse_req_t req, fuse_ino_t, fuse_file_info* fi, int op) {
 
 int main(int argc, char** argv) {
   int first = 1;
-  if (argc > 1 && std::strncmp(argv[1], "--cache=", 8) == 0) {
-    cacheSeconds = std::atof(argv[1] + 8);
-    first = 2;
+  for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
+    const std::string opt = argv[first];
+    const auto value = [&](const char* name) { return opt.substr(std::strlen(name)); };
+    if (opt.starts_with("--cache=")) {
+      attrSeconds = nameSeconds = absentSeconds = std::atof(value("--cache=").c_str());
+      keepPages = attrSeconds > 0;
+    } else if (opt == "--noac") {
+      attrSeconds = nameSeconds = 0;
+      keepPages = true;
+    } else if (opt.starts_with("--negative=")) {
+      absentSeconds = std::atof(value("--negative=").c_str());
+    } else if (opt == "--windows") {
+      windowsLocks = true;
+    } else if (opt.starts_with("--faults=")) {
+      faultsFile = value("--faults=");
+    } else {
+      break;
+    }
   }
   if (argc < first + 2) {
-    std::fprintf(stderr, "usage: nfs_mount [--cache=SECONDS] SERVED_DIR MOUNTPOINT [fuse options]\n");
+    std::fprintf(stderr,
+                 "usage: nfs_mount [--cache=SECONDS] [--noac] [--negative=SECONDS] [--windows] [--faults=FILE] "
+                 "SERVED_DIR MOUNTPOINT [fuse options]\n");
     return 64;
   }
   root.fd = ::open(argv[first], O_PATH | O_DIRECTORY | O_CLOEXEC);

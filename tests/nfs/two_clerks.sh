@@ -8,11 +8,14 @@
 #   2. B has opened employee 1 (no benefit) and stays in the register on another; A enters a benefit for him and is killed
 #      (kill -9) once its save's journal is on the disk, the record not yet appended (B's mount
 #      holds NIEOBEC's append lock meanwhile); B opens employee 1 at once: the journal is settled
-#      (gone, the counters as before, no record), with no message.
+#      (gone, the counters as before, no record), with no message;
+#   3. the server fails B's next lock call on MAIN (EIO) as B chooses an employee: B names the file
+#      and the error, and does not say that another workstation uses the employee.
 # About 15 s.
-# Argument 1: the build directory; argument 2: the seconds the mounts cache (30).
+# Argument 1: the build directory; argument 2: the client's kind (mounts.inc: the seconds the
+# mounts cache, noac, negative or windows; 30).
 set -euo pipefail
-build=$(cd "${1:?usage: two_clerks.sh BUILD_DIR [CACHE_SECONDS]}" && pwd)
+build=$(cd "${1:?usage: two_clerks.sh BUILD_DIR [KIND]}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${2:-30}
 
@@ -105,10 +108,10 @@ save_payout B 13
 saved=$(date +%s.%N)
 leave_register B
 kept=$(remarks_of 8 Z10)
-echo "B read A's remark and saved the payout date $(awk -v a="$written" -v b="$saved" 'BEGIN { printf "%.1f", b - a }') s after A wrote it (the cache keeps $cache s)"
+echo "B read A's remark and saved the payout date $(awk -v a="$written" -v b="$saved" 'BEGIN { printf "%.1f", b - a }') s after A wrote it (the client: $cache)"
 echo "the remark in the file after B's save: \"$kept\""
 [[ "$kept" == *"$remark"* ]] || fail "B's save lost A's remark"
-awk -v a="$written" -v b="$saved" -v c="$cache" 'BEGIN { exit !(b - a < c) }' ||
+[[ "$cache" =~ ^[1-9][0-9]*$ ]] && ! awk -v a="$written" -v b="$saved" -v c="$cache" 'BEGIN { exit !(b - a < c) }' &&
   fail "B's save came after the cache's time: the run showed nothing"
 
 echo "== 2. a save killed on A, settled by B"
@@ -207,4 +210,18 @@ echo "B opened employee 1: journal $([ -z "$(journals)" ] && echo settled || ech
 [ "$before" = "$after" ] || fail "the settling changed the counters of a save that never reached the tables"
 keys_to B Right Enter
 wait_on B "Wybierz pracownika"
+
+echo "== 3. the server fails B's lock of an employee for a moment"
+# The next lock call on MAIN fails with EIO (the server unreachable): B is told the file and the
+# error, not that another workstation uses the employee.
+echo "lock MAIN.dbf EIO 1" >"$faults"
+keys_to B Home Down Down Enter
+for _ in $(seq 1 300); do screen_of B | grep -qE "blokady|stanowisku" && break; sleep 0.05; done
+said=$(screen_of B)
+rm -f "$faults"
+grep -E "blokady|Plik:|Przyczyna|stanowisku" <<<"$said" | sed 's/[░║│]//g; s/^ */    /; s/ *$//'
+grep -qF "na innym stanowisku" <<<"$said" && fail "a failed lock call was told as another workstation's use"
+grep -qF "Nie można założyć blokady" <<<"$said" || fail "the failed lock call was not told"
+grep -qF "MAIN" <<<"$said" || fail "the failed lock call did not name its file"
+grep -qF "(kod 5)" <<<"$said" || fail "the failed lock call did not name its error"
 echo "ok"

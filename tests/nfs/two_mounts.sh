@@ -3,8 +3,12 @@
 # directory (nfs_mount: the NFS client's locks), each program taking its mount for NFS
 # (network_statfs preloaded):
 #   1. the lock probes on the two mounts, and on the served directory itself for comparison; on
+#      a server with mandatory locks (windows), reads and writes beside another handle's locks; on
 #      mounts that cache, what one reads of the other's writes (a memo, a replaced table, the
-#      register's and the transfer's journals);
+#      register's and the transfer's journals); on every kind, openings of a table on one mount
+#      while the other writes its memos (none may fail), and a PACK on one mount killed at each of
+#      its renames, the table opened at once on the other (every memo its record's, the PACK's
+#      journal finished);
 #   2. two of our table writers at once, one per mount (record locks, key changes, appends,
 #      memos): every tag equal to a scan, no update lost; with HBMK2=path/to/hbmk2 (a Harbour
 #      built with HB_USE_BSDLOCKS_OFF) a Harbour writer on each mount beside them;
@@ -13,9 +17,10 @@
 #   4. two `zasilki` in tmux, one per mount: each saves a benefit of another employee (the
 #      counters of both stay right), then a calculation and a transfer to payroll of every
 #      employee on one while the other is in the register on an employee, who alone is left out.
-# Argument 1: the build directory; argument 2, when given, a number of seconds: the mounts then
-# cache as the NFS client does for that long (nfs_mount --cache). Exits 77 (skipped) where FUSE
-# cannot be mounted. OPS=n sets each writer's operations (1000).
+# Argument 1: the build directory; argument 2, when given, the client's kind (mounts.inc): a number
+# of seconds the mounts cache as the NFS client does (nfs_mount --cache), noac, negative or
+# windows. Exits 77 (skipped) where FUSE cannot be mounted, and fails where /dev/fuse is there.
+# OPS=n sets each writer's operations (1000).
 set -euo pipefail
 build=$(cd "${1:?usage: two_mounts.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,8 +36,13 @@ echo "-- two mounts of one directory"
 "$tools/nfs_probe" locks "$work/a/probe.dat" "$work/b/probe.dat" nfs || fail "the mounts do not lock as NFS does"
 echo "-- the served directory, two openings on its own disk"
 "$tools/nfs_probe" locks "$served/probe.dat" "$served/probe.dat" local || fail "the local disk does not lock as expected"
+if [ "$cache" = windows ]; then
+  echo "-- reads and writes beside locks, on a server whose locks are mandatory"
+  head -c 64 /dev/zero >"$served/probe.dat"
+  "$tools/nfs_probe" mandatory "$work/a/probe.dat" "$work/b/probe.dat" || fail "the mounts do not lock as an SMB server does"
+fi
 
-if [ "$cache" != 0 ]; then
+if [ "$cache" != 0 ] && [ "$cache" != windows ]; then
   echo "== 1b. what a client that caches reads of the other's writes"
   got=$("${on_nfs[@]}" "$tools/nfs_probe" memo "$work/a/uwagi.dbf" "$work/b/uwagi.dbf")
   echo "a memo A wrote, B read and saved its record: $got"
@@ -48,6 +58,15 @@ if [ "$cache" != 0 ]; then
   got=$("${on_nfs[@]}" "$tools/nfs_journals" "$work/a/firma" "$work/b/firma") || fail "a journal written on one mount went unseen on the other: $got"
   sed 's/^/    /' <<<"$got"
 fi
+
+echo "== 1c. a table opened on B while A writes its memos"
+got=$("${on_nfs[@]}" "$tools/nfs_probe" memoopen "$work/a/memy.dbf" "$work/b/memy.dbf" 200)
+echo "$got"
+[[ "$got" == "openings failed: 0 of 200" ]] || fail "an opening failed beside the other mount's memo writes"
+echo "== 1d. a PACK on A killed at each rename, the table opened on B at once"
+"${on_nfs[@]}" "$tools/nfs_probe" pack "$work/a/pack.dbf" "$work/b/pack.dbf" >"$work/pack.out" && packed=0 || packed=$?
+sed 's/^/    /' "$work/pack.out"
+[ "$packed" = 0 ] || fail "B opened a table a killed PACK left without finishing it"
 
 echo "== 2. two writers, one per mount"
 "$tools/nfs_xcheck" create "$served/shared.dbf" 500 1 >/dev/null

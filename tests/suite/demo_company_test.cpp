@@ -22,6 +22,8 @@
 #include "runtime/term/terminal.h"
 #include "runtime/term/register.h"
 #include "suite/company/company.h"
+#include "tests/runtime/db/helpers/child_process.h"
+#include "tests/runtime/db/helpers/index_check.h"
 #include "suite/demo/demo_company.h"
 #include "suite/forms/display_text.h"
 #include "suite/payroll/payroll.h"
@@ -108,45 +110,63 @@ TEST_F(DemoCompany, ASetWithATableThatCannotOpenLeavesNothingOpen) {
   EXPECT_TRUE(suite::openSets().empty());
 }
 
-TEST_F(DemoCompany, ASetWithADamagedIndexRaisesItsErrorAndLeavesNothingOpen) {
+// A damaged index that cannot be rebuilt (another workstation has the table open) raises the
+// opening's error, and the set leaves nothing open.
+TEST_F(DemoCompany, ASetWithADamagedIndexInUseElsewhereRaisesItsErrorAndLeavesNothingOpen) {
   fs::copy_file(dir / "NIEOBEC.cdx", dir / "NIEOBEC.cdx.bak");
   {
     std::ofstream damaged(dir / "NIEOBEC.cdx", std::ios::binary | std::ios::in | std::ios::out);
     damaged.seekp(1024);
     damaged << std::string(200, '\xab');
   }
+  rt::db::testing::Child other([&](int up, int down) {
+    rt::db::UseOptions shared;
+    shared.shared = true;
+    shared.withoutIndex = true;
+    rt::db::workAreas().use((dir / "NIEOBEC.dbf").string(), shared);
+    rt::db::testing::sendLine(up, "open");
+    rt::db::testing::readLineFrom(down);
+    return 0;
+  });
+  ASSERT_EQ(other.readLine(), "open");
+  std::vector<std::string> said;
+  test_support::ScopedFunctions stand_kom3("KOM3", [&said](rt::Args& m) {
+    for (const rt::Value& line : m[0].arr()) said.push_back(line.strOr(""));
+    return rt::Value();
+  });
   std::string file;
   try {
     suite::openSet("MAIN | SLOWNIK | NIEOBEC", "SSS");
   } catch (const rt::Error& e) {
     file = e.file();
   }
+  other.send("done");
+  other.wait();
   fs::rename(dir / "NIEOBEC.cdx.bak", dir / "NIEOBEC.cdx");
   EXPECT_NE(file.find("NIEOBEC.cdx"), std::string::npos) << file;
+  EXPECT_EQ(said.at(0), "Indeks zbioru NIEOBEC.dbf jest uszkodzony lub go brak.");
   EXPECT_EQ(call("SELECT", {txt("main")}).intOr(0), 0);
   EXPECT_EQ(call("SELECT", {txt("sl")}).intOr(0), 0);
   EXPECT_TRUE(suite::openSets().empty());
 }
 
-TEST_F(DemoCompany, ASetWithAMissingIndexRaisesAnErrorNamingItAndTheTableStaysUnwritten) {
-  fs::rename(dir / "NIEOBEC.cdx", dir / "NIEOBEC.cdx.bak");
+// A missing index is built afresh from the table's tags when nobody else has the table open: the
+// set opens over an index that agrees with its table, and the table itself is not written.
+TEST_F(DemoCompany, ASetWithAMissingIndexGetsItRebuiltAndTheTableStaysUnwritten) {
+  fs::remove(dir / "NIEOBEC.cdx");
   const auto sizeBefore = fs::file_size(dir / "NIEOBEC.dbf");
-  std::string file, description;
-  try {
-    suite::openSet("MAIN | SLOWNIK | NIEOBEC", "SSS");
-    ADD_FAILURE() << "the register opened without its index";
-  } catch (const rt::Error& e) {
-    EXPECT_EQ(e.kind(), rt::ErrorKind::Corrupt);
-    file = e.file();
-    description = e.description();
-  }
-  EXPECT_FALSE(fs::exists(dir / "NIEOBEC.cdx"));
-  fs::rename(dir / "NIEOBEC.cdx.bak", dir / "NIEOBEC.cdx");
-  EXPECT_NE(file.find("NIEOBEC.cdx"), std::string::npos) << file;
-  EXPECT_NE(description.find("index file is missing"), std::string::npos) << description;
+  std::vector<std::string> said;
+  test_support::ScopedFunctions stand_kom3("KOM3", [&said](rt::Args& m) {
+    for (const rt::Value& line : m[0].arr()) said.push_back(line.strOr(""));
+    return rt::Value();
+  });
+  EXPECT_TRUE(suite::openSet("MAIN | SLOWNIK | NIEOBEC", "SSS"));
+  EXPECT_EQ(said, std::vector<std::string>{"Odbudowano indeksy zbioru NIEOBEC.dbf"});
+  EXPECT_TRUE(fs::exists(dir / "NIEOBEC.cdx"));
   EXPECT_EQ(fs::file_size(dir / "NIEOBEC.dbf"), sizeBefore);
-  for (const char* alias : {"main", "sl", "nieobec"})
-    EXPECT_EQ(call("SELECT", {txt(alias)}).intOr(0), 0) << alias;
+  rt::db::WorkArea& area = *rt::db::workAreas().byAlias("nieobec");
+  EXPECT_EQ(rt::db::testing::compareOrdersWithScan(area), "");
+  suite::closeSet("MAIN");
   EXPECT_TRUE(suite::openSets().empty());
 }
 

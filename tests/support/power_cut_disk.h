@@ -38,12 +38,14 @@
 //     (File::writeDurably) puts the pages of that range on the disk, with the size up to them at
 //     least, and nothing else: the file's other pages stay as unsynced as they were.
 //
-// A failed sync (syncFailed, called by the test from the fault it makes fail the sync), as Linux
-// leaves it: the file's pages written since its last sync that the failed writeback held are marked
-// clean in the system's cache, so they still read back, but no later sync carries them: they are
-// off the disk for good, in every state from then on, until a write into one of them (even of the
-// same bytes) makes its page dirty again. The model then follows the written ranges through File's
-// write fault seam (setWriteFault), which it takes for itself from that moment.
+//   - A failed sync (syncFailed; failingSyncs tells the model of it) puts nothing on the disk and
+//     drops the file's pages written since its last sync for good, as Linux does after a failed
+//     writeback: it marks them clean, so the cache still reads them, no later sync carries them
+//     and no power cut keeps them (a size the file grew by stays pending: the disk may keep it with
+//     zeros or older bytes in the pages). A page written again afterwards, even with the same
+//     bytes, is dirty again (writing(), which failingSyncs calls for every write).
+//   - A tree a killed process left (Options::onDisk): the files' bytes as the cache holds them, of
+//     which the disk holds only what is given there; the difference is unsynced from the start.
 //
 // The moments the power may go (points): before each announced call, after each sync, and at
 // stop(). The states built at a point are bounded, not every combination: all unsynced lost; all
@@ -53,16 +55,17 @@
 // (Options::randomStates, seeded by Options::seed and the point). Equal disks are given once.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -127,6 +130,10 @@ class PowerCutDisk {
     // States chosen at random at each point, beside the ones every point gets.
     int randomStates = 4;
     uint32_t seed = 1;
+    // Files (relative to the followed directory) whose bytes on the disk are these, not the ones
+    // the tree shows now: a process killed before it synced them. Their pages that differ are
+    // unsynced from the start.
+    std::map<std::string, std::string> onDisk;
   };
 
   explicit PowerCutDisk(const std::string& root) : PowerCutDisk(root, Options()) {}
@@ -134,10 +141,19 @@ class PowerCutDisk {
       : root_(std::filesystem::canonical(root)), options_(options) {
     for (const auto& [rel, entry] : walk()) {
       const int node = nodeOf(entry);
-      if (!nodes_[size_t(node)].dir) {
-        nodes_[size_t(node)].now = readAll(root_ / rel);
-        nodes_[size_t(node)].synced = {{-1, nodes_[size_t(node)].now}};
-        nodes_[size_t(node)].syncedModified = {entry.modified};
+      Node& n = nodes_[size_t(node)];
+      if (!n.dir) {
+        n.now = readAll(root_ / rel);
+        n.synced = {{-1, n.now}};
+        n.syncedModified = {entry.modified};
+        auto disk = options_.onDisk.find(rel);
+        if (disk != options_.onDisk.end()) {
+          // The cache's bytes are pieces made before the first point, and no sync carried them.
+          std::string cached = std::move(n.now);
+          n.now = disk->second;
+          n.synced = {{kBeforeAll - 1, disk->second}};
+          record(kBeforeAll, node, std::move(cached));
+        }
       }
       initial_[rel] = node;
     }
@@ -161,35 +177,51 @@ class PowerCutDisk {
     stopped_ = true;
   }
 
-  // The sync of `path` that is about to fail (call it from the fault that fails it): what the file
-  // wrote since its last sync never reaches the disk, unless written again (see the model above).
+  // A sync of `path` failed (called before it would have been made): the file's pages written
+  // since its last sync never reach the disk, unless written again.
   void syncFailed(const std::string& path) {
-    const std::optional<int> node = syncPoint("before the failed sync of ", path);
-    if (!node) return;
+    takeIn("before the failed sync of " + path.substr(path.find_last_of('/') + 1));
+    named_.clear();
+    auto it = byIdentity_.find(identityOf(path));
+    if (it == byIdentity_.end()) return;
     const int point = int(points()) - 1;
-    Node& n = nodes_[size_t(*node)];
+    Node& n = nodes_[size_t(it->second)];
+    const std::string& disk = durable(it->second, point + 1).second;
     for (size_t i : pending(point + 1)) {
       Piece& p = pieces_[i];
-      if (p.node != *node) continue;
-      p.droppedAt = point;
-      if (p.isSize) n.sizeDropped = true;
-      else n.dropped.insert(p.at);
+      if (p.node != it->second || p.isSize) continue;
+      p.dropped = true;
+      if (!n.lostPages.count(p.at)) n.lostPages[p.at] = p.at < disk.size() ? disk.substr(p.at, kPage) : std::string();
     }
-    writesFollowed_ = true;
-    rt::db::File::setWriteFault([this](const std::string& written, uint64_t off, size_t len) {
-      writtenAgain(written, off, len);
-      return 0;
-    });
+  }
+  // A write of [off, off + len) of `path` is about to be made: its pages that a failed sync dropped
+  // are dirty again, whatever bytes it writes.
+  void writing(const std::string& path, uint64_t off, uint64_t len) {
+    auto it = byIdentity_.find(identityOf(path));
+    if (it == byIdentity_.end()) return;
+    Node& n = nodes_[size_t(it->second)];
+    for (uint64_t at = off / kPage * kPage; at < off + std::max<uint64_t>(len, 1); at += kPage)
+      if (n.lostPages.count(at)) n.dirtyAgain.insert(at);
+  }
+  // A fault seam for rt::db::File::setFault: the syncs `fails` picks fail with `err` and are told
+  // to the model (syncFailed), and every write is (writing).
+  rt::db::File::Fault failingSyncs(std::function<bool(const rt::db::File::Point&)> fails, int err = EIO) {
+    return [this, fails = std::move(fails), err](const rt::db::File::Point& p) {
+      if (p.call == rt::db::File::Call::Write) writing(p.path, p.off, p.len);
+      if (p.call != rt::db::File::Call::Sync || !fails(p)) return 0;
+      syncFailed(p.path);
+      return err;
+    };
   }
 
   // The moments the power may go, so far.
   size_t points() const { return labels_.size(); }
   const std::string& pointName(size_t point) const { return labels_[point]; }
 
-  // Every state of every point, each distinct disk once.
-  void forEachState(const std::function<void(const PowerCutState&)>& check) const {
+  // Every state of every point (from point `first` on), each distinct disk once.
+  void forEachState(const std::function<void(const PowerCutState&)>& check, size_t first = 0) const {
     std::set<size_t> seen;
-    for (size_t p = 0; p < points(); ++p) statesAt(p, seen, check);
+    for (size_t p = first; p < points(); ++p) statesAt(p, seen, check);
   }
   // The states of one point, each distinct disk once.
   void forEachStateAt(size_t point, const std::function<void(const PowerCutState&)>& check) const {
@@ -231,10 +263,10 @@ class PowerCutDisk {
     std::vector<int64_t> syncedModified{0};                                   // their times
     std::vector<std::set<uint64_t>> syncedPages{{}};  // the pages a range sync put on the disk; none: all
     int64_t modified = 0;                                                    // as last seen
-    // A failed sync's leftovers: pages (and the size) no sync carries, and pages written again
-    // since, whose next recording is a change even when their bytes did not change.
-    std::set<uint64_t> dropped, rewritten;
-    bool sizeDropped = false;
+    // Pages a failed sync dropped (page -> what the disk holds there, up to a page), and those of
+    // them written again since, to be taken in as dirty at the next point.
+    std::map<uint64_t, std::string> lostPages;
+    std::set<uint64_t> dirtyAgain;
   };
   // A change of one page of a file (bytes: the page as it then was, up to the file's end), or of
   // its size (`size`).
@@ -245,7 +277,7 @@ class PowerCutDisk {
     uint64_t at;  // page offset, or the new size
     std::string bytes;
     int64_t modified;  // the file's time of last change once it was made
-    int droppedAt = std::numeric_limits<int>::max();  // the point of the failed sync that lost it
+    bool dropped = false;  // a failed sync marked it clean: never on the disk
   };
   // A directory operation: from empty, a creation; to empty, a removal; both, a rename.
   struct Op {
@@ -254,9 +286,10 @@ class PowerCutDisk {
     int node;
   };
   static constexpr uint64_t kPage = 4096;
+  // The point of the pieces of Options::onDisk: before every point.
+  static constexpr int kBeforeAll = -1;
 
   void unhook() {
-    if (writesFollowed_) rt::db::File::setWriteFault({});
     rt::db::File::setChangeObserver({});
     rt::db::File::setSyncObserver({});
     rt::db::File::setRangeSyncObserver({});
@@ -339,32 +372,25 @@ class PowerCutDisk {
     if (!dir && it != byIdentity_.end()) {
       record(point, it->second, readAll(path));  // what was written is what was synced
       Node& n = nodes_[size_t(it->second)];
-      n.synced.emplace_back(point, syncedBytes(n));
+      n.synced.emplace_back(point, withoutLostPages(n));
       n.syncedModified.push_back(n.syncedModified.back());  // a data sync: the time stays as it was
       n.syncedPages.emplace_back();
     }
     if (dir || options_.fileSyncKeepsDirectories) commits_.emplace_back(point, ops_.size());
   }
 
-  // A new point at a sync of the file `path`, named by `before`, the file's name and `after`, its
-  // bytes recorded there: what was written is what the sync sees. The file's node, if followed.
-  std::optional<int> syncPoint(const std::string& before, const std::string& path, const std::string& after = "") {
-    takeIn(before + path.substr(path.find_last_of('/') + 1) + after);
-    named_.clear();
-    auto it = byIdentity_.find(identityOf(path));
-    if (it == byIdentity_.end()) return std::nullopt;
-    record(int(points()) - 1, it->second, readAll(path));
-    return it->second;
-  }
-
   // The pages of [off, off + len) as they are now on the disk, over what was on it before; the
   // directory operations are not counted as kept (ext4 commits its journal only when the file's
   // size or blocks need it).
   void rangeSynced(const std::string& path, uint64_t off, uint64_t len) {
-    const std::optional<int> node = syncPoint("before the sync of a range of ", path, " is done");
-    if (!node) return;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    takeIn("before the sync of a range of " + name + " is done");
+    named_.clear();
     const int point = int(points()) - 1;
-    Node& n = nodes_[size_t(*node)];
+    auto it = byIdentity_.find(identityOf(path));
+    if (it == byIdentity_.end()) return;
+    record(point, it->second, readAll(path));
+    Node& n = nodes_[size_t(it->second)];
     std::string bytes = n.synced.back().second;
     std::set<uint64_t> pages;
     for (uint64_t at = off / kPage * kPage; at < off + len && at < n.now.size(); at += kPage) {
@@ -376,6 +402,20 @@ class PowerCutDisk {
     n.synced.emplace_back(point, std::move(bytes));
     n.syncedModified.push_back(n.syncedModified.back());
     n.syncedPages.push_back(std::move(pages));
+  }
+
+  // The bytes of the file as the cache holds them, with the pages a failed sync dropped as the
+  // disk holds them.
+  static std::string withoutLostPages(const Node& n) {
+    std::string bytes = n.now;
+    for (const auto& [at, disk] : n.lostPages) {
+      if (at >= bytes.size()) continue;
+      const size_t len = std::min<size_t>(kPage, bytes.size() - at);
+      std::string page = disk.substr(0, len);
+      page.resize(len, '\0');
+      bytes.replace(at, len, page);
+    }
+    return bytes;
   }
 
   // A new point: the tree compared with what was last seen, the differences recorded at it.
@@ -417,47 +457,30 @@ class PowerCutDisk {
       n.modified = e.modified;
       record(point, node, readAll(root_ / rel));
     }
-  }
-
-  // A write of [off, off + len) of `path` is about to be made: a page a failed sync dropped is
-  // dirty again, whatever bytes it gets.
-  void writtenAgain(const std::string& path, uint64_t off, size_t len) {
-    if (len == 0) return;  // a rename
-    auto it = byIdentity_.find(identityOf(path));
-    if (it == byIdentity_.end()) return;
-    Node& n = nodes_[size_t(it->second)];
-    if (n.dropped.empty() && !n.sizeDropped) return;
-    n.sizeDropped = false;
-    for (uint64_t at = off / kPage * kPage; at < off + len; at += kPage)
-      if (n.dropped.erase(at)) n.rewritten.insert(at);
+    // Dropped pages written again: dirty once more, with the bytes the cache holds.
+    for (size_t node = 0; node < nodes_.size(); ++node) {
+      Node& n = nodes_[node];
+      for (uint64_t at : n.dirtyAgain) {
+        if (!n.lostPages.erase(at) || at >= n.now.size()) continue;
+        pieces_.push_back({point, int(node), false, at, n.now.substr(at, kPage), n.modified});
+      }
+      n.dirtyAgain.clear();
+    }
   }
 
   void record(int point, int node, std::string bytes) {
     Node& n = nodes_[size_t(node)];
-    if (bytes == n.now && n.rewritten.empty()) return;
+    if (bytes == n.now) return;
     if (bytes.size() != n.now.size()) pieces_.push_back({point, node, true, bytes.size(), {}, n.modified});
     for (uint64_t at = 0; at < bytes.size(); at += kPage) {
       const std::string page = bytes.substr(at, kPage);
-      if (at >= n.now.size() || n.now.compare(at, kPage, page) != 0 || n.rewritten.count(at))
+      if (at >= n.now.size() || n.now.compare(at, kPage, page) != 0) {
         pieces_.push_back({point, node, false, at, page, n.modified});
+        n.lostPages.erase(at);  // dirty again with its new bytes
+        n.dirtyAgain.erase(at);
+      }
     }
-    n.rewritten.clear();
     n.now = std::move(bytes);
-  }
-
-  // What a sync of `node` puts on the disk: its bytes now, but for what a failed sync dropped.
-  std::string syncedBytes(const Node& n) const {
-    if (n.dropped.empty() && !n.sizeDropped) return n.now;
-    const std::string& before = n.synced.back().second;
-    std::string bytes = n.now;
-    for (uint64_t at : n.dropped) {
-      if (at >= bytes.size()) continue;
-      const size_t len = std::min<size_t>(kPage, bytes.size() - at);
-      const std::string old = at < before.size() ? before.substr(at, len) : std::string();
-      bytes.replace(at, len, old + std::string(len - old.size(), '\0'));
-    }
-    if (n.sizeDropped) bytes.resize(before.size(), '\0');
-    return bytes;
   }
 
   // The bytes of `node` on the disk at `point` (its last sync before it) and that sync's point.
@@ -487,7 +510,7 @@ class PowerCutDisk {
     std::vector<size_t> out;
     for (size_t i = 0; i < pieces_.size(); ++i) {
       const Piece& p = pieces_[i];
-      if (p.point > point || p.droppedAt < point) continue;
+      if (p.point > point || p.dropped) continue;
       const Node& n = nodes_[size_t(p.node)];
       bool synced = false;
       for (size_t s = 0; s < n.synced.size() && !synced; ++s) {
@@ -644,7 +667,84 @@ class PowerCutDisk {
   std::vector<std::string> labels_;
   std::set<std::string> named_;
   bool stopped_ = false;
-  bool writesFollowed_ = false;  // syncFailed took File's write fault seam
+};
+
+// The disk a process killed in the middle of its work leaves of a directory tree: made before
+// the work (the tree then taken as on the disk), told in that process of each of its syncs
+// (follow(), which writes what the sync carried beside the tree, in "<tree>.synced"), and read
+// after its death (onDisk()) as PowerCutDisk::Options::onDisk: each file's bytes as its last sync
+// put them on the disk, or as they were before the work when no sync of it was made ("" for a
+// file the work made). What the process wrote and did not sync is then unsynced in the model.
+class DiskOfAKilledProcess {
+ public:
+  explicit DiskOfAKilledProcess(const std::string& root)
+      : root_(std::filesystem::canonical(root)), notes_(root_.string() + ".synced") {
+    std::filesystem::remove_all(notes_);
+    std::filesystem::create_directories(notes_);
+    for (const auto& [rel, bytes] : files()) before_[rel] = bytes;
+  }
+
+  // In the process about to be killed: notes what each of its syncs puts on the disk.
+  void follow() {
+    rt::db::File::setSyncObserver([this](const std::string& path) { note(path, 0, UINT64_MAX); });
+    rt::db::File::setRangeSyncObserver([this](const std::string& path, uint64_t off, uint64_t len) { note(path, off, len); });
+  }
+
+  // After its death: the files whose bytes on the disk differ from the tree's.
+  std::map<std::string, std::string> onDisk() const {
+    std::map<std::string, std::string> out;
+    for (const auto& [rel, now] : files()) {
+      std::string disk = diskBytes(rel);
+      if (disk != now) out[rel] = std::move(disk);
+    }
+    return out;
+  }
+
+ private:
+  static constexpr uint64_t kPage = 4096;
+
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_regular_file(ec) && !it->is_symlink(ec))
+        out[it->path().lexically_relative(root_).string()] = readAll(it->path());
+    return out;
+  }
+  static std::string readAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  std::string diskBytes(const std::string& rel) const {
+    const std::filesystem::path noted = notes_ / rel;
+    if (std::filesystem::exists(noted)) return readAll(noted);
+    auto it = before_.find(rel);
+    return it == before_.end() ? std::string() : it->second;
+  }
+  void note(const std::string& path, uint64_t off, uint64_t len) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+    const std::filesystem::path rel = p.lexically_relative(root_);
+    if (ec || rel.empty() || *rel.begin() == ".." || !std::filesystem::is_regular_file(p, ec)) return;
+    const std::string now = readAll(p);
+    std::string disk = now;
+    if (len != UINT64_MAX) {  // a range sync: its pages alone
+      disk = diskBytes(rel.string());
+      for (uint64_t at = off / kPage * kPage; at < off + len && at < now.size(); at += kPage) {
+        const std::string page = now.substr(at, kPage);
+        if (disk.size() < at + page.size()) disk.resize(at + page.size(), '\0');
+        disk.replace(at, page.size(), page);
+      }
+    }
+    std::filesystem::create_directories((notes_ / rel).parent_path());
+    std::ofstream(notes_ / rel, std::ios::binary | std::ios::trunc) << disk;
+  }
+
+  std::filesystem::path root_, notes_;
+  std::map<std::string, std::string> before_;
 };
 
 }  // namespace test_support

@@ -49,7 +49,6 @@ void compareWithParental(const BenefitFields& r, double v, int paidDays, const V
 
 }  // namespace
 
-int32_t alcoholRuleDate() { return suite::dayNumber(1999, 9, 1); }
 int32_t netRoundingDate() { return suite::dayNumber(2006, 1, 1); }
 
 std::string numberText(double n, int width, int decimals) {
@@ -59,14 +58,6 @@ std::string numberText(double n, int width, int decimals) {
   if (int(s.size()) > width) return std::string(size_t(width), '*');
   return s;
 }
-
-int daysAfterAlcohol(int days, bool apply, int32_t rightFrom) {
-  if (!apply) return 0;
-  int unpaid = rightFrom < alcoholRuleDate() ? 3 : 5;
-  return days > unpaid ? days - unpaid : 0;
-}
-
-int daysAfterUnpaidFirst(int days) { return days > 1 ? days - 1 : 0; }
 
 ValueOutcome benefitValue(const BenefitFields& r, const std::string& kind, int days, double basis,
                           const ValueSettings& s, bool wantTexts, const ValueHooks& hooks) {
@@ -79,14 +70,16 @@ ValueOutcome benefitValue(const BenefitFields& r, const std::string& kind, int d
   double rate = roundByKind(basis, s.rateStep, s.kind);
   out.rate = rate;
 
-  if (r.alcohol) days = daysAfterAlcohol(days, true, r.rightFrom);
-  if (r.firstDayUnpaid) days = daysAfterUnpaidFirst(days);
+  days = paidDays(days, r.alcohol, r.firstDayUnpaid, r.rightFrom);
   if (days == 0 && !wantTexts) return out;
 
   double v = round2(round2(rate) * days);
   if (isOneOf(r.kind, s.maternityKinds)) compareWithParental(r, v, days, hooks, out);
+  // The reduction runs from the 8th day to the sick note's delivery, all of them paid days: a
+  // stored count above the paid days (a slip kept from before the form refused it) reduces every
+  // paid day and no more, so that the value never goes below zero.
   if (r.reductionDays > 0 && r.rightFrom >= alcoholRuleDate())
-    v = round2(v - round2(r.reductionDays * round2(rate) * 0.25));
+    v = round2(v - round2(std::min(r.reductionDays, days) * round2(rate) * 0.25));
   v = mathematicalKind(s.kind) ? roundToStep(v, s.valueStep) : roundUpToStep(v, s.valueStep);
 
   if (wantTexts) {

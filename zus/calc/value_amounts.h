@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "zus/register/paid_days.h"
+
 namespace zus::calcrun {
 
 // The fields of a benefit record that its value and net amount depend on.
@@ -65,11 +67,9 @@ ValueOutcome benefitValue(const BenefitFields& record, const std::string& kind, 
 // `_NETTO`: the value less the tax advance; never negative.
 double netAmount(double value, double tax, double taxRelief, int32_t payout);
 
-// `DNI_X`: paid days of a sickness caused by alcohol abuse (the first 3 days unpaid for a right
-// before 1 September 1999, 5 from then on); 0 when `apply` is false.
-int daysAfterAlcohol(int days, bool apply, int32_t rightFrom);
-// `DNI_NIE_PL`: paid days when the first day is unpaid.
-int daysAfterUnpaidFirst(int days);
+// `DNI_X` and `DNI_NIE_PL`: the paid days, as the register bounds the reduction days by them.
+using zus::daysAfterAlcohol;
+using zus::daysAfterUnpaidFirst;
 
 // `CZY_KARA`: the value after the 25% reduction of the days that fall into the employee's
 // twelve-month reduction window starting at `windowStart`.
@@ -80,7 +80,7 @@ double reducedValue(double value, int paidDays, int allDays, int32_t from, int32
 std::string numberText(double n, int width, int decimals);
 
 // 1 September 1999 and 1 January 2006, the cut-over dates of the value and of the net amount.
-int32_t alcoholRuleDate();
+using zus::alcoholRuleDate;
 int32_t netRoundingDate();
 
 }  // namespace zus::calcrun

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "zus/register/benefit_record.h"
+#include "zus/register/rules_dates.h"
 #include "zus/shell/kind_predicates.h"
 
 namespace zus {
@@ -141,7 +142,7 @@ bool OK_POM_DZ() {
       call("STATLINE", {num(7)});
       message({"Pro`ba przekroczenia limitu dni opieki nad innym czl`onkiem nix` dziecko (14)",
                "Przekroczenie przypada na dzien`: " +
-                   dtoc(dateVar("_do") - int32_t(days + others) + 14) + "r."},
+                   dtoc(firstDayOverLimit(dateVar("_do"), int(days), int(others), 14)) + "r."},
               0);
       call("STATLINE", {num(-1)});
     }

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zus {
 
@@ -27,6 +28,16 @@ void showFormStatus();
 std::optional<std::string> daysAbovePeriod();
 // The check of the day count's entry: false, with that message, for a count above the period.
 bool daysWithinPeriod();
+// Reduction days (`_dni_obniz`) above the days of the benefit that are paid (less the unpaid days
+// of the alcohol rule and the unpaid first day): the message that says so; none within them.
+std::optional<std::string> reductionAbovePaidDays();
+// The check of the reduction days' entry: false, with that message, for days above the paid days.
+bool reductionWithinPaidDays();
+// Months of the basis to be chosen ("T") with none chosen: the message that says how to choose them.
+std::optional<std::vector<std::string>> monthsNotChosen();
+// What keeps the form from being saved, as its message: a day count above the period, reduction
+// days above the paid days, months to be chosen with none chosen; none when it may be saved.
+std::optional<std::vector<std::string>> entriesToCorrect();
 
 // --- percentage and flags ----------------------------------------------------------------------
 bool OK_PROC();

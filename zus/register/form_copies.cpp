@@ -68,6 +68,7 @@ void declareWorkingCopies(bool isNew) {
   v.declarePrivate("_data_otrz", emptyDate());
   v.declarePrivate("_data_dost", emptyDate());
   v.declarePrivate("_dni_obniz", num(0));
+  v.declarePrivate("_do_wpisana", flag(!isNew));
 
   v.declarePrivate("czy_new", flag(isNew));
   v.declarePrivate("_old_dni", num(0));

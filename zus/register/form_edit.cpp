@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/db/work_areas.h"
 #include "runtime/term/keyboard.h"
@@ -147,15 +148,16 @@ rt::Value ED_NB(bool isNew) {
       message(refused, 3);
       return leaveUnsaved();
     }
-    // A day count above the period (its start moved after the count was typed) is not saved:
-    // the clerk is back in the form with what was typed.
-    const std::optional<std::string> daysAbove = daysAbovePeriod();
-    const SaveOutcome saved = daysAbove ? SaveOutcome::Refused : saveFormRecord(isNew);
+    // A day count above the period (its start moved after the count was typed), reduction days
+    // above the paid days, months to choose with none chosen: not saved, the clerk is back in the
+    // form with what was typed.
+    const std::optional<std::vector<std::string>> toCorrect = entriesToCorrect();
+    const SaveOutcome saved = toCorrect ? SaveOutcome::Refused : saveFormRecord(isNew);
     // Not on the disk: the tables hold the save, and the clerk was told.
     if (saved == SaveOutcome::Saved || saved == SaveOutcome::NotOnDisk) break;
     // Nothing of it was written: the clerk is back in the form with what was typed.
-    if (daysAbove)
-      message(*daysAbove, 3);
+    if (toCorrect)
+      message(*toCorrect, 3);
     else if (saved != SaveOutcome::JournalLeft && saved != SaveOutcome::NotWritten)
       message(saved == SaveOutcome::RecordBusy ? kRecordBusy : kSaveRefused, 3);
     keys.emplace();

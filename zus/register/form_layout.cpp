@@ -41,6 +41,15 @@ std::string picture(char c, int width) { return std::string(size_t(width), c); }
 rt::ui::GetPtr addEntry(int row, int col, const std::string& label, const std::string& variable,
                         const std::string& pictureText, std::function<bool()> check,
                         int valueCol) {
+  // A yes/no entry: any key but T or N is refused with the reason, before the entry's own check.
+  if (pictureText == "!")
+    check = [own = std::move(check), variable] {
+      if (!flagAnswered(variable.c_str())) {
+        message("Wpisz T lub N", 3);
+        return false;
+      }
+      return own ? own() : true;
+    };
   const std::string shown = display(label);
   say(row, col, shown);
   const int at = valueCol >= 0 ? valueCol : col + int(shown.size()) + 1;
@@ -99,7 +108,7 @@ void buildKindEntries() {
   if (obli && date("_data_prawa") >= rt::makeDate(1999, 9, 1)) {
     addEntry(12, 3, "Data otrz.L-4:", "_data_otrz", "");
     addEntry(12, 29, "Data dostarcz.L-4:", "_data_dost", "", byName("OK_L4"));
-    addEntry(12, 60, "Dni obnix`ki:", "_dni_obniz", "999");
+    addEntry(12, 60, "Dni obnix`ki:", "_dni_obniz", "999", [] { return reductionWithinPaidDays(); });
   }
 
   const bool monthsAsked = obli || averageBasis;

@@ -34,17 +34,18 @@ std::string trimmedRight(std::string s) {
 int counterField(const char* name) {
   return reg::fieldType("main", name) == "N" ? int(reg::fieldNum("main", name)) : 0;
 }
-void setCounterField(const char* name, int value) {
-  if (reg::fieldType("main", name) == "N" && counterField(name) != value) reg::setField("main", name, num(value));
+void setCounterField(const char* name, int value, bool evenIfSame = false) {
+  if (reg::fieldType("main", name) == "N" && (evenIfSame || counterField(name) != value))
+    reg::setField("main", name, num(value));
 }
 
 EmployeeCounters countersInMain() {
   return {counterField("dni_ch"), counterField("dni_op"), counterField("dni_rdz")};
 }
-void putCountersInMain(const EmployeeCounters& c) {
-  setCounterField("dni_ch", c.sickness);
-  setCounterField("dni_op", c.care);
-  setCounterField("dni_rdz", c.family);
+void putCountersInMain(const EmployeeCounters& c, bool evenIfSame = false) {
+  setCounterField("dni_ch", c.sickness, evenIfSame);
+  setCounterField("dni_op", c.care, evenIfSame);
+  setCounterField("dni_rdz", c.family, evenIfSame);
 }
 
 bool hasLastSicknessEnd() { return reg::fieldType("main", "data_do") == "D"; }
@@ -149,6 +150,23 @@ int recordsLike(const SavedImage& image, bool everyRecord = false) {
   return like;
 }
 
+// Writes again, as they stand, the employee's records that look like `image` (live ones, or with
+// `deletedOnes` the ones marked deleted), then syncs NIEOBEC whole: a record the system's cache
+// holds may not be on the disk (a save killed before its sync, or one whose sync failed and whose
+// pages the system then marked clean unwritten); the write of the same bytes makes its page dirty
+// again, and the sync carries it, whoever wrote it before. rt::Error when a write or the sync fails.
+void recordsLikeOnDisk(const SavedImage& image, bool deletedOnes) {
+  rt::db::WorkArea& area = *areaOf("nieobec");
+  reg::KeepArea keepArea;
+  reg::selectAlias("nieobec");
+  reg::KeepOrderAndRecord keep;
+  for (uint32_t n = 1; n <= area.table().recCount(); ++n) {
+    area.goTo(n);
+    if (area.deleted() == deletedOnes && imageOfCurrentRecord() == image) writeRecordAgain(area);
+  }
+  syncWhole(area);
+}
+
 std::string journalPath(const std::string& nr) {
   return SaveJournal::pathFor(rt::db::File::directoryOf(areaOf("nieobec")->table().path()), nr);
 }
@@ -174,9 +192,9 @@ std::string writeJournal(const SaveIntent& intent, const BeforeTheSave& before) 
 SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea& employeeArea,
                                const std::string& journal, const BeforeTheSave& before, bool dropChange,
                                const std::function<bool()>& write) {
-  // Both tables are committed even when a sync fails (the record is written then): the tables
-  // hold the whole save (other workstations may read it already), and the journal, kept, settles
-  // the counters with whatever of it the disk holds at the employee's next opening.
+  // The record's table is committed and synced first; MAIN only once that sync succeeded. After a
+  // failed sync the journal, kept, settles the counters with what the records hold at the
+  // employee's next opening.
   std::optional<rt::Error> notSynced;
   try {
     reg::selectAlias("nieobec");
@@ -185,6 +203,7 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
       SaveJournal::remove(journal);
       return SaveOutcome::RecordBusy;
     }
+    commitToDisk(registerArea);
   } catch (const rt::Error& e) {
     if (e.cause() == rt::ErrorCause::NothingWritten) {
       // A sync that had to come first failed (the index's standing witness): nothing of the save
@@ -208,12 +227,17 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
       return SaveOutcome::Refused;
     }
   }
-  for (rt::db::WorkArea* area : {&registerArea, &employeeArea}) {
+  if (notSynced) {
+    // The record may be lost for good (a failed sync's pages are marked clean unwritten): MAIN's
+    // counters are not written after it, so that counters "after" on the disk keep meaning that
+    // the record is there; the journal, kept, has the next opening write them.
+    employeeArea.discardChanges();
+  } else {
     try {
-      commitToDisk(*area);
+      commitToDisk(employeeArea);
     } catch (const rt::Error& e) {
       if (!notOnDisk(e)) throw;
-      if (!notSynced) notSynced = e;
+      notSynced = e;
     }
   }
   if (notSynced) {
@@ -225,6 +249,15 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
   }
   SaveJournal::remove(journal);
   return SaveOutcome::Saved;
+}
+
+// A journal that is there and cannot be read (a file server's error, a read its lock refuses)
+// may hold a save whose counters are not settled: the employee's saves wait for it.
+void unreadJournalMessage(const std::string& journal, const rt::Error& e, const char* then) {
+  message(std::vector<std::string>{"Nie moz`na odczytac` dziennika zapisu: " + journal + " (" + notOnDiskText(e) + ").",
+                                   "Dziennik zostaje; liczniki dni pracownika zostana` uzgodnione, gdy da sie` go odczytac`.",
+                                   then},
+          3);
 }
 
 void damagedJournalMessage(const std::string& journal, const char* then) {
@@ -248,7 +281,10 @@ bool journalLeft(const std::string& nr, const char* then) {
   try {
     SaveJournal::read(journal);
   } catch (const rt::Error& e) {
-    if (e.kind() != rt::ErrorKind::Corrupt) throw;
+    if (e.kind() != rt::ErrorKind::Corrupt) {
+      unreadJournalMessage(journal, e, then);
+      return true;
+    }
     whole = false;
   }
   if (!whole) {
@@ -341,8 +377,8 @@ void settleInterruptedSave(const std::string& nr) {
     if (intent && intent->record.nr != nr)
       throw rt::Error(rt::ErrorKind::Corrupt, "The journal names another employee", "open", journal);
   } catch (const rt::Error& e) {
-    if (e.kind() != rt::ErrorKind::Corrupt) throw;
-    damagedJournalMessage(journal, "Do tego czasu zapis i usunie`cie nie nasta`pia` !");
+    if (e.kind() != rt::ErrorKind::Corrupt) unreadJournalMessage(journal, e, "Do tego czasu zapis i usunie`cie nie nasta`pia` !");
+    else damagedJournalMessage(journal, "Do tego czasu zapis i usunie`cie nie nasta`pia` !");
     return;
   }
   if (!intent) {
@@ -360,13 +396,28 @@ void settleInterruptedSave(const std::string& nr) {
     return intent->deletion ? like < intent->likeBefore : like > intent->likeBefore;
   }();
   const EmployeeCounters& wanted = reached ? intent->after : intent->before;
-  // Counters that are neither as before nor as after the save were set since (the counter
-  // editor, a yearly reset): they stay.
-  if (now != wanted && (now == intent->before || now == intent->after)) putCountersInMain(wanted);
-  if (reached && intent->sickPayStart && hasSickPayStart() && sickPayStart() != *intent->sickPayStart)
-    setSickPayStart(*intent->sickPayStart);
-  if (reached && intent->lastSicknessEnd) setLastSicknessEnd(*intent->lastSicknessEnd);
-  commitToDisk(*areaOf("main"));
+  // The journal goes only once the disk holds what it settles with: what the cache shows may not be
+  // on the disk (a save killed before its syncs, or one whose sync failed). The records as found
+  // are written again and NIEOBEC synced, then MAIN's counters written (even as they read) and
+  // synced; a write or sync that fails keeps the journal for the next opening.
+  try {
+    // Each table synced once, whole, after its writes (their commits do not sync).
+    HardCommitAside oneSyncPerTable;
+    recordsLikeOnDisk(intent->record, reached && intent->deletion);
+    // Counters that are neither as before nor as after the save were set since (the counter
+    // editor, a yearly reset): they stay, written again as they are.
+    putCountersInMain(now == intent->before || now == intent->after ? wanted : now, true);
+    if (reached && intent->sickPayStart && hasSickPayStart() && sickPayStart() != *intent->sickPayStart)
+      setSickPayStart(*intent->sickPayStart);
+    if (reached && intent->lastSicknessEnd) setLastSicknessEnd(*intent->lastSicknessEnd);
+    syncWhole(*areaOf("main"));
+  } catch (const rt::Error& e) {
+    message(std::vector<std::string>{"Nie uzgodniono przerwanego zapisu (" + notOnDiskText(e) + ").",
+                                     "Dziennik zapisu zostaje: " + journal,
+                                     "Do tego czasu zapis i usunie`cie nie nasta`pia` !"},
+            3);
+    return;
+  }
   SaveJournal::remove(journal);
 }
 

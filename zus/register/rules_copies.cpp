@@ -125,6 +125,7 @@ RuleContext loadRuleContext() {
   f.old_dni = intVar("_old_dni", 0);
   f.old_pom = textVar("_old_pom", "T");
   f.czy_new = boolVar("czy_new", false);
+  f.end_entered = boolVar("_do_wpisana", !f.czy_new);
   f.wier = intVar("wier", 6);
   f.kol = intVar("kol", 1);
   f.limit_ojc = intVar("limit_ojc", 7);
@@ -193,6 +194,7 @@ void storeRuleContext(const RuleContext& before, const RuleContext& after) {
   putNum("_druk_podst", a.druk_podst, b.druk_podst, 2);
   putNum("_suma", a.suma, b.suma, 2);
   putNum("limit_ojc", a.limit_ojc, b.limit_ojc);
+  putBool("_do_wpisana", a.end_entered, b.end_entered);
   putBool("_byl_kom", a.byl_kom, b.byl_kom);
   putText("_nieobec", a.nieobec, b.nieobec);
   putText("_ten_tekst", a.ten_tekst, b.ten_tekst);

@@ -39,6 +39,9 @@ struct RuleFormCopies {
   int old_dni = 0;
   std::string old_pom = "T";
   bool czy_new = false;
+  // _do_wpisana: the end date is the user's own (a stored record's, or one left at its entry), not
+  // the one the form filled in for a new record.
+  bool end_entered = false;
   int wier = 6, kol = 1;
   int limit_ojc = 7;
   // continuity and basis re-use

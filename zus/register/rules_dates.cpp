@@ -1,6 +1,9 @@
 // Entry rules of the dates (see rules_dates.h).
 #include "zus/register/rules_dates.h"
 
+#include <algorithm>
+#include <string>
+
 #include "zus/shell/kind_predicates.h"
 
 namespace zus {
@@ -23,6 +26,21 @@ void maternityMessage(const RuleContext& c, RuleEnv& env) {
   if (is(c, KindFamily::MAC) && f.data_prawa >= ruleDate(2016, 4, 1) &&
       ruleMonth(f.od) != ruleMonth(f.do_))
     env.message({"Rozbij zasil`ek macierzyn`ski na poszczego`lne miesia`ce!"}, 5);
+}
+
+// A sickness record running into the next year: the day limits are per calendar year and payroll
+// reports by month, so the clerk is told to split it at the year's end. It is only a warning.
+void yearEndMessage(const RuleContext& c, RuleEnv& env) {
+  const RuleFormCopies& f = c.form;
+  if (!is(c, KindFamily::CHOR_ALL) || f.od == 0 || ruleYear(f.do_) <= ruleYear(f.od)) return;
+  const int nextYear = ruleYear(f.od) + 1;
+  const int32_t nextYearStart = ruleDate(nextYear, 1, 1);
+  const int days = f.do_ - nextYearStart + 1;
+  env.message({"Zasil`ek przechodzi na naste`pny rok: " + ruleTrimmedNumber(days) + (days == 1 ? " dzien`" : " dni") +
+                   " od " + ruleDateText(nextYearStart) + " przypada na rok " + std::to_string(nextYear) + ".",
+               "Rozbij zasil`ek na dwie pozycje: do " + ruleDateText(nextYearStart - 1) + " i od " +
+                   ruleDateText(nextYearStart) + "."},
+              5);
 }
 
 void redrawPercent(const RuleContext& c, RuleEnv& env) {
@@ -68,7 +86,7 @@ void careLimit(RuleContext& c, RuleEnv& env) {
     env.statusLine(7);
     env.message(
         {"Pro`ba przekroczenia limitu dni opieki (60)",
-         "Przekroczenie przypada na dzien`: " + ruleDateText(f.do_ - f.l_dni - others + 60) + "r."},
+         "Przekroczenie przypada na dzien`: " + ruleDateText(firstDayOverLimit(f.do_, f.l_dni, others, 60)) + "r."},
         0);
     env.restoreStatusLine();
   }
@@ -83,7 +101,7 @@ void paternityLimit(RuleContext& c, RuleEnv& env) {
   env.statusLine(7);
   env.message(
       {"Pro`ba przekroczenia limitu dni ojcowskiego ( " + ruleNumberText(limit, 2) + " dni)",
-       "Przekroczenie przypada na dzien`: " + ruleDateText(f.do_ - f.l_dni + limit) + "r."},
+       "Przekroczenie przypada na dzien`: " + ruleDateText(firstDayOverLimit(f.do_, f.l_dni, 0, limit)) + "r."},
       0);
   env.restoreStatusLine();
 }
@@ -131,6 +149,10 @@ void hospitalFiftyPlus(RuleContext& c, RuleEnv& env) {
 }
 
 }  // namespace
+
+int32_t firstDayOverLimit(int32_t end, int days, int used, int limit) {
+  return end - days + 1 + std::max(0, limit - used);
+}
 
 std::optional<double> seniorityTablePercent(const RuleContext& c, RuleEnv& env) {
   if (c.reg.kod_fun.empty() || c.employee.employmentDate == 0) return std::nullopt;
@@ -183,7 +205,9 @@ bool startDateRule(RuleContext& c, RuleEnv& env, int32_t start, bool isNew) {
           6);
       e.data_zus = f.od;
     }
-  } else {
+  } else if (f.end_entered) {
+    // A new record's end date is the form's until the user leaves its entry: the split is told
+    // there, and a message here would take the first key typed for it.
     maternityMessage(c, env);
   }
   return accepted;
@@ -193,6 +217,7 @@ bool endDateRule(RuleContext& c, RuleEnv& env) {
   RuleFormCopies& f = c.form;
   RuleProgram& p = c.program;
   bool accepted = f.od <= f.do_ && f.do_ - f.od <= 999;
+  f.end_entered = true;
   if (accepted) {
     f.l_dni = f.do_ - f.od + 1;
     if (f.czy_new) {
@@ -200,6 +225,7 @@ bool endDateRule(RuleContext& c, RuleEnv& env) {
       f.proc = f.data_prawa < ruleDate(1995, 3, 1) ? env.seniorityPercent(f.od) : percent;
     }
     maternityMessage(c, env);
+    yearEndMessage(c, env);
     if (is(c, KindFamily::CHOROBOWY) || is(c, KindFamily::REHAB))
       sickPayLimits(c, env);
     else if (isSlot(c, 2))

@@ -18,6 +18,11 @@ bool endDateRule(RuleContext& c, RuleEnv& env);                               //
 void arrearsSplit(RuleContext& c, RuleEnv& env);                              // IF_OD_OK
 bool rightDateRule(RuleContext& c, RuleEnv& env);                             // OK_DAT_PRA
 
+// The first day of a record's `days` days (they end at `end`) on which a limit of `limit` days is
+// exceeded, `used` days having been counted before them: the day after the limit's last day, or
+// the record's first counted day when the limit was used up before it.
+int32_t firstDayOverLimit(int32_t end, int days, int used, int limit);
+
 // The percentage a new record of the form's kind gets from the kind alone (the table of the
 // end-date rule), before the rule for rights before 1 March 1995.
 double kindDefaultPercent(RuleContext& c, RuleEnv& env);

@@ -12,6 +12,30 @@ void commitToDisk(rt::db::WorkArea& area) {
   area.table().syncWritten();
 }
 
+void writeRecordAgain(rt::db::WorkArea& area) {
+  const uint32_t recno = area.recno();
+  const bool held = area.table().recordLocked(recno);
+  if (!held && !area.lockRecord(recno))
+    throw rt::Error(rt::ErrorKind::Lock, "Lock error: the record is locked elsewhere", "lock", area.table().path());
+  // A field put back as it is (not a memo, which would take a new block): the record counts as
+  // changed and is written whole.
+  size_t field = 0;
+  while (field + 1 < area.table().fieldCount() && area.table().field(field).isMemo()) ++field;
+  area.put(field, area.get(field));
+  try {
+    area.commit();
+  } catch (...) {
+    if (!held) area.unlockRecord(recno);
+    throw;
+  }
+  if (!held) area.unlockRecord(recno);
+}
+
+void syncWhole(rt::db::WorkArea& area) {
+  area.commit();
+  area.table().syncForWitnessRemoval();
+}
+
 bool notOnDisk(const rt::Error& e) { return rt::db::File::notOnDisk(e); }
 
 std::string notOnDiskText(const rt::Error& e) {

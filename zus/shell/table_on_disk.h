@@ -15,6 +15,15 @@ namespace zus {
 // (notOnDisk) what was written stays in the table, and every later commit of it fails too.
 void commitToDisk(rt::db::WorkArea& area);
 
+// Writes the area's current record again as it stands (its record lock taken for it when it is
+// not held, and given back after): a page the system's cache holds while the disk may not (a
+// killed process's write, or one whose sync failed, which the system then marked clean unwritten)
+// is dirty again, for the next sync to carry. rt::Error when the lock is refused or the write fails.
+void writeRecordAgain(rt::db::WorkArea& area);
+// Everything of the area's table on the disk: the table, its memo file and its indexes synced,
+// whoever wrote them and whether or not this opening did. rt::Error when a sync fails.
+void syncWhole(rt::db::WorkArea& area);
+
 // Whether `e` tells of a write that reached the table but maybe not the disk: a sync, or the
 // close of a written file, failed (rt::db::File::notOnDisk).
 bool notOnDisk(const rt::Error& e);

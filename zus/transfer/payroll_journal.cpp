@@ -252,6 +252,12 @@ std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
   return calls.front();
 }
 
+std::optional<PayrollIntent> PayrollJournal::read(const rt::db::File& f) {
+  std::vector<PayrollIntent> calls = readAll(f);
+  if (calls.empty()) return std::nullopt;
+  return calls.front();
+}
+
 std::vector<PayrollIntent> PayrollJournal::readAll(const std::string& path) {
   std::optional<rt::db::File> opened;
   try {
@@ -261,7 +267,11 @@ std::vector<PayrollIntent> PayrollJournal::readAll(const std::string& path) {
     if (e.kind() == rt::ErrorKind::Open && e.osCode() == ENOENT) return {};
     throw;
   }
-  rt::db::File& f = *opened;
+  return readAll(*opened);
+}
+
+std::vector<PayrollIntent> PayrollJournal::readAll(const rt::db::File& f) {
+  const std::string& path = f.path();
   if (f.size() > kMaxJournalBytes) damaged(path);
   std::string text(size_t(f.size()), '\0');
   f.readExact(0, text.data(), text.size());

@@ -50,6 +50,10 @@
 #include <string>
 #include <vector>
 
+namespace rt::db {
+class File;
+}
+
 namespace zus {
 
 // A benefit record's transfer marks as the journal keeps them.
@@ -103,8 +107,13 @@ class PayrollJournal {
   // The pending intents in their order; none when there is no journal or nothing pending. A
   // damaged journal is rt::Error Corrupt naming it.
   static std::vector<PayrollIntent> readAll(const std::string& path);
+  // The same through a handle open on it: a journal whose byte 0 the reader locks is read through
+  // the handle that holds the lock (a file server with mandatory locks refuses the read to any
+  // other handle). A read that fails is rt::Error naming the file, never "nothing pending".
+  static std::vector<PayrollIntent> readAll(const rt::db::File& f);
   // The first pending intent (all of a journal's calls are of one employee).
   static std::optional<PayrollIntent> read(const std::string& path);
+  static std::optional<PayrollIntent> read(const rt::db::File& f);
 };
 
 // Test seam: called with "intent" when a call's intent is on the disk, "payroll" after the payroll

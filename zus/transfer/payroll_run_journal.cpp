@@ -51,13 +51,15 @@ std::vector<std::string> otherRunJournals(const std::string& dir, bool temporari
 }
 
 // A run's journal opened with its byte 0 locked: its run is gone (or, for a temporary, had not
-// locked it yet). None when its run holds it, or the file is gone.
+// locked it yet). None when its run holds it, or the file is gone; rt::Error naming it when it is
+// there and cannot be opened.
 std::optional<rt::db::File> heldOnceItsRunIsGone(const std::string& path) {
   std::optional<rt::db::File> f;
   try {
     f.emplace(rt::db::File::open(path));
-  } catch (const rt::Error&) {
-    return std::nullopt;  // removed or renamed meanwhile by another holder
+  } catch (const rt::Error& e) {
+    if (e.osCode() == ENOENT) return std::nullopt;  // removed or renamed meanwhile by another holder
+    throw;
   }
   if (!f->lockRange(0, 1)) return std::nullopt;
   return f;
@@ -71,12 +73,19 @@ void removeDeadTemporaries(const std::string& dir) {
     if (std::optional<rt::db::File> held = heldOnceItsRunIsGone(path)) rt::db::File::removeQuietly(path);
 }
 
-// The call pending in a journal; none when there is none, or the journal is damaged or gone.
-std::optional<PayrollIntent> pendingIn(const std::string& path) {
+// Whether a run's journal, read without its lock, may hold a call pending for employee `nr`: it
+// names him, or it is there and cannot be read while no run holds it (a read refused by the lock
+// of a run alive says nothing of him: a run alive holds calls only of the employee it holds). A
+// damaged journal names no one: it stays for the run over all employees to report.
+bool mayHoldCallOf(const std::string& path, const std::string& nr) {
+  std::optional<rt::db::File> f;
   try {
-    return PayrollJournal::read(path);
-  } catch (const rt::Error&) {
-    return std::nullopt;
+    f.emplace(rt::db::File::open(path, rt::db::File::Access::ReadOnly));
+    const std::optional<PayrollIntent> intent = PayrollJournal::read(*f);
+    return intent && intent->nr == nr;
+  } catch (const rt::Error& e) {
+    if (e.kind() == rt::ErrorKind::Corrupt || e.osCode() == ENOENT) return false;
+    return !f || f->lockedElsewhere(0, 1, rt::db::File::LockKind::Other) != true;
   }
 }
 }  // namespace
@@ -182,10 +191,8 @@ bool isRunJournalName(const std::string& fileName) {
          fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 bool runJournalNames(const std::string& dir, const std::string& nr) {
-  for (const std::string& path : otherRunJournals(dir)) {
-    std::optional<PayrollIntent> intent = pendingIn(path);
-    if (intent && intent->nr == nr) return true;
-  }
+  for (const std::string& path : otherRunJournals(dir))
+    if (mayHoldCallOf(path, nr)) return true;
   return false;
 }
 void adoptRunJournals(const std::string& dir, const std::string& nr) {
@@ -194,21 +201,32 @@ void adoptRunJournals(const std::string& dir, const std::string& nr) {
     // A run alive holds no call of this employee.
     std::optional<rt::db::File> f = heldOnceItsRunIsGone(path);
     if (!f) continue;
-    std::optional<PayrollIntent> intent;
+    std::vector<PayrollIntent> calls;
     try {
-      intent = PayrollJournal::read(path);
-    } catch (const rt::Error&) {
-      continue;  // damaged: it stays, as a damaged journal of an employee does
+      calls = PayrollJournal::readAll(*f);
+    } catch (const rt::Error& e) {
+      // Damaged: it stays, as a damaged journal of an employee does, named at the run's end. One
+      // that cannot be read may hold this employee's calls: he waits, the journal kept.
+      if (e.kind() == rt::ErrorKind::Corrupt) continue;
+      throw;
     }
-    if (!intent) {
+    if (calls.empty()) {
       rt::db::File::removeQuietly(path);
       continue;
     }
-    if (intent->nr != nr) continue;
+    if (calls.front().nr != nr) continue;
     const std::string own = PayrollJournal::pathFor(dir, nr);
     if (rt::db::File::exists(own)) {
       try {
-        if (PayrollJournal::read(own)) continue;  // settled first
+        const std::vector<PayrollIntent> ownCalls = PayrollJournal::readAll(own);
+        if (!ownCalls.empty()) {
+          // The very calls the run handed over to his journal (a power cut kept its slot
+          // uncleared): his journal settles them, and this copy goes before it does, so that it
+          // is never settled a second time. Other calls wait until his journal is settled.
+          if (PayrollJournal::textOf(own, ownCalls) == PayrollJournal::textOf(own, calls))
+            rt::db::File::removeQuietly(path);
+          continue;
+        }
       } catch (const rt::Error&) {
         continue;  // damaged: the employee waits for it to be checked by hand
       }
@@ -219,11 +237,11 @@ void adoptRunJournals(const std::string& dir, const std::string& nr) {
 std::vector<LeftRunJournal> runJournalsLeft(const std::string& dir) {
   std::vector<LeftRunJournal> left;
   for (const std::string& path : otherRunJournals(dir)) {
-    std::optional<rt::db::File> held = heldOnceItsRunIsGone(path);
-    if (!held) continue;
     LeftRunJournal journal{path, std::nullopt, std::nullopt};
     try {
-      journal.intent = PayrollJournal::read(path);
+      std::optional<rt::db::File> held = heldOnceItsRunIsGone(path);
+      if (!held) continue;
+      journal.intent = PayrollJournal::read(*held);
       if (!journal.intent) continue;  // nothing pending: the run's end removes it
     } catch (const rt::Error& e) {
       journal.unread = e;

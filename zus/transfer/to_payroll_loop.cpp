@@ -231,11 +231,15 @@ std::string failureText(const rt::Error& e) {
   switch (e.kind()) {
     case rt::ErrorKind::Lock:
     case rt::ErrorKind::NetErr: what = "tabela zaje`ta przez inne stanowisko"; break;
+    case rt::ErrorKind::LockFailed: what = "bl`a`d blokady"; break;
     case rt::ErrorKind::Write: what = "bl`a`d zapisu na dysk"; break;
     case rt::ErrorKind::Corrupt: what = "uszkodzona tabela"; break;
+    case rt::ErrorKind::Read: what = "bl`a`d odczytu"; break;
+    case rt::ErrorKind::Open: what = "bl`a`d otwarcia"; break;
     default: what = "bl`a`d zapisu"; break;
   }
   if (!e.file().empty()) what += " " + std::filesystem::path(e.file()).filename().string();
+  if (e.kind() == rt::ErrorKind::LockFailed) what += " (kod " + std::to_string(e.osCode()) + ")";
   return what;
 }
 

@@ -101,8 +101,12 @@ std::string onNotedRecord(const PayrollIntent& intent, const std::vector<NotedMa
   return body();
 }
 
-// Gives the record of `record`'s calls the marks `marks`; "" when they are on disk. `lastMade` is
-// the last of its calls made, none when none was: its record may then be gone, and its marks stand.
+// Gives the record of `record`'s calls the marks `marks`, written again even when the record
+// reads as having them once a call of it was made: the system's cache may hold them while the disk
+// does not (a killed run's write, or one whose sync failed, which the system then marked clean
+// unwritten), and a write of the same bytes makes the page dirty again for the sync that follows
+// (syncWhole). "" when written. `lastMade` is the last of its calls made, none when none was: its
+// record may then be gone, and its marks stand.
 std::string writeNotedMarks(const std::vector<PayrollIntent>& calls, const RecordCalls& record,
                             const NotedMarks& marks, std::optional<size_t> lastMade) {
   const PayrollIntent& first = calls[record.calls.front()];
@@ -111,7 +115,8 @@ std::string writeNotedMarks(const std::vector<PayrollIntent>& calls, const Recor
     DeletedHidden shown(false);
     KeepInArea recordBack(nieobec, KeepInArea::Record);
     const bool found = findNotedRecord(nieobec, first, record.noted);
-    if (found && sameNotedMarks(marksOnRecord(nieobec), marks)) return "";
+    // No call of it made: the record's marks were not changed since a run synced them.
+    if (found && !lastMade && sameNotedMarks(marksOnRecord(nieobec), marks)) return "";
     if (!found && !lastMade) return "";
   }
   const PayrollIntent& made = calls[lastMade.value_or(record.calls.front())];
@@ -121,11 +126,11 @@ std::string writeNotedMarks(const std::vector<PayrollIntent>& calls, const Recor
                            hundredthsText(made.after) + " po jego przesl`aniu",
                        [&] {
                          rt::db::WorkArea& nieobec = areaOf("nieobec");
-                         putTransferMarks(nieobec, marks.place, marks.kind, marks.amount, marks.days,
-                                          marks.arrearsMark);
                          std::string why;
-                         // On the disk before the journal goes.
-                         if (commitRecord(nieobec, why)) commitToDisk(nieobec);
+                         if (sameNotedMarks(marksOnRecord(nieobec), marks)) writeRecordAgain(nieobec);
+                         else putTransferMarks(nieobec, marks.place, marks.kind, marks.amount, marks.days,
+                                               marks.arrearsMark);
+                         commitRecord(nieobec, why);
                          return why;
                        });
 }
@@ -139,6 +144,16 @@ std::string finishResend(const std::vector<PayrollIntent>& calls) {
                                         "zasil`ku z dziennika nie ma jux` w rejestrze",
                                         [] { return takeBackForResend(); });
   return why.empty() ? "" : "nie dokon`czono oznaczenia zasil`ku do ponownego przepisania (Ctrl_F3): " + why;
+}
+
+// Writes payroll's item again as it stands, for the reason writeNotedMarks writes the marks again.
+void writeItemAgain(const std::string& nr, const std::string& item) {
+  const int previous = selectedArea();
+  selectAlias("dane_we");
+  rt::db::WorkArea& dane = areaOf("dane_we");
+  const bool found = dane.seek(rt::Value::text(nr + item), false);
+  selectAreaNumber(previous);
+  if (found) writeRecordAgain(dane);
 }
 
 // Makes a payroll call again, DANE_WE selected for it; whether payroll took it.
@@ -244,22 +259,37 @@ std::string settlePendingPayrollCall(const std::string& nr) {
   std::optional<size_t> last;
   for (size_t i = 0; i < calls.size(); ++i)
     if (made[i]) last = i;
-  bool madeAgain = false;
   for (size_t i = 0; last && i < *last; ++i) {
     if (made[i]) continue;
     if (!makeAgain(calls[i]))
       return "nie powto`rzono przesl`ania pozycji " + calls[i].item + " do PL`AC utraconego przy awarii";
-    made[i] = madeAgain = true;
+    made[i] = true;
   }
-  // Payroll's items on the disk before the marks that say them.
-  if (madeAgain) commitToDisk(areaOf("dane_we"));
-  for (const RecordCalls& record : callsByRecord(calls)) {
-    std::optional<size_t> lastMade;
-    for (size_t i : record.calls)
-      if (made[i]) lastMade = i;
-    const NotedMarks& marks = lastMade ? calls[*lastMade].marks : calls[record.calls.front()].previous;
-    std::string why = writeNotedMarks(calls, record, marks, lastMade);
-    if (!why.empty()) return why;
+  // The journal is forgotten only once the disk holds what it guards. What the calls left may be in
+  // the system's cache alone (the run that made them was killed before its syncs, or a sync failed
+  // and the system marked the pages clean unwritten): the items and the marks are written again as
+  // they stand, and each table synced whole, even where nothing here changed it. Payroll's items
+  // on the disk before the marks that say them.
+  // A write or sync that fails keeps the journal, and the employee waits.
+  try {
+    // Each table synced once, whole, after its writes (their commits do not sync).
+    HardCommitAside oneSyncPerTable;
+    // An item no call reached holds what a run synced before.
+    for (const auto& [item, chain] : byItem)
+      if (made[chain.front()]) writeItemAgain(nr, item);
+    syncWhole(areaOf("dane_we"));
+    for (const RecordCalls& record : callsByRecord(calls)) {
+      std::optional<size_t> lastMade;
+      for (size_t i : record.calls)
+        if (made[i]) lastMade = i;
+      const NotedMarks& marks = lastMade ? calls[*lastMade].marks : calls[record.calls.front()].previous;
+      std::string why = writeNotedMarks(calls, record, marks, lastMade);
+      if (!why.empty()) return why;
+    }
+    syncWhole(areaOf("nieobec"));
+  } catch (const rt::Error& e) {
+    if (notOnDisk(e)) return "rozliczenie moz`e nie byc` na dysku (" + notOnDiskText(e) + ")";
+    return failureText(e);
   }
   PayrollJournal::clear(path);
   return "";

@@ -378,7 +378,7 @@ int payrollStep(rt::db::WorkArea& nieobec, RecordSend& r, const char* routine, c
     handOver(run, journal);
     abandonPlan();
     r.stopped = true;
-    message({benefitName(r) + ": przesl`anie do PL`AC moz`e nie byc` na dysku (" + notOnDiskText(e) + ").",
+    message({benefitName(r) + ": przesl`anie do PL`AC mox`e nie byc` na dysku (" + notOnDiskText(e) + ").",
              "Zostanie rozliczone przy naste`pnym przepisywaniu pracownika."});
     return 3;
   }
@@ -673,6 +673,23 @@ void takeBackRemoved(rt::db::WorkArea& nieobec, const std::string& key, const st
   });
 }
 
+// A benefit whose own value is below zero (a slip in its days, say) is not sent: payroll would
+// take the amount off the employee's pay. It is named, and counted as a critical error, once per
+// run (the walk that plans the calls says nothing). A correction record may lower what was paid
+// with a value below zero, and is sent; a record that lowers an amount already sent with a value
+// of its own at or above zero is sent as its difference, as always.
+bool negativeValueRefused(rt::db::WorkArea& nieobec) {
+  const double amount = fieldOf(nieobec, "wartosc").numOr(0);
+  if (!(amount < 0) || fieldOf(nieobec, "czy_korekt").logicalOr(false)) return false;
+  if (planning()) return true;
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.2f", amount);
+  message({benefitName(readRecord(nieobec, false)) + ": wartos`c` ujemna (" + shown + ") - nie przesl`ano do PL`AC.",
+           "Popraw zasil`ek (np. dni obnix`ki) i oblicz go ponownie."});
+  addToRunVar("bylybledy", 1);
+  return true;
+}
+
 std::string payrollFailure(int code) {
   switch (code) {
     case 1: return "bl`a`d doste`pu w sieci";
@@ -713,7 +730,7 @@ std::string takeBackForResend() {
         selectAlias("nieobec");
       });
       if (!notSynced.empty()) {
-        why = "przesl`anie do PL`AC moz`e nie byc` na dysku (" + notSynced + ")";
+        why = "przesl`anie do PL`AC mox`e nie byc` na dysku (" + notSynced + ")";
         r.stopped = true;
       }
       PayrollJournal::removeIfClear(payrollJournalPath(nr));
@@ -769,8 +786,11 @@ void WRITE_FACETA() {
     // the employee goes to payroll, or the employee waits.
     std::string why = settlePendingPayrollCall(nr);
     if (!why.empty()) {
+      // The journal that stays is named (the employee's own; a run's is named in `why`).
       message({"Pracownik nr " + trimmed(nr) + ": nie rozliczono przerwanego przesl`ania do PL`AC (" + why + ").",
-               "Zasil`ki pracownika nie zostal`y przepisane; dziennik: " + rt::db::File::nameOf(journal) + "."});
+               "Zasil`ki pracownika nie zostal`y przepisane" +
+                   (rt::db::File::listed(journal) ? "; dziennik: " + rt::db::File::nameOf(journal) : std::string()) +
+                   "."});
       addToRunVar("bylybledy", 1);
       nieobec.unlockAll();
       selectAlias("main");
@@ -786,13 +806,14 @@ void WRITE_FACETA() {
         bool ifWrite = sendable(fieldOf(nieobec, "status").numOr(0));
         vars().assign("if_write", rt::Value::logical(ifWrite));
         if (!ifWrite || unchangedSinceSent(nieobec)) return true;
+        if (negativeValueRefused(nieobec)) return true;
         if (!callByName("_REC_LOCK").logicalOr(false)) return true;
         return sendRecord(nieobec, false, bookedAny) == Outcome::Next;
       });
     }
   });
   if (!notSynced.empty()) {
-    message({"Pracownik nr " + trimmed(nr) + ": przesl`anie do PL`AC moz`e nie byc` na dysku (" + notSynced + ").",
+    message({"Pracownik nr " + trimmed(nr) + ": przesl`anie do PL`AC mox`e nie byc` na dysku (" + notSynced + ").",
              "Zostanie rozliczone przy naste`pnym przepisywaniu pracownika."});
     addToRunVar("bylybledy", 1);
   }

@@ -400,6 +400,9 @@ TEST(DbfTable, DamagedFilesGiveAClearErrorAndStayUntouched) {
       EXPECT_EQ(e.kind(), ErrorKind::Corrupt) << c.name;
       EXPECT_EQ(e.file(), path) << c.name;
       EXPECT_NE(e.description().find(c.words), std::string::npos) << c.name << ": " << e.description();
+      // A file cut short says so (the message's reason line), whatever it was cut inside.
+      const bool cut = std::string(c.words) == "truncated" || std::string(c.words) == "too short";
+      EXPECT_EQ(e.cause() == ErrorCause::Truncated, cut) << c.name;
     }
     EXPECT_EQ(readFile(path), before) << c.name;
   }

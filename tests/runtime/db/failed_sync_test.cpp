@@ -197,11 +197,8 @@ TEST_F(FailedSyncTest, AFailedSyncIsMarkedOnTheDiskAndTheNextOpeningWritesTheFil
     w.commit();
     context().settings.hardCommit = true;
     auto failures = std::make_shared<int>(0);
-    File::setFault([&disk, failures](const File::Point& p) {
-      if (p.call != File::Call::Sync || File::nameOf(p.path) != "t.fpt" || ++*failures > 1) return 0;
-      disk.syncFailed(p.path);
-      return EIO;
-    });
+    File::setFault(disk.failingSyncs(
+        [failures](const File::Point& p) { return File::nameOf(p.path) == "t.fpt" && ++*failures == 1; }));
     EXPECT_EQ(told([&] { w.commit(); }), "t.fpt sync");
     EXPECT_EQ(told([] { workAreas().closeAll(); }), "t.fpt sync");
     File::setFault({});

@@ -262,16 +262,18 @@ class NavigationEdges : public ::testing::Test {
 };
 
 TEST_F(NavigationEdges, SeeksAndSkipsAtTheEdgesOfScopesAndConditionalOrdersMoveAsThePlatformDoes) {
-  // The other engine's copy first: the last case adds a tag.
-  std::filesystem::create_directory(dir_.file("hb"));
-  for (const char* f : {"krawedz.dbf", "krawedz.cdx"})
-    std::filesystem::copy_file(dir_.file(f), dir_.file(std::string("hb/") + f));
   const std::vector<std::string> lines = ours();
   ASSERT_EQ(lines.size(), std::size(kCases));
   for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], kCases[i].expect) << describe(kCases[i]);
+}
 
+// The same cases run by the other engine on a copy of the same files, where hbmk2 is at hand.
+TEST_F(NavigationEdges, TheOtherEngineMovesAsTheTableSays) {
   const std::string make = testing::hbmk2();
   if (make.empty()) GTEST_SKIP() << "no hbmk2 (HBMK2 or the PATH): the cases did not run beside the other engine";
+  std::filesystem::create_directory(dir_.file("hb"));
+  for (const char* f : {"krawedz.dbf", "krawedz.cdx"})
+    std::filesystem::copy_file(dir_.file(f), dir_.file(std::string("hb/") + f));
   const std::string hb = dir_.file("hb");
   ASSERT_EQ(testing::buildHarbourProgram(make, hb, "krawedz", harbourProgram()), "");
   const std::string run = "cd '" + hb + "' && ./krawedz krawedz.dbf lines.txt >run.log 2>&1";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/error.h"
 #include "runtime/db/file.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
 #include "tests/support/power_cut_disk.h"
@@ -197,6 +198,50 @@ TEST(PowerCutDisk, AFilesSyncKeepsItsBytesAndNotItsTime) {
   const test_support::PowerCutState s = disk.lostNow();
   EXPECT_EQ(s.file("f"), "new");
   EXPECT_EQ(s.modified.at("f"), before);
+}
+
+// A failed sync drops what the file wrote since its last sync for good: the cache still reads it,
+// no later sync carries it and no power cut keeps it, until its page is written again (even with
+// the same bytes). A page written but not dropped stays as unsynced as before.
+TEST(PowerCutDisk, AFailedSyncsPagesNeverReachTheDiskUnlessWrittenAgain) {
+  TempDir dir;
+  put(dir.file("f"), kPageA + kPageA, 0, true);
+  test_support::PowerCutDisk disk(dir.path());
+  bool fail = true;
+  File::setFault(disk.failingSyncs([&](const File::Point&) { return fail; }));
+  {
+    File f = File::open(dir.file("f"));
+    f.writeExact(0, kPageB.data(), kPageB.size());
+    f.writeExact(4096, kPageB.data(), kPageB.size());
+    EXPECT_THROW(f.sync(), rt::Error);
+  }
+  fail = false;
+  put(dir.file("f"), kPageB, 4096, true);  // the second page written again, the same bytes
+  put(dir.file("g"), "g", 0, true);
+  File::setFault({});
+  disk.stop();
+  EXPECT_EQ(disk.kept(dir.file("f")), kPageA + kPageB) << "the first page never reached the disk";
+  std::set<std::string> firstPages;
+  disk.forEachState([&](const test_support::PowerCutState& s) {
+    if (const auto bytes = s.file("f")) firstPages.insert(bytes->substr(0, 1));
+  });
+  EXPECT_EQ(firstPages, std::set<std::string>{"a"});
+}
+
+// A tree a killed process left: the bytes its cache shows are unsynced from the start, the disk
+// holding what Options::onDisk says.
+TEST(PowerCutDisk, AKilledProcesssWritesAreUnsyncedFromTheStart) {
+  TempDir dir;
+  put(dir.file("f"), kPageB, 0, true);
+  test_support::PowerCutDisk::Options options;
+  options.onDisk["f"] = kPageA;
+  test_support::PowerCutDisk disk(dir.path(), options);
+  EXPECT_EQ(disk.kept(dir.file("f")), kPageA);
+  put(dir.file("g"), "g", 0, true);
+  EXPECT_EQ(disk.kept(dir.file("f")), kPageA) << "another file's sync carries none of it";
+  put(dir.file("f"), "x", 8192, true);
+  EXPECT_EQ(disk.kept(dir.file("f"))->substr(0, 4096), kPageB) << "its own sync carries it";
+  disk.stop();
 }
 
 }  // namespace

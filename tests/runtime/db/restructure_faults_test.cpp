@@ -19,6 +19,7 @@
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
 #include "runtime/core/std_functions.h"
+#include "runtime/db/leftovers.h"
 #include "runtime/db/work_areas.h"
 #include "runtime/db/swap_journal.h"
 #include "tests/runtime/db/helpers/child_process.h"
@@ -453,6 +454,26 @@ TEST_F(RestructureFaultsTest, AKilledRestructureLeavesTheTableWholeAndTheNextOpe
       EXPECT_GT(leftBehind, 0) << nameOf(op);
     }
   }
+}
+
+// A PACK journal beside the table names temporaries still to be put in place: while it is there,
+// no temporary of a dead process is removed (the journal could never be finished); without it they
+// go.
+TEST_F(RestructureFaultsTest, NoTemporaryGoesWhileAPackJournalIsThere) {
+  TempDir dir;
+  const std::string path = dir.file("t.dbf");
+  makeTable(path);
+  Child finished([](int, int) { return 0; });
+  const std::string pid = std::to_string(finished.pid());
+  ASSERT_EQ(finished.wait(), 0);
+  const std::string temporaries[] = {dir.file("t.fpt." + pid + ".tmp"), dir.file("t.dbf." + pid + ".tmp")};
+  for (const std::string& t : temporaries) std::ofstream(t) << "a packed file";
+  std::ofstream(SwapJournal::pathFor(path)) << "SWAP\n";
+  removeLeftovers(path);
+  for (const std::string& t : temporaries) EXPECT_TRUE(std::filesystem::exists(t)) << t;
+  std::filesystem::remove(SwapJournal::pathFor(path));
+  removeLeftovers(path);
+  for (const std::string& t : temporaries) EXPECT_FALSE(std::filesystem::exists(t)) << t;
 }
 
 // A process the opener may not signal (another user's) runs as long as it answers "not

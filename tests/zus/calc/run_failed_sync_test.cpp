@@ -29,12 +29,9 @@ TEST_F(RunCompany, AFailedMemoSyncLeavesNoCalculatedRecordWithADamagedBasisAfter
     register_({{3, {}}, {3, {{"zasilek", txt(kind(1))}, {"l_dni", num(4)}}}, {7, {}}});
     disk.emplace(dir);
     auto failures = std::make_shared<int>(0);
-    rt::db::File::setFault([&, failures](const rt::db::File::Point& p) {
-      if (p.call != rt::db::File::Call::Sync || rt::db::File::nameOf(p.path) != "NIEOBEC.fpt" || ++*failures > 1)
-        return 0;
-      disk->syncFailed(p.path);
-      return EIO;
-    });
+    rt::db::File::setFault(disk->failingSyncs([failures](const rt::db::File::Point& p) {
+      return rt::db::File::nameOf(p.path) == "NIEOBEC.fpt" && ++*failures == 1;
+    }));
     try {
       calculate();
     } catch (const rt::Error&) {

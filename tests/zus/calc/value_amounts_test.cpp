@@ -141,6 +141,35 @@ TEST(ValueBenefit, PercentDeductionsAndRounding) {
   }
 }
 
+// The late-sick-note reduction takes a quarter of the daily rate for each reduced day, never for
+// more days than are paid: a stored count above them (91 typed for an 8-day benefit) reduces every
+// paid day and the value stays at or above zero.
+TEST(ValueBenefit, ReductionDaysReduceNoMoreThanThePaidDays) {
+  struct Case {
+    const char* what;
+    bool alcohol, firstDayUnpaid;
+    int reduction;
+    double value;  // 8 days at 100.00
+  } cases[] = {
+      {"none", false, false, 0, 800},
+      {"at the paid days", false, false, 8, 600},
+      {"91 of 8", false, false, 91, 600},
+      {"alcohol: 3 paid, 3 reduced", true, false, 3, 225},
+      {"alcohol: 3 paid, 91 reduced", true, false, 91, 225},
+      {"alcohol and the first day: 2 paid, 2 reduced", true, true, 2, 150},
+      {"alcohol and the first day: 2 paid, 9 reduced", true, true, 9, 150},
+      {"the first day: 7 paid, 8 reduced", false, true, 8, 525},
+  };
+  for (const Case& c : cases) {
+    BenefitFields r = sickPay();
+    r.full = true;
+    r.alcohol = c.alcohol;
+    r.firstDayUnpaid = c.firstDayUnpaid;
+    r.reductionDays = c.reduction;
+    EXPECT_DOUBLE_EQ(benefitValue(r, r.kind, 8, 100, settings(), false, {}).value, c.value) << c.what;
+  }
+}
+
 TEST(ValueBenefit, EmptyKindArgumentGivesNothing) {
   BenefitFields r = sickPay();
   EXPECT_EQ(benefitValue(r, "", 10, 100, settings(), false, {}).value, 0);

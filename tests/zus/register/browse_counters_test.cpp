@@ -210,7 +210,8 @@ TEST_F(Counters, CareOfAnotherFamilyMemberWarnsBeyondFourteenDays) {
   form(2, day(2024, 3, 1), day(2024, 3, 5));
   EXPECT_TRUE(zus::OK_POM_DZ());
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("dzien`: 04.03.2024r."), std::string::npos) << messages[0];
+  // The fourteenth day is 04.03 (ten counted before): the limit is exceeded on the fifth.
+  EXPECT_NE(messages[0].find("dzien`: 05.03.2024r."), std::string::npos) << messages[0];
   vars().assign("_pom_dz", txt("X"));
   EXPECT_FALSE(zus::OK_POM_DZ());
 }

@@ -3,7 +3,9 @@
 // date of the sick-pay count (F8) and the kind column's text.
 #include <cerrno>
 
+#include "console/error_text.h"
 #include "runtime/core/context.h"
+#include "runtime/core/error.h"
 #include "runtime/core/expr.h"
 #include "runtime/db/file.h"
 #include "runtime/term/keyboard.h"
@@ -289,6 +291,45 @@ TEST_F(RegisterBrowse, ARecordLockedElsewhereIsNeitherDeletedNorGivenRemarks) {
     return zus::kLeaveBrowse;
   });
   EXPECT_EQ(employeeField("    1", "dni_ch").numOr(-1), 20);
+}
+
+TEST_F(RegisterBrowse, AnEmployeeWhoseLockCallFailsIsNamedWithTheFileAndTheError) {
+  // The server fails the record lock for a moment (EIO, ESTALE): that is no other workstation's
+  // use, and the user learns which file and what error; a refusal (EACCES, EAGAIN) stays one.
+  for (int err : {EIO, ESTALE}) {
+    SCOPED_TRACE(err);
+    chosen = {"    1", "    2"};
+    rt::db::File::setFault([err](const rt::db::File::Point& p) {
+      return p.call == rt::db::File::Call::Lock && p.lock == rt::db::File::LockKind::Record ? err : 0;
+    });
+    try {
+      zus::WPROW_NB();
+      rt::db::File::setFault({});
+      ADD_FAILURE() << "the register went on";
+    } catch (const rt::Error& e) {
+      rt::db::File::setFault({});
+      EXPECT_EQ(e.kind(), rt::ErrorKind::LockFailed);
+      EXPECT_EQ(e.osCode(), err);
+      const std::vector<std::string> lines = con::errorLines(e);
+      ASSERT_GE(lines.size(), 3u);
+      EXPECT_EQ(lines[0], "Nie mox`na zal`ox`yc` blokady (blokada)");
+      EXPECT_NE(lines[1].find("MAIN"), std::string::npos) << lines[1];
+      EXPECT_EQ(lines[2].rfind("Przyczyna: ", 0), 0u) << lines[2];
+      EXPECT_NE(lines[2].find("(kod " + std::to_string(err) + ")"), std::string::npos) << lines[2];
+    }
+    EXPECT_FALSE(said(zus::kEmployeeBusy));
+    call("DBCLOSEALL");
+  }
+  for (int err : {EACCES, EAGAIN}) {
+    SCOPED_TRACE(err);
+    chosen = {"    1", "    2"};
+    rt::db::File::setFault([err](const rt::db::File::Point& p) {
+      return p.call == rt::db::File::Call::Lock && p.lock == rt::db::File::LockKind::Record ? err : 0;
+    });
+    zus::WPROW_NB();
+    rt::db::File::setFault({});
+    EXPECT_TRUE(said(zus::kEmployeeBusy));
+  }
 }
 
 TEST_F(RegisterBrowse, AnEmployeeHeldElsewhereEndsTheRegisterWithAMessage) {

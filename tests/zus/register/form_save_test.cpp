@@ -267,6 +267,29 @@ class SaveAgainstOthers : public BenefitForm {
     }
   }
 
+  // Every disk the power cut model gives from point `from` on, written and the register opened
+  // again for the employee: his counter goes with his records, with or without the change (the
+  // days `without` or `with`), and no journal is left; or the opening names the journal. Gives
+  // the number of disks and of those named.
+  std::pair<int, int> reopenedAfterEachCut(const test_support::PowerCutDisk& disk, int without, int with,
+                                           size_t from = 0) {
+    int states = 0, named = 0;
+    disk.forEachState([&](const test_support::PowerCutState& s) {
+      SCOPED_TRACE(s.what);
+      ++states;
+      s.writeTo(dir);
+      messages.clear();
+      const Reopened r = reopened();
+      if (company_test::anyContains(messages, journal())) {
+        ++named;
+        return;
+      }
+      EXPECT_TRUE(r.days == without || r.days == with) << r.days;
+      EXPECT_EQ(r.counter, r.days);
+      EXPECT_FALSE(std::filesystem::exists(journal()));
+    }, from);
+    return {states, named};
+  }
 
   int32_t first = 0;
 };
@@ -570,21 +593,7 @@ TEST_F(SaveAgainstOthers, APowerCutAtAnyMomentOfASaveOrADeletionLeavesTheCounter
       makeChange(c.change);
     });
     disk->stop();
-    int states = 0, named = 0;
-    disk->forEachState([&](const test_support::PowerCutState& s) {
-      SCOPED_TRACE(s.what);
-      ++states;
-      s.writeTo(dir);
-      messages.clear();
-      const Reopened r = reopened();
-      if (company_test::anyContains(messages, journal())) {
-        ++named;
-        return;
-      }
-      EXPECT_TRUE(r.days == c.without || r.days == c.with) << r.days;
-      EXPECT_EQ(r.counter, r.days);
-      EXPECT_FALSE(std::filesystem::exists(journal()));
-    });
+    const auto [states, named] = reopenedAfterEachCut(*disk, c.without, c.with);
     EXPECT_GT(states, 5);
     EXPECT_EQ(named, 0) << "a power cut leaves no journal the opening cannot settle";
   }
@@ -717,6 +726,130 @@ TEST_F(SaveAgainstOthers, ASaveBesideAWholeJournalIsRefusedWithoutCallingItDamag
   EXPECT_FALSE(company_test::anyContains(messages, "Uszkodzony plik dziennika zapisu")) << ::testing::PrintToString(messages);
   EXPECT_FALSE(company_test::anyContains(messages, "usun`")) << ::testing::PrintToString(messages);
   EXPECT_TRUE(company_test::anyContains(messages, journal())) << ::testing::PrintToString(messages);
+  EXPECT_EQ(rt::db::testing::readFile(journal()), whole);
+  EXPECT_EQ(onDisk().days, 17);
+  std::filesystem::remove(journal());
+}
+
+}  // namespace
+}  // namespace form_test
+
+namespace form_test {
+namespace {
+
+// A save killed at the sync of a table it wrote, or whose sync of one failed (the system then marks
+// the pages clean unwritten, and no later sync carries them): the next opening of the employee
+// settles it, and a power cut at any moment of the failed save or of that opening, as ext4 may
+// leave the disk, leaves the counter with the records once the register opens for him again, and
+// no journal.
+TEST_F(SaveAgainstOthers, APowerCutAfterTheSettleOfAKilledOrFailedSaveLeavesTheCounterWithTheRecords) {
+  enum Before { Killed, SyncFailed };
+  struct Case {
+    const char* what;
+    Change change;
+    Before before;
+    const char* file;    // killed at its sync, or its sync failing
+    int without, with;   // the records' days without the change and with it
+  } cases[] = {{"end date, killed at the register's sync", Change::EndDate, Killed, "NIEOBEC.dbf", 17, 18},
+               {"deletion, killed at the employee table's sync", Change::Deletion, Killed, "MAIN.dbf", 17, 0},
+               {"end date, the register's sync failed", Change::EndDate, SyncFailed, "NIEOBEC.dbf", 17, 18},
+               {"end date, the employee table's sync failed", Change::EndDate, SyncFailed, "MAIN.dbf", 17, 18},
+               {"deletion, the register's sync failed", Change::Deletion, SyncFailed, "NIEOBEC.dbf", 17, 0}};
+  start([&] { first = rt::context().memvars.get("lum_data").date(); });
+  replace("KOM3", [&](rt::Args& a) {
+    messages.push_back(company_test::messageText(a[0]));
+    return rt::Value();
+  });
+  auto never = [](const rt::db::File::Point&) { return false; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<test_support::PowerCutDisk> disk;
+    test_support::PowerCutDisk::Options options;
+    options.randomStates = 1;
+    if (c.before == Killed) {
+      test_support::DiskOfAKilledProcess killed(dir);
+      Child child([&](int, int) {
+        killed.follow();
+        inRegister([&] {
+          prepareChange(c.change);
+          rt::db::File::setFault([&](const rt::db::File::Point& p) {
+            if (p.call == rt::db::File::Call::Sync && rt::db::File::nameOf(p.path) == c.file) ::raise(SIGKILL);
+            return 0;
+          });
+          makeChange(c.change);
+        });
+        return 0;
+      });
+      ASSERT_EQ(child.wait(), -SIGKILL);
+      options.onDisk = killed.onDisk();
+      disk.emplace(dir, options);
+    } else {
+      bool failed = false;
+      inRegister([&] {
+        prepareChange(c.change);
+        disk.emplace(dir, options);
+        rt::db::File::setFault(disk->failingSyncs([&](const rt::db::File::Point& p) {
+          return !failed && rt::db::File::nameOf(p.path) == c.file && (failed = true);
+        }));
+        makeChange(c.change);
+        rt::db::File::setFault(disk->failingSyncs(never));
+        try {
+          call("DBCLOSEALL");
+        } catch (const rt::Error&) {
+          // the close says again what the sync said
+        }
+      });
+      ASSERT_TRUE(failed);
+    }
+    ASSERT_TRUE(std::filesystem::exists(journal()));
+    rt::db::File::setFault(disk->failingSyncs(never));
+    messages.clear();
+    const Reopened settled = reopened();
+    rt::db::File::setFault({});
+    disk->stop();
+    EXPECT_FALSE(std::filesystem::exists(journal())) << ::testing::PrintToString(messages);
+    EXPECT_EQ(settled.counter, settled.days);
+    const auto [states, named] = reopenedAfterEachCut(*disk, c.without, c.with);
+    EXPECT_GT(states, 3);
+    EXPECT_EQ(named, 0) << "a power cut leaves no journal the opening cannot settle";
+  }
+}
+
+// A journal that is there and cannot be read (an EIO from a file server) is no absent journal: the
+// opening names it and keeps it, the counter stays as it is, and a save is refused while it stays.
+TEST_F(SaveAgainstOthers, AnUnreadableJournalIsNamedKeptAndStopsTheSave) {
+  replace("KOM3", [&](rt::Args& a) {
+    messages.push_back(company_test::messageText(a[0]));
+    return rt::Value();
+  });
+  std::string whole;
+  std::vector<std::string> atOpening;
+  int counter = -1;
+  inRegister([&] {
+    sicknessOf17Days();
+    zus::SaveIntent intent;
+    intent.record.nr = kEmployee;
+    intent.before = {17, 0, 0};
+    intent.after = {18, 0, 0};
+    zus::SaveJournal::write(journal(), intent);
+    whole = rt::db::testing::readFile(journal());
+    const std::string name = rt::db::File::nameOf(journal());
+    rt::db::File::setReadFault([&](const rt::db::File& f, uint64_t, size_t) {
+      return rt::db::File::nameOf(f.path()) == name ? EIO : 0;
+    });
+    messages.clear();
+    zus::settleInterruptedSave(kEmployee);
+    atOpening = messages;
+    counter = int(mainField("dni_ch").numOr(-1));
+    messages.clear();
+    EXPECT_FALSE(edit(false, join({endKeys(first + 17), {K_CTRL_W, K_ESC}, text("N")})).logicalOr(true));
+    rt::db::File::setReadFault({});
+  });
+  EXPECT_TRUE(company_test::anyContains(atOpening, "Nie moz`na odczytac` dziennika zapisu: " + journal()))
+      << ::testing::PrintToString(atOpening);
+  EXPECT_EQ(counter, 17);
+  EXPECT_TRUE(company_test::anyContains(messages, "Nie moz`na odczytac` dziennika zapisu: " + journal()))
+      << ::testing::PrintToString(messages);
   EXPECT_EQ(rt::db::testing::readFile(journal()), whole);
   EXPECT_EQ(onDisk().days, 17);
   std::filesystem::remove(journal());

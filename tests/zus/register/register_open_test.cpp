@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "suite/forms/display_text.h"
 #include "suite/screen/menu_defs.h"
 #include "suite/screen/menu_engine.h"
+#include "suite/tables/table_defs.h"
 #include "tests/runtime/db/helpers/child_process.h"
 #include "tests/runtime/db/helpers/index_check.h"
 #include "tests/runtime/db/helpers/interrupted_write.h"
@@ -126,9 +128,24 @@ std::string fileBytes(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST_F(RegisterOpen, AnInterruptedIndexIsRebuiltWhenNobodyElseHasTheTableOpen) {
-  killAWriterOfTheRegister(dir);
-  ASSERT_EQ(fileBytes(fs::path(dir) / "NIEOBEC.dbf")[14], 1) << "the write is marked as interrupted";
+// Another workstation with the register's table open (and its index, unless `withoutIndex`): it
+// says "open", and holds the table until it reads a line.
+std::function<int(int, int)> workingOnTheRegister(const fs::path& dir, bool withoutIndex) {
+  return [dir, withoutIndex](int up, int down) {
+    rt::db::UseOptions shared;
+    shared.shared = true;
+    shared.withoutIndex = withoutIndex;
+    rt::db::workAreas().use((dir / "NIEOBEC.dbf").string(), shared);
+    rt::db::testing::sendLine(up, "open");
+    rt::db::testing::readLineFrom(down);  // until the register has been tried
+    return 0;
+  };
+}
+
+// The register chosen in the menu: the index of its table is rebuilt, told in one line, and the
+// register goes on to its employee choice over a table that agrees with its index. The table is
+// left open in the selected area, as the disk holds it, for the caller's further checks.
+rt::db::WorkArea& registerRebuildsItsIndexAndGoesOn(const fs::path& dir) {
   Headless h;
   std::vector<std::string> messages;
   company_test::Replacements replaced;
@@ -142,13 +159,20 @@ TEST_F(RegisterOpen, AnInterruptedIndexIsRebuiltWhenNobodyElseHasTheTableOpen) {
   });
   replaced.restore();
   EXPECT_EQ(messages, std::vector<std::string>{"Odbudowano indeksy zbioru NIEOBEC.dbf"});
-  // The register went on to its employee choice, over tables that agree with their indexes.
   EXPECT_NE(chooser.find(suite::displayText("Wybierz pracownika")), std::string::npos) << chooser;
-  EXPECT_EQ(fileBytes(fs::path(dir) / "NIEOBEC.dbf")[14], 0);
   rt::functions().call("DBCLOSEALL");
-  rt::db::WorkArea& w = rt::db::workAreas().use((fs::path(dir) / "NIEOBEC.dbf").string(), {});
+  rt::db::WorkArea& w = rt::db::workAreas().use((dir / "NIEOBEC.dbf").string(), {});
   EXPECT_FALSE(w.indexesStale());
+  EXPECT_NE(w.orderInfo(int(suite::findTable("NIEOBEC")->tags.size())), nullptr) << "every tag is there";
   EXPECT_EQ(rt::db::testing::compareOrdersWithScan(w), "");
+  return w;
+}
+
+TEST_F(RegisterOpen, AnInterruptedIndexIsRebuiltWhenNobodyElseHasTheTableOpen) {
+  killAWriterOfTheRegister(dir);
+  ASSERT_EQ(fileBytes(fs::path(dir) / "NIEOBEC.dbf")[14], 1) << "the write is marked as interrupted";
+  rt::db::WorkArea& w = registerRebuildsItsIndexAndGoesOn(dir);
+  EXPECT_EQ(fileBytes(fs::path(dir) / "NIEOBEC.dbf")[14], 0);
   w.setOrder(1);
   EXPECT_TRUE(w.seek(rt::Value::text("  777"), false)) << "the interrupted change is found by its key";
   rt::functions().call("DBCLOSEALL");
@@ -157,14 +181,7 @@ TEST_F(RegisterOpen, AnInterruptedIndexIsRebuiltWhenNobodyElseHasTheTableOpen) {
 TEST_F(RegisterOpen, AnInterruptedIndexIsLeftAloneWhileAnotherWorkstationHasTheTableOpen) {
   killAWriterOfTheRegister(dir);
   const std::string indexBefore = fileBytes(fs::path(dir) / "NIEOBEC.cdx");
-  rt::db::testing::Child other([&](int up, int down) {
-    rt::db::UseOptions shared;
-    shared.shared = true;
-    rt::db::workAreas().use((dir / "NIEOBEC.dbf").string(), shared);
-    rt::db::testing::sendLine(up, "open");
-    rt::db::testing::readLineFrom(down);  // until the register has been tried
-    return 0;
-  });
+  rt::db::testing::Child other(workingOnTheRegister(dir, false));
   ASSERT_EQ(other.readLine(), "open");
 
   Headless h;
@@ -193,6 +210,54 @@ TEST_F(RegisterOpen, AnInterruptedIndexIsLeftAloneWhileAnotherWorkstationHasTheT
   EXPECT_EQ(nextCalls, 1) << "the menu goes on";
   EXPECT_EQ(fileBytes(fs::path(dir) / "NIEOBEC.cdx"), indexBefore) << "nothing rebuilt";
   EXPECT_EQ(fileBytes(fs::path(dir) / "NIEOBEC.dbf")[14], 1);
+}
+
+// An index file removed or overwritten with junk is built afresh from the table's tags when nobody
+// else has the table open, the user told in one line, and the register goes on.
+TEST_F(RegisterOpen, AMissingOrUnreadableIndexIsRebuiltWhenNobodyElseHasTheTableOpen) {
+  for (bool junk : {false, true}) {
+    SCOPED_TRACE(junk ? "junk" : "removed");
+    const fs::path index = fs::path(dir) / "NIEOBEC.cdx";
+    if (junk) std::ofstream(index, std::ios::binary | std::ios::trunc) << std::string(2048, 'x');
+    else fs::remove(index);
+    registerRebuildsItsIndexAndGoesOn(dir);
+    rt::functions().call("DBCLOSEALL");
+  }
+}
+
+// While another workstation has the table open the unreadable index is left as it is: the
+// opening's message stands, and the user is told it is rebuilt at an opening without others.
+TEST_F(RegisterOpen, AnUnreadableIndexIsLeftAloneWhileAnotherWorkstationHasTheTableOpen) {
+  const fs::path index = fs::path(dir) / "NIEOBEC.cdx";
+  std::ofstream(index, std::ios::binary | std::ios::trunc) << std::string(2048, 'x');
+  const std::string indexBefore = fileBytes(index);
+  rt::db::testing::Child other(workingOnTheRegister(dir, true));  // opened before its index was damaged
+  ASSERT_EQ(other.readLine(), "open");
+
+  Headless h;
+  std::vector<std::string> messages;
+  company_test::Replacements replaced;
+  replaced.replace("KOM3", company_test::lineRecorder(messages));
+  std::string shown;
+  company_test::startProgram([&] {
+    suite::MenuDef menu{"test", "Test", {{"G", {{"Rejestr", "WPROW_NB", {}, ""}}}}};
+    h.keys({K_ENTER});
+    EXPECT_THROW(suite::runMenu(menu), KeysExhausted);  // stops at the opening's error
+    shown = h.text();
+  });
+  replaced.restore();
+  other.send("done");
+  other.wait();
+  std::string said;
+  for (const std::string& m : messages) said += m + " ";
+  EXPECT_NE(said.find("Indeks zbioru NIEOBEC.dbf jest uszkodzony lub go brak."), std::string::npos) << said;
+  EXPECT_NE(said.find("Zostanie odbudowany przy otwarciu zbioru, gdy nikt inny"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Odbudowano"), std::string::npos) << said;
+  // The opening's own message, in the menu's error window or a message window.
+  EXPECT_TRUE(shown.find(suite::displayText("Nalex`y odbudowac` indeksy (DBREINDEX).")) != std::string::npos ||
+              said.find("Nalex`y odbudowac` indeksy (DBREINDEX).") != std::string::npos)
+      << shown << said;
+  EXPECT_EQ(fileBytes(index), indexBefore) << "nothing rebuilt";
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST(EndDateRule, PaternityLimitIsSevenDaysUpTo2011AndFourteenAfter) {
   ASSERT_EQ(env.messages.size(), 1u);
   EXPECT_EQ(env.messages[0].lines[0], "Pro`ba przekroczenia limitu dni ojcowskiego (  7 dni)");
   EXPECT_EQ(env.messages[0].lines[1],
-            "Przekroczenie przypada na dzien`: " + rt::dtoc(d(2012, 1, 7)) + "r.");
+            "Przekroczenie przypada na dzien`: " + rt::dtoc(d(2012, 1, 8)) + "r.");
   EXPECT_EQ(env.statusLines, (std::vector<int>{7, -1}));
 
   c = newRecord(9, d(2012, 1, 1), d(2012, 1, 10), d(2012, 1, 1));
@@ -150,7 +150,7 @@ TEST(EndDateRule, CareBenefitOverSixtyDaysNamesTheDayOfTheExcess) {
   ScriptedEnv env;
   zus::endDateRule(c, env);
   ASSERT_TRUE(env.said("Pro`ba przekroczenia limitu dni opieki (60)"));
-  EXPECT_TRUE(env.said("Przekroczenie przypada na dzien`: " + rt::dtoc(d(2011, 2, 5)) + "r."));
+  EXPECT_TRUE(env.said("Przekroczenie przypada na dzien`: " + rt::dtoc(d(2011, 2, 6)) + "r."));
   EXPECT_EQ(env.familyChecks, 0);  // only an edited record checks the family-member limit
 }
 
@@ -261,6 +261,10 @@ TEST(StartDateRule, BreakAfterThePreviousSicknessSetsANewCountStart) {
 TEST(StartDateRule, MaternityAcrossMonthsFromApril2016AsksToSplit) {
   RuleContext c = newRecord(3, d(2016, 4, 20), d(2016, 5, 10), 0);
   ScriptedEnv env;
+  // A new record's end date is the form's own until the user leaves its entry: nothing yet.
+  zus::startDateRule(c, env, c.form.od, true);
+  EXPECT_FALSE(env.said("Rozbij zasil`ek macierzyn`ski na poszczego`lne miesia`ce!"));
+  c.form.end_entered = true;
   zus::startDateRule(c, env, c.form.od, true);
   EXPECT_TRUE(env.said("Rozbij zasil`ek macierzyn`ski na poszczego`lne miesia`ce!"));
   EXPECT_TRUE(zus::rightDateRule(c, env));

@@ -28,20 +28,6 @@ namespace {
 
 class KilledPayrollTransfer : public TransferCompany {
  protected:
-  // Runs `body` in a child process that dies with SIGKILL when the payroll step `step` is
-  // reached for the `nth` time; whether it was killed there.
-  bool killedAt(const char* step, int nth, const std::function<void()>& body) {
-    rt::db::testing::Child child([&](int, int) {
-      int seen = 0;
-      zus::setPayrollStepHook([&](const char* reached) {
-        if (std::string(reached) == step && ++seen == nth) ::raise(SIGKILL);
-      });
-      body();
-      return 0;
-    });
-    return child.wait() == -SIGKILL;
-  }
-
   static fs::path companyDir() { return fs::path(suite::tablePath(*suite::findTable("NIEOBEC"))).parent_path(); }
   static std::string journalOf(const std::string& nr) {
     return zus::PayrollJournal::pathFor(companyDir().string(), nr);
@@ -574,7 +560,7 @@ TEST_F(KilledPayrollTransfer, ACallWhoseItemOrMarksCouldNotBeSyncedStaysPendingF
       call("DBCLOSEALL");
     } catch (const rt::Error&) {
     }
-    EXPECT_TRUE(said("moz`e nie byc` na dysku (plik " + failing));
+    EXPECT_TRUE(said("mox`e nie byc` na dysku (plik " + failing));
     EXPECT_TRUE(fs::exists(journalOf("    1"))) << "the call stays pending";
     run("TO_WRITE");
     EXPECT_EQ(inputItem("    1", "P001"), 50000);

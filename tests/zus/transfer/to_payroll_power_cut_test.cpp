@@ -15,19 +15,7 @@
 namespace transfer_test {
 namespace {
 
-class PowerCutTransfer : public TransferCompany {
- protected:
-  // DBREINDEX of the tables, each opened alone.
-  static void reindex(std::initializer_list<const char*> tables) {
-    for (const char* t : tables) {
-      const suite::TableDef* def = suite::findTable(t);
-      call("DBUSEAREA", {yes(), rt::Value(), text(suite::tablePath(*def) + ".dbf"), text("rebuilt"), yes(false),
-                         yes(false)});
-      call("DBREINDEX");
-      call("DBCLOSEAREA");
-    }
-  }
-};
+class PowerCutTransfer : public TransferCompany {};
 
 TEST_F(PowerCutTransfer, AfterARerunEveryAmountIsInPayrollOnceOrTheRunNamesTheEmployeeAndTheJournal) {
   enum Operation { FirstSend, CtrlF3, Change };
@@ -62,19 +50,7 @@ TEST_F(PowerCutTransfer, AfterARerunEveryAmountIsInPayrollOnceOrTheRunNamesTheEm
       ++states;
       call("DBCLOSEALL");
       s.writeTo(dir.string());
-      // What the table layer mended after the cut is told among the messages.
-      rt::db::setDamageNotice([this](const std::string& text) { messages.push_back(text); });
-      try {
-        run("TO_WRITE");
-      } catch (const rt::Error& e) {
-        // An index that lost what its table kept (or the other way) stops the run, named; the
-        // rebuild the message asks for, then the run again.
-        ASSERT_EQ(e.kind(), rt::ErrorKind::Corrupt) << e.what();
-        call("DBCLOSEALL");
-        reindex({"NIEOBEC", "DANE_WE"});
-        run("TO_WRITE");
-      }
-      rt::db::setDamageNotice({});
+      runAfterACut();
       if (said("PRZEKAZ_2020202031.JRN")) {
         EXPECT_TRUE(said("Pracownik nr 1")) << ::testing::PrintToString(messages);
         ++named;

@@ -504,6 +504,29 @@ TEST_F(PayrollTransfer, AnAmountTooLargeForItsItemIsACriticalErrorNeverAWrappedV
   EXPECT_EQ(summaryLine(3), "Podczas przepisywania zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 2 przypadkach !");
 }
 
+// A benefit whose own value is below zero (reduction days typed above its days) is not sent and is
+// named; the employee's other benefits go, and a correction record lowering what was paid goes too,
+// as does a changed benefit lowering an amount already sent (its difference).
+TEST_F(PayrollTransfer, ABenefitWithAValueBelowZeroIsNotSentAndIsNamed) {
+  add("NIEOBEC", benefit("    2", kSickness, 500, 6, day(2026, 2, 10)));
+  run("TO_WRITE");
+  ASSERT_EQ(inputItem("    2", "P001"), 50000);
+  change("NIEOBEC", 1, {{"wartosc", num(300, 2)}, {"status", num(94)}});
+  add("NIEOBEC", benefit("    2", kSickness2, -50, 2, day(2026, 2, 10), {{"czy_korekt", yes()}}));
+  add("NIEOBEC", benefit("    1", kSickness, -4493.52, 8, day(2026, 2, 10)));
+  add("NIEOBEC", benefit("    1", kSickness2, 120.5, 4, day(2026, 2, 20)));
+  run("TO_WRITE");
+  EXPECT_EQ(inputItem("    1", "P001"), 0);
+  EXPECT_EQ(inputItem("    1", "D001"), 0);
+  EXPECT_FALSE(record(3)["PLACE"].logical());
+  EXPECT_TRUE(said("Pracownik nr 1, zasil`ek " + std::string(kSickness) + " od "));
+  EXPECT_TRUE(said(": wartos`c` ujemna (-4493.52) - nie przesl`ano do PL`AC."));
+  EXPECT_EQ(inputItem("    1", "P010"), 12050);
+  EXPECT_EQ(inputItem("    2", "P001"), 30000);
+  EXPECT_EQ(inputItem("    2", "P010"), -5000);
+  EXPECT_EQ(summaryLine(3), "Podczas przepisywania zasil`ko`w wysta`pil`y bl`e`dy krytyczne w 1 przypadku !");
+}
+
 TEST_F(PayrollTransfer, RecordsLockedElsewhereArePassedBy) {
   add("NIEOBEC", benefit("    1", kSickness, 500, 10, day(2026, 2, 10)));
   add("NIEOBEC", benefit("    2", kSickness, 200, 4, day(2026, 2, 10)));

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "runtime/core/context.h"
+#include "runtime/core/error.h"
 #include "runtime/core/std_dates.h"
+#include "runtime/db/damage_notice.h"
 #include "runtime/db/file.h"
 #include "runtime/term/headless.h"
 #include "runtime/term/keys.h"
@@ -25,11 +29,13 @@
 #include "suite/payroll/payroll_values.h"
 #include "suite/tables/table_defs.h"
 #include "suite/tables/table_ops.h"
+#include "tests/runtime/db/helpers/child_process.h"
 #include "tests/zus/company_fixture.h"
 #include "zus/register/field_checks.h"
 #include "zus/shell/startup.h"
 #include "zus/shell/status_codes.h"
 #include "zus/transfer/by_name.h"
+#include "zus/transfer/payroll_journal.h"
 
 namespace transfer_test {
 
@@ -260,6 +266,46 @@ class TransferCompany : public ::testing::Test {
     h.keys({rt::term::K_ENTER});
     zus::DAJ_CT_F3();
     call("_CLOSE_SET", {text("MAIN")});
+  }
+
+  // Runs `body` in a child process that dies with SIGKILL when the payroll step `step` is
+  // reached for the `nth` time; whether it was killed there.
+  bool killedAt(const char* step, int nth, const std::function<void()>& body) {
+    rt::db::testing::Child child([&](int, int) {
+      int seen = 0;
+      zus::setPayrollStepHook([&](const char* reached) {
+        if (std::string(reached) == step && ++seen == nth) ::raise(SIGKILL);
+      });
+      body();
+      return 0;
+    });
+    return child.wait() == -SIGKILL;
+  }
+  // DBREINDEX of the tables, each opened alone.
+  static void reindex(std::initializer_list<const char*> tables) {
+    for (const char* t : tables) {
+      const suite::TableDef* def = suite::findTable(t);
+      call("DBUSEAREA", {yes(), rt::Value(), text(suite::tablePath(*def) + ".dbf"), text("rebuilt"), yes(false),
+                         yes(false)});
+      call("DBREINDEX");
+      call("DBCLOSEAREA");
+    }
+  }
+
+  // The transfer run again after a power cut, what the table layer mended told among the messages;
+  // an index that lost what its table kept (or the other way) stops it, named: rebuilt as the
+  // message asks, and the run again.
+  void runAfterACut() {
+    rt::db::setDamageNotice([this](const std::string& text) { messages.push_back(text); });
+    try {
+      run("TO_WRITE");
+    } catch (const rt::Error& e) {
+      ASSERT_EQ(e.kind(), rt::ErrorKind::Corrupt) << e.what();
+      call("DBCLOSEALL");
+      reindex({"NIEOBEC", "DANE_WE"});
+      run("TO_WRITE");
+    }
+    rt::db::setDamageNotice({});
   }
 
   bool said(const std::string& part) const { return company_test::anyContains(messages, part); }
