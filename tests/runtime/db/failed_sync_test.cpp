@@ -201,7 +201,7 @@ TEST_F(FailedSyncTest, AFailedSyncIsMarkedOnTheDiskAndTheNextOpeningWritesTheFil
         [failures](const File::Point& p) { return File::nameOf(p.path) == "t.fpt" && ++*failures == 1; }));
     EXPECT_EQ(told([&] { w.commit(); }), "t.fpt sync");
     EXPECT_EQ(told([] { workAreas().closeAll(); }), "t.fpt sync");
-    File::setFault({});
+    // The fault stays, failing nothing more: through it the model sees every later write.
     EXPECT_TRUE(failedSyncMarked(dbf()));
     const std::optional<std::string> marked = disk.lostNow().file(indexed ? "t.cdx" : "t.dbf");
     ASSERT_TRUE(marked);
@@ -218,6 +218,7 @@ TEST_F(FailedSyncTest, AFailedSyncIsMarkedOnTheDiskAndTheNextOpeningWritesTheFil
     next.commit();
     workAreas().closeAll();
     disk.stop();
+    File::setFault({});
 
     disk.lostNow().writeTo(cut.path());
     std::vector<std::string> damage;

@@ -37,7 +37,6 @@ TEST_F(RunCompany, AFailedMemoSyncLeavesNoCalculatedRecordWithADamagedBasisAfter
     } catch (const rt::Error&) {
       // the tables' close says it again
     }
-    rt::db::File::setFault({});
     firstSummary = summary;
     summaryShown = false;
     rt::functions().add("SKONCZYLEM", [&](rt::Args&) {
@@ -45,7 +44,8 @@ TEST_F(RunCompany, AFailedMemoSyncLeavesNoCalculatedRecordWithADamagedBasisAfter
       summaryShown = true;
       return rt::Value();
     });
-    calculate();
+    calculate();  // the fault, failing nothing more, shows the model every write
+    rt::db::File::setFault({});
   });
   disk->stop();
   EXPECT_TRUE(summaryShown);
