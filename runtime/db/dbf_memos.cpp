@@ -23,12 +23,7 @@ Value DbfTable::getMemo(size_t i) {
   }
   // On a network the memo another workstation wrote just now may lie past the end of the file
   // as this one's client keeps it: read under the lock, which makes the client ask again.
-  if (!memo_->lockForReading())
-    throw Error(ErrorKind::Lock, "Lock failure: the memo file is being written elsewhere", "memo", memo_->path(), 0, true);
-  struct Unlock {
-    MemoFile& memo;
-    ~Unlock() { memo.unlockAfterReading(); }
-  } unlock{*memo_};
+  const TableLocks::Hold memoLock = holdMemo(false);
   if (memo_->pastTheEnd(block)) return lostMemo(i);
   return Value::text(memo_->read(block));
 }
@@ -73,7 +68,17 @@ void DbfTable::checkMemoValue(const FieldDescriptor& f, const Value& v) const {
   if (!memo_) throw Error(ErrorKind::Write, "Write error: no memo file", f.name, path());
 }
 
-void DbfTable::writeMemos(const PendingWrite& write) {
+TableLocks::Hold DbfTable::holdMemo(bool exclusive) {
+  TableLocks::Hold hold = locks_.holdMemo(*memo_, exclusive);
+  if (!hold.held())
+    throw Error(ErrorKind::Lock, "Lock failure: the memo file is being written elsewhere", "memo", memo_->path(), 0, true);
+  return hold;
+}
+
+void DbfTable::writeMemos(const PendingWrite& write, bool guarded) {
+  if (write.memos->empty()) return;
+  const TableLocks::Hold memoLock = holdMemo(true);
+  memo_->guardGrowth(guarded);
   for (const auto& [i, text] : *write.memos) writeMemoBlock(layout_.fields[i], write.record, memo_->write(text));
   write.memos->clear();
 }

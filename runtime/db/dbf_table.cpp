@@ -68,7 +68,10 @@ void DbfTable::closeFiles() {
     first = std::current_exception();
   }
   try {
-    if (memo_) memo_->closeReporting();
+    if (memo_) {
+      if (TableLocks::Hold memoLock = locks_.holdMemo(*memo_, true, false); memoLock.held()) memo_->giveBackReserve();
+      memo_->closeReporting();
+    }
   } catch (...) {
     if (!first) first = std::current_exception();
   }

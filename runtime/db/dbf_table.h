@@ -179,6 +179,9 @@ class DbfTable {
   void markDurably();
   // flush + every cached block + header; the write-in-progress mark is cleared.
   void commit();
+  // A program's commit (DBCOMMIT, the close): commit, with the syncs hard commit asks for, in the
+  // order the protocol gives (WriteProtocol::commit).
+  void commitWritten() { protocol_.commit(); }
   // Hard commit: what a commit must have on the disk: the table, memo and index files written
   // since their last sync (data sync). In shared use only a write left to the commit (one that
   // changed no index entry, or one under the standing witness) asks for it; the others synced
@@ -219,7 +222,11 @@ class DbfTable {
   PendingWrite pendingWrite() { return {recno_, rec_.data(), &pendingMemos_, appended_}; }
   // Step 4: the write's memo texts to fresh blocks of the memo file, their block numbers into
   // its record image; the texts are forgotten.
-  void writeMemos(const PendingWrite& write);
+  // The write's memos to fresh blocks; `guarded`: blocks the memo file guards, so that its
+  // records need not wait for its sync (MemoFile::guardGrowth).
+  void writeMemos(const PendingWrite& write, bool guarded);
+  // The memo file's lock held (TableLocks::holdMemo), or rt::Error Lock.
+  TableLocks::Hold holdMemo(bool exclusive);
   // Step 6: the write's record to its place (exclusive use: among the appends gathered); the
   // buffer holds what the file does from then on.
   void store(const PendingWrite& write);
@@ -239,7 +246,7 @@ class DbfTable {
   // The commit step's syncs (WriteProtocol::commitStep): every page with `all`, otherwise only
   // when the file was written since its last sync.
   void syncMemoFile(bool all);
-  bool memoWrittenSinceSync() const { return memo_ && memo_->writtenSinceSync(); }
+  bool memoGrowthUnguarded() const { return memo_ && memo_->growthUnguarded(); }
   void syncTableFile(bool all) {
     if (all) file_.sync();
     else file_.syncIfWritten();

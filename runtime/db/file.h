@@ -70,7 +70,9 @@ class File {
   // headers that every locked write reads and rewrites then cost no system call. The mapping and
   // other processes' pread/pwrite share the page cache, so both see the same bytes at once.
   // Bytes past the part of the file that existed when it was mapped go through pread/pwrite, and so
-  // does every byte of a file on a network file system.
+  // does every byte of a file on a network file system. A write through the mapping is a write of
+  // the file like any other: it passes the seams and counts as unsynced (writtenSinceSync) until
+  // the next sync, which carries the mapped page with the rest.
   void readHead(uint64_t off, void* buf, size_t n) const;
   void writeHead(uint64_t off, const void* buf, size_t n);
 

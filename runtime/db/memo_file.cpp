@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/error.h"
-#include "runtime/db/lock_scheme.h"
 
 namespace rt::db {
 
@@ -20,6 +20,12 @@ uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 // More than a program writes to a memo file between two syncs: a header's next free block further
 // past the end of the file than this was not left by a power cut.
 constexpr uint64_t kLargestLostGrowth = 64u << 20;
+// A guarded file's reserves: the first one, the largest one (each next doubles), and the growth
+// past the last sync beyond which the file is synced before a new reserve, so that the disk's
+// header never lies further past the disk's end than kLargestLostGrowth.
+constexpr uint64_t kFirstReserve = 1u << 20;
+constexpr uint64_t kLargestReserve = 8u << 20;
+constexpr uint64_t kLargestGuardedGrowth = kLargestLostGrowth / 2;
 
 [[noreturn]] void damaged(const std::string& file, const std::string& what) {
   throw Error(ErrorKind::Corrupt, "Corruption detected: " + what, "memo", file);
@@ -146,7 +152,8 @@ bool MemoFile::pastTheEnd(uint32_t block) const {
   if (kind_ == Kind::Dbt3 || off < 512) return false;
   uint8_t hb[8];
   if (file_.readSome(off, hb, sizeof hb) < sizeof hb) return true;
-  if (kind_ == Kind::Fpt) return off + MemoBlockHeader::kSize + be32(&hb[4]) > size;
+  // No writer gives a block to an empty memo: a block header of zeros is a page the disk never got.
+  if (kind_ == Kind::Fpt) return be32(&hb[0]) == 0 && be32(&hb[4]) == 0 ? true : off + MemoBlockHeader::kSize + be32(&hb[4]) > size;
   // dBASE IV: only a block that begins as a memo does; its length counts the 8 header bytes.
   return hb[0] == 0xFF && hb[1] == 0xFF && off + le32(&hb[4]) > size;
 }
@@ -187,14 +194,6 @@ uint32_t MemoFile::copyFrom(const MemoFile& source, uint32_t block) {
 }
 
 uint32_t MemoFile::append(uint32_t type, std::string_view text) {
-  if (shared_ && !file_.lockRangeWaiting(kMemoFileLock.offset, kMemoFileLock.length, true, File::LockKind::Memo))
-    throw Error(ErrorKind::Lock, "Lock failure: the memo file is being written elsewhere", "memo", file_.path(), 0, true);
-  struct Unlock {
-    MemoFile* memo;
-    ~Unlock() {
-      if (memo->shared_) memo->file_.unlockRange(kMemoFileLock.offset, kMemoFileLock.length);
-    }
-  } unlock{this};
   // The header goes through the file's mapped first page, as the table's does.
   uint8_t head[8];
   file_.readHead(0, head, 8);
@@ -202,13 +201,15 @@ uint32_t MemoFile::append(uint32_t type, std::string_view text) {
   const uint64_t size = file_.size();
   const uint32_t need = blocksFor(MemoBlockHeader::kSize + text.size());
   // Never write over data a damaged header claims is free. A next free block past the end of the
-  // file is what a power cut leaves when the header reached the disk and the file's growth did not:
-  // records may point into the lost blocks, and given to a new memo they would read it as theirs,
-  // so the new memo goes after them (the gap reads as zeros: empty memos). A gap larger than any
-  // growth left unsynced is a damaged header: the file is not grown by it, the memo goes at its end.
+  // file is what a power cut leaves when the header reached the disk and the file's growth did not
+  // (or a reserve, ours or another opening's): records may point into the lost blocks, and given to
+  // a new memo they would read it as theirs, so the new memo goes after them (the gap reads as
+  // zeros: lost memos). A gap larger than any growth left unsynced is a damaged header: the file is
+  // not grown by it, the memo goes at its end.
   const uint32_t end = std::max(blocksFor(FptHeader::kSize), blocksFor(size));
+  const bool ours = reserveEnd_ != 0 && fh.nextFree == reserveEnd_ && reserveNext_ >= end;
   const bool lostGrowth = fh.nextFree > end && uint64_t(fh.nextFree - end) * blockSize_ <= kLargestLostGrowth;
-  const uint32_t target = lostGrowth ? fh.nextFree : end;
+  const uint32_t target = ours ? reserveNext_ : lostGrowth ? fh.nextFree : end;
   if (uint64_t(target) + need > 0xFFFFFFFFull)
     throw Error(ErrorKind::Write, "Write error: the memo file is full", "memo", file_.path()).because(ErrorCause::Full);
   // Whole blocks, so the file stays aligned; the pointer moves only after the text is in.
@@ -217,10 +218,52 @@ uint32_t MemoFile::append(uint32_t type, std::string_view text) {
   mh.encode(std::span<uint8_t, 8>(buf.data(), 8));
   std::memcpy(buf.data() + 8, text.data(), text.size());
   file_.writeExact(uint64_t(target) * blockSize_, buf.data(), buf.size());
+  growthSinceSync_ += buf.size();
+  if (ours && need <= reserveEnd_ - reserveNext_) {
+    reserveNext_ += need;  // the header on the disk ends the reserve already
+    return target;
+  }
+  if (guardGrowth_) {
+    reserveAfter(target + need, std::span<uint8_t, 8>(head, 8), fh);
+    return target;
+  }
+  reserveEnd_ = 0;
   fh.nextFree = target + need;
   fh.encode(std::span<uint8_t, 8>(head, 8));
   file_.writeHead(0, head, 8);
+  unguarded_ = true;
   return target;
+}
+
+void MemoFile::reserveAfter(uint32_t used, std::span<uint8_t, 8> head, FptHeader& fh) {
+  if (!reserveBytes_) reserveBytes_ = kFirstReserve;
+  // Beyond this the disk could keep a header further past its end than a lost growth may be.
+  if (growthSinceSync_ + reserveBytes_ > kLargestGuardedGrowth) sync();
+  const uint32_t reserveEnd = uint32_t(std::min<uint64_t>(uint64_t(used) + blocksFor(reserveBytes_), 0xFFFFFFFFull));
+  reserveBytes_ = std::min(reserveBytes_ * 2, kLargestReserve);
+  fh.nextFree = reserveEnd;
+  fh.encode(head);
+  // Its page alone on the disk: the memo's blocks stay in the system's cache.
+  file_.writeDurably(0, head.data(), head.size());
+  reserveNext_ = used;
+  reserveEnd_ = reserveEnd;
+}
+
+void MemoFile::giveBackReserve() noexcept {
+  if (!reserveEnd_ || file_.readOnly()) return;
+  const uint32_t reserveEnd = std::exchange(reserveEnd_, 0);
+  try {
+    uint8_t head[8];
+    file_.readHead(0, head, 8);
+    FptHeader fh = FptHeader::decode(std::span<const uint8_t, 8>(head, 8));
+    // Another opening that wrote since moved the header past the reserve: what is left stays unused.
+    if (fh.nextFree != reserveEnd) return;
+    fh.nextFree = std::max(reserveNext_, blocksFor(file_.size()));
+    fh.encode(std::span<uint8_t, 8>(head, 8));
+    file_.writeHead(0, head, 8);
+  } catch (...) {
+    // Left as it is, the reserve is only unused space; the close says what failed.
+  }
 }
 
 }  // namespace rt::db

@@ -153,6 +153,7 @@ class TableIndexes final : public RecordListener {
   // Whether the structural index's standing witness is on (exclusive use: set by this opening's
   // first change with hard commit, it flags a power cut's leftovers until the close).
   bool standingWitnessOn() const;
+  bool standingWitnessOn(DbfTable&) override { return standingWitnessOn(); }
 
  private:
   // The structural index's bag (the one whose witness tells an interrupted write), if open.

@@ -6,6 +6,7 @@
 
 #include "runtime/core/error.h"
 #include "runtime/db/cdx_bag.h"
+#include "runtime/db/memo_file.h"
 #include "runtime/db/protocol_check.h"
 #include "runtime/db/write_protocol.h"
 
@@ -16,7 +17,7 @@ void TableLocks::schemeForStructuralIndex() {
 }
 
 void TableLocks::expectNoInnerLock(const char* rule) const {
-  expectRule([&] { return indexDepth_ == 0 && indexFileHolds_ == 0; }, rule);
+  expectRule([&] { return indexDepth_ == 0 && indexFileHolds_ == 0 && memoHolds_ == 0; }, rule);
 }
 
 // --- record and file locks ---
@@ -202,6 +203,16 @@ TableLocks::Hold TableLocks::holdBag(CdxBag& bag) {
   return hold;
 }
 
+TableLocks::Hold TableLocks::holdMemo(MemoFile& memo, bool exclusive, bool wait) {
+  if (!shared_ || (exclusive && !writable_)) return Hold(*this, Hold::Kind::Memo, true, false);
+  if (wait) expectRule([&] { return memoHolds_ == 0; }, "the memo file's lock asked for while it is held");
+  const bool granted = memo.lock(exclusive, wait);
+  if (granted) ++memoHolds_;
+  Hold hold(*this, Hold::Kind::Memo, granted, granted);
+  hold.memo_ = &memo;
+  return hold;
+}
+
 void TableLocks::Hold::release() noexcept {
   if (!mine_) return;
   mine_ = false;
@@ -225,6 +236,10 @@ void TableLocks::Hold::release() noexcept {
     case Kind::Bag:
       bag_->unlockFile();
       --locks_->indexFileHolds_;
+      break;
+    case Kind::Memo:
+      memo_->unlock();
+      --locks_->memoHolds_;
       break;
   }
 }

@@ -11,8 +11,11 @@
 //                            a tag's change, the structural index's alone for a step outside a
 //                            write; each waited for about two seconds (a step outside a write may
 //                            ask not to wait).
-// The open lock is the table file's (File::lockOpen, taken by the opening) and the memo file's
-// lock MemoFile's, held inside its own calls only.
+//   memo file lock        -- the memo file's (byte 0, as other engines take it): exclusive while a
+//                            write's memos get their blocks, shared while a memo is read on a
+//                            network; waited for about two seconds. Innermost: nothing is waited
+//                            for while it is held.
+// The open lock is the table file's (File::lockOpen, taken by the opening).
 //
 // A lock is held as a Hold, given back when the Hold goes, whichever way the step ends; keep()
 // leaves it with the table (an append's new record, locked for its caller). Built with the write
@@ -33,6 +36,7 @@ namespace rt::db {
 
 class CdxBag;
 class DbfTable;
+class MemoFile;
 class RecordListener;
 
 class TableLocks {
@@ -104,6 +108,9 @@ class TableLocks {
   Hold holdIndexFile(File& index, bool exclusive, bool wait);
   // One bag's write lock, for a change of its tags outside a record write.
   Hold holdBag(CdxBag& bag);
+  // Shared use: the memo file's lock, exclusive to give blocks, shared to read; waited for unless
+  // `wait` is false. In exclusive and read-only use granted at once, nothing taken.
+  Hold holdMemo(MemoFile& memo, bool exclusive, bool wait = true);
 
  private:
   // Every wait for a lock is checked against the order.
@@ -122,6 +129,7 @@ class TableLocks {
   bool headerReadLocked_ = false;  // the outermost index read took the header lock (shared)
   int indexDepth_ = 0;             // lockIndexes not given back yet
   int indexFileHolds_ = 0;         // holdIndexFile and holdBag not given back yet
+  int memoHolds_ = 0;              // holdMemo not given back yet
 };
 
 class TableLocks::Hold {
@@ -144,7 +152,7 @@ class TableLocks::Hold {
 
  private:
   friend class TableLocks;
-  enum class Kind : uint8_t { Record, Header, HeaderForReading, Indexes, IndexFile, Bag };
+  enum class Kind : uint8_t { Record, Header, HeaderForReading, Indexes, IndexFile, Bag, Memo };
   Hold(TableLocks& locks, Kind kind, bool granted, bool mine) : locks_(&locks), kind_(kind), granted_(granted), mine_(mine) {}
   void take(Hold& other) noexcept {
     locks_ = other.locks_;
@@ -154,6 +162,7 @@ class TableLocks::Hold {
     record_ = other.record_;
     file_ = other.file_;
     bag_ = other.bag_;
+    memo_ = other.memo_;
     other.mine_ = false;
   }
 
@@ -164,6 +173,7 @@ class TableLocks::Hold {
   uint32_t record_ = 0;
   File* file_ = nullptr;
   CdxBag* bag_ = nullptr;
+  MemoFile* memo_ = nullptr;
 };
 
 }  // namespace rt::db

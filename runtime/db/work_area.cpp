@@ -506,21 +506,8 @@ void WorkArea::commit() {
   // In shared use the write that changes index pages publishes them under the index locks; none
   // wait for a commit.
   if (!table_->shared()) indexes_.flushWritable();
-  // Hard commit: what was written is on the disk before the mark that flags the indexes comes off
-  // (exclusive use); the removal of the mark is left to the system's cache, and synced by the next
-  // commit or the close (lost, it costs an index rebuild, not data). A sync that fails fails the
-  // commit, with the marks left on (the commit step, WriteProtocol::commitStep).
-  const bool hardCommit = context().settings.hardCommit && !table_->readOnly();
-  if (hardCommit && !table_->shared() && indexes_.standingWitnessOn()) {
-    // Exclusive use under the standing witness, which flags a power cut's leftovers on its own:
-    // the marks come off first and reach the disk with the commit's syncs, so nothing is left for
-    // the next change or the witness's removal at the close to sync.
-    table_->commit();
-    table_->syncWritten();
-    return;
-  }
-  if (hardCommit) table_->syncWritten();
-  table_->commit();
+  // The marks off, with the syncs hard commit asks for, in the protocol's order.
+  table_->commitWritten();
 }
 
 void WorkArea::pack() { restructure(&DbfTable::pack); }

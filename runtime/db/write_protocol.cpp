@@ -86,8 +86,7 @@ bool WriteProtocol::appendShared(std::vector<uint8_t> image, std::unordered_map<
   PendingWrite write{0, image.data(), &memos, true};
   // Memos before the record, as every write does, and before the locks, so that their sync keeps
   // no other writer waiting: a memo file that refuses the text leaves the table as it was.
-  t.writeMemos(write);
-  syncMemosBeforeRecords();
+  writeMemosFirst(write);
   TableLocks::Hold header = locks().holdHeader();
   if (!header.held()) return false;
   TableLocks::Hold indexes = holdIndexes("append");
@@ -249,12 +248,19 @@ void WriteProtocol::syncWrite() {
 
 void WriteProtocol::writeMemosFirst(const PendingWrite& write) {
   if (write.memos->empty()) return;
-  table_.writeMemos(write);
+  writeMemos(write);
   if (table_.shared()) syncMemosBeforeRecords();
 }
 
+// A record on the disk never points at memo blocks a later memo may take. With hard commit the
+// memos are synced before their record reaches the table file (so it points at its own memo on
+// the disk); without it no write waits for the disk, and the memo file guards the blocks instead
+// (a header on the disk past them, MemoFile::guardGrowth): after a power cut such a record reads
+// its memo, or a lost one, never another record's.
+void WriteProtocol::writeMemos(const PendingWrite& write) { table_.writeMemos(write, !hardCommit()); }
+
 void WriteProtocol::syncMemosBeforeRecords() {
-  if (hardCommit() && table_.memoWrittenSinceSync()) commitStep(Sync::Memos);
+  if (table_.memoGrowthUnguarded()) commitStep(Sync::Memos);
 }
 
 void WriteProtocol::commitStep(Sync what) {
@@ -344,6 +350,21 @@ void WriteProtocol::keepMark() {
 void WriteProtocol::replacementAdopted() {
   state_.markOnDisk = state_.keepMark = true;
   checkState();
+}
+
+void WriteProtocol::commit() {
+  DbfTable& t = table_;
+  if (!hardCommit() || t.readOnly()) {
+    t.commit();
+    return;
+  }
+  if (!t.shared() && indexes_ && indexes_->standingWitnessOn(t)) {
+    t.commit();
+    syncWritten();
+    return;
+  }
+  syncWritten();
+  t.commit();
 }
 
 void WriteProtocol::syncWritten() {

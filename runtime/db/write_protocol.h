@@ -32,10 +32,13 @@
 //                        indexes must be rebuilt) unless the table has no indexes that could be
 //                        behind. With a structural index a mark without the witness is another
 //                        engine's header written back, and the write goes on (checkInterrupted).
-//   4. memos          -- to fresh blocks, under the memo file's own lock, before anything of the
-//                        record: a memo file that refuses leaves the table as it was. In shared
-//                        use they come first, before step 1, and with hard commit are synced
-//                        there, so that no lock of the write waits for that sync.
+//   4. memos          -- to fresh blocks, under the memo file's lock (TableLocks::holdMemo),
+//                        before anything of the record: a memo file that refuses leaves the table
+//                        as it was. In shared use they come first, before step 1, and with hard
+//                        commit are synced there, so that no lock of the write waits for that
+//                        sync; with hard commit off the memo file guards their blocks instead
+//                        (MemoFile::guardGrowth), so that no record on the disk ever points at
+//                        blocks a later memo may take (writeMemos, syncMemosBeforeRecords).
 //   5. mark, witness  -- the structural index's witness (CDX byte 1023) goes on, then the table's
 //                        write-in-progress mark (DBF byte 14).
 //   6. record         -- the record image to its place (an append: with the end-of-file byte).
@@ -48,10 +51,10 @@
 // the disk before step 5 of the first such write (one sync, then none while it stands): a power
 // cut then leaves the index flagged, and the write syncs nothing under its locks. With hard
 // commit on (SET HARDCOMMIT, Settings::hardCommit) the commit syncs the table, memo and index
-// files written, after every lock of the write is given back (WorkArea::commit), so a commit that
-// returned is on the disk. In exclusive use with hard commit and a structural index the standing
-// witness is set the same way by the opening's first write, and a commit takes the marks off
-// before its syncs (WorkArea::commit). Without a structural index the mark is synced in step 5
+// files written, after every lock of the write is given back (WriteProtocol::commit), so a commit
+// that returned is on the disk. In exclusive use with hard commit and a structural index the
+// standing witness is set the same way by the opening's first write, and a commit takes the marks
+// off before its syncs (WriteProtocol::commit). Without a structural index the mark is synced in step 5
 // before any record it flags is written, and in shared use the record, memos and keys before
 // step 9, under the header lock that guards the mark.
 //
@@ -163,6 +166,8 @@ class RecordListener {
   // witness on the disk (set and synced when it is not on). True when it stands, so that a power
   // cut before the commit's sync leaves the index flagged; false when there is none to set.
   virtual bool witnessStands(DbfTable&) { return false; }
+  // Whether the structural index's standing witness is on now (read, not set).
+  virtual bool standingWitnessOn(DbfTable&) { return false; }
 };
 
 // What the protocol knows of the table's marks and syncs.
@@ -203,6 +208,14 @@ class WriteProtocol {
   // Hard commit: the table, memo and index files written since their last sync made durable; in
   // shared use only when a write left its sync to the commit (DbfTable::syncWritten).
   void syncWritten();
+  // A commit or the close (WorkArea::commit, after the index side flushed its pages): the table's
+  // gathered writes to its file and its mark off (DbfTable::commit), and with hard commit the
+  // files written synced. Where the marks come off is decided here: before the syncs under a
+  // standing witness in exclusive use (it flags the indexes on its own, so the marks' removal goes
+  // to the disk with the commit), otherwise after them (the mark flags the indexes until what it
+  // covers is on the disk; its removal is left to the system's cache). Hard commit decides only
+  // whether the commit waits for the disk.
+  void commit();
 
   // --- the commit step ---
   enum class Sync {
@@ -272,11 +285,12 @@ class WriteProtocol {
   // witness a writer that died left, cleared after a rebuild). Written to the table's file, the
   // mark is then ours on the disk (DbfTable::markedInProgress).
   void setMarks(bool on, MarkedBytes at, bool leftByTheDead = false);
-  // Hard commit: the memo blocks records point at are on the disk before those records reach the
-  // table file at all (the system writes cached pages back in any order, and a record kept without
-  // its memo blocks would lose the memo it had, acknowledged earlier). Shared use calls it as each
-  // write's memos are written; exclusive use as its records reach the file (DbfTable::storeRecord,
-  // writePending), so that a batch of appends costs one sync.
+  // The memo blocks records point at, unless the memo file guards them (written with hard commit
+  // off: writeMemos), are on the disk before those records reach the table file at all (the
+  // system writes cached pages back in any order, and a record kept without its memo blocks would
+  // lose the memo it had, acknowledged earlier). Shared use calls it as each write's memos are
+  // written; exclusive use as its records reach the file (DbfTable::storeRecord, writePending), so
+  // that a batch of appends costs one sync.
   void syncMemosBeforeRecords();
 
  private:
@@ -295,6 +309,8 @@ class WriteProtocol {
   // The write's memos to their blocks (step 4), synced before the record (shared use); in shared
   // use before the write's locks, so that no other writer waits for the sync.
   void writeMemosFirst(const PendingWrite& write);
+  // The write's memos to fresh blocks, guarded by the memo file when hard commit is off.
+  void writeMemos(const PendingWrite& write);
   // A commit's sync failed: the mark and the witness set (under the lock that guards them in
   // shared use) and kept past the close, so that every later write is refused and the next
   // opening rebuilds the indexes. Best effort: a lock not granted leaves the standing witness,

@@ -96,7 +96,8 @@ if [ "$cache" = windows ]; then
   run_ends B
   said=$(cat "$work/said"; screen_of B)
   rm -f "$faults"
-  grep -E "Liczba|błęd|PRZEKAZ|$pending" <<<"$said" | sed 's/[░║]//g; s/^ */    /; s/ *$//' | head -12
+  # Shown for the log only (head may close the pipe early: not a failure).
+  grep -E "Liczba|błęd|PRZEKAZ|$pending" <<<"$said" | sed 's/[░║]//g; s/^ */    /; s/ *$//' | head -12 || true
   now=$(tables payroll)
   sent=$(diff <(tr ' ' '\n' <<<"$killed") <(tr ' ' '\n' <<<"$now") | grep -E "^> +$pending:" || true)
   [ -z "$sent" ] || fail "a benefit of employee $pending was sent while his journal could not be read: $sent"

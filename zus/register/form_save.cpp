@@ -254,7 +254,7 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
 // A journal that is there and cannot be read (a file server's error, a read its lock refuses)
 // may hold a save whose counters are not settled: the employee's saves wait for it.
 void unreadJournalMessage(const std::string& journal, const rt::Error& e, const char* then) {
-  message(std::vector<std::string>{"Nie moz`na odczytac` dziennika zapisu: " + journal + " (" + notOnDiskText(e) + ").",
+  message(std::vector<std::string>{"Nie mox`na odczytac` dziennika zapisu: " + journal + " (" + notOnDiskText(e) + ").",
                                    "Dziennik zostaje; liczniki dni pracownika zostana` uzgodnione, gdy da sie` go odczytac`.",
                                    then},
           3);

@@ -288,7 +288,7 @@ std::string settlePendingPayrollCall(const std::string& nr) {
     }
     syncWhole(areaOf("nieobec"));
   } catch (const rt::Error& e) {
-    if (notOnDisk(e)) return "rozliczenie moz`e nie byc` na dysku (" + notOnDiskText(e) + ")";
+    if (notOnDisk(e)) return "rozliczenie mox`e nie byc` na dysku (" + notOnDiskText(e) + ")";
     return failureText(e);
   }
   PayrollJournal::clear(path);

@@ -845,10 +845,10 @@ TEST_F(SaveAgainstOthers, AnUnreadableJournalIsNamedKeptAndStopsTheSave) {
     EXPECT_FALSE(edit(false, join({endKeys(first + 17), {K_CTRL_W, K_ESC}, text("N")})).logicalOr(true));
     rt::db::File::setReadFault({});
   });
-  EXPECT_TRUE(company_test::anyContains(atOpening, "Nie moz`na odczytac` dziennika zapisu: " + journal()))
+  EXPECT_TRUE(company_test::anyContains(atOpening, "Nie mox`na odczytac` dziennika zapisu: " + journal()))
       << ::testing::PrintToString(atOpening);
   EXPECT_EQ(counter, 17);
-  EXPECT_TRUE(company_test::anyContains(messages, "Nie moz`na odczytac` dziennika zapisu: " + journal()))
+  EXPECT_TRUE(company_test::anyContains(messages, "Nie mox`na odczytac` dziennika zapisu: " + journal()))
       << ::testing::PrintToString(messages);
   EXPECT_EQ(rt::db::testing::readFile(journal()), whole);
   EXPECT_EQ(onDisk().days, 17);

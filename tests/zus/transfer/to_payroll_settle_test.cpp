@@ -132,7 +132,7 @@ TEST_F(SettledTransfer, APowerCutAfterTheSettleOfAKilledRunOrAFailedSyncSendsNot
       run("TO_WRITE");
       zus::setPayrollStepHook({});
       ASSERT_TRUE(failed);
-      EXPECT_TRUE(said("moz`e nie byc` na dysku")) << ::testing::PrintToString(messages);
+      EXPECT_TRUE(said("mox`e nie byc` na dysku")) << ::testing::PrintToString(messages);
       try {
         call("DBCLOSEALL");
       } catch (const rt::Error&) {
