@@ -16,14 +16,14 @@
 namespace calcrun_test {
 namespace {
 
-// The first run's memo sync fails (the summary says so); the pages it could not write stay in the
+// The first run's memo sync fails (the run says so); the pages it could not write stay in the
 // system's cache, and no later sync carries them. A second run (repeating nothing) follows, then
 // the power goes. From the second run's summary on, wherever the power goes, no record reads
 // calculated with a damaged saved basis.
 TEST_F(RunCompany, AFailedMemoSyncLeavesNoCalculatedRecordWithADamagedBasisAfterACut) {
   zus::registerBasisFunctions();
   std::optional<test_support::PowerCutDisk> disk;
-  std::vector<std::string> firstSummary;
+  std::string firstTold;
   size_t from = 0;  // the point where the second run's summary is shown
   start([&] {
     register_({{3, {}}, {3, {{"zasilek", txt(kind(1))}, {"l_dni", num(4)}}}, {7, {}}});
@@ -32,12 +32,14 @@ TEST_F(RunCompany, AFailedMemoSyncLeavesNoCalculatedRecordWithADamagedBasisAfter
     rt::db::File::setFault(disk->failingSyncs([failures](const rt::db::File::Point& p) {
       return rt::db::File::nameOf(p.path) == "NIEOBEC.fpt" && ++*failures == 1;
     }));
+    // The run says so: its summary, or the error that ends it where the memos are synced before
+    // their records.
     try {
       calculate();
-    } catch (const rt::Error&) {
-      // the tables' close says it again
+      if (!summary.empty()) firstTold = summary.back();
+    } catch (const rt::Error& e) {
+      firstTold = "plik " + rt::db::File::nameOf(e.file()) + " " + e.operation();
     }
-    firstSummary = summary;
     summaryShown = false;
     rt::functions().add("SKONCZYLEM", [&](rt::Args&) {
       from = disk->points();
@@ -49,8 +51,7 @@ TEST_F(RunCompany, AFailedMemoSyncLeavesNoCalculatedRecordWithADamagedBasisAfter
   });
   disk->stop();
   EXPECT_TRUE(summaryShown);
-  ASSERT_FALSE(firstSummary.empty());
-  EXPECT_EQ(firstSummary.back().rfind("plik NIEOBEC.fpt", 0), 0u) << firstSummary.back();
+  EXPECT_EQ(firstTold.rfind("plik NIEOBEC.fpt", 0), 0u) << firstTold;
   const std::string nieobec =
       fs::relative(fs::absolute(suite::tablePath(*suite::findTable("NIEOBEC")) + ".dbf"), fs::canonical(dir)).string();
   int states = 0;
