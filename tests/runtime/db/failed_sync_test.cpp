@@ -171,51 +171,48 @@ TEST_F(FailedSyncTest, OneOfTheCommitsTableAndIndexSyncsFailingTheOtherIsStillMa
 // A sync that failed leaves its pages in the system's cache, marked clean: no later sync carries
 // them, whichever descriptor makes it. The failure leaves a mark on the disk, and the next opening
 // that finds it writes the table's files again (their pages dirty again), syncs them, and only then
-// takes the mark off: a power cut after that opening keeps the memo the record points at, though
-// that opening's own commit synced the table file alone. With and without a structural index
-// (the mark then lies in the table's header).
+// takes the mark off: a power cut after that opening keeps the record whose table sync failed,
+// though it lies on a page nothing wrote again. With and without a structural index (the mark
+// then lies in the table's header).
 TEST_F(FailedSyncTest, AFailedSyncIsMarkedOnTheDiskAndTheNextOpeningWritesTheFilesAgain) {
+  constexpr uint32_t kRecords = 200, kChanged = 180;  // record 180 lies past the first page
   for (const bool indexed : {true, false}) {
     SCOPED_TRACE(indexed ? "structural index" : "no index");
     dir_.emplace();
     TempDir cut;
-    if (indexed) {
-      makeKeyedMemoTable(dbf(), {"r1", "r2", "r3"});
-    } else {
-      DbfTable::create(dbf(), {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}, {"UW", 'M', 10, 0}});
+    DbfTable::create(dbf(), {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}, {"UW", 'M', 10, 0}});
+    {
       WorkArea& w = workAreas().use(dbf(), {});
-      for (const char* id : {"r1", "r2", "r3"}) {
+      for (uint32_t i = 1; i <= kRecords; ++i) {
         w.append();
-        w.put(0, Value::text(id));
+        w.put(0, Value::text("r" + std::to_string(i)));
+        w.put(1, Value::text("k" + std::to_string(i)));
       }
+      if (indexed) w.createTag("", "KEY", "key");
       workAreas().closeAll();
     }
     test_support::PowerCutDisk disk(dir_->path());
     WorkArea& w = workAreas().use(dbf(), sharedUse());
-    context().settings.hardCommit = false;  // as a run writes: its syncs at its end
-    changeSecondRecord(w);
-    w.commit();
-    context().settings.hardCommit = true;
+    w.goTo(kChanged);
+    ASSERT_TRUE(w.lockCurrent());
+    w.put(1, Value::text("nowy"));
+    w.put(2, Value::text("notatka"));
     auto failures = std::make_shared<int>(0);
     File::setFault(disk.failingSyncs(
-        [failures](const File::Point& p) { return File::nameOf(p.path) == "t.fpt" && ++*failures == 1; }));
-    EXPECT_EQ(told([&] { w.commit(); }), "t.fpt sync");
-    EXPECT_EQ(told([] { workAreas().closeAll(); }), "t.fpt sync");
+        [failures](const File::Point& p) { return File::nameOf(p.path) == "t.dbf" && ++*failures == 1; }));
+    EXPECT_EQ(told([&] { w.commit(); }), "t.dbf sync");
+    EXPECT_EQ(told([] { workAreas().closeAll(); }), "t.dbf sync");
     // The fault stays, failing nothing more: through it the model sees every later write.
     EXPECT_TRUE(failedSyncMarked(dbf()));
     const std::optional<std::string> marked = disk.lostNow().file(indexed ? "t.cdx" : "t.dbf");
     ASSERT_TRUE(marked);
     EXPECT_EQ(marked->at(indexed ? kFailedSyncIndexByte : kFailedSyncTableByte), 1) << "the mark is on the disk";
 
-    // The next opening (the failed commit flagged the index); its commit syncs the table file
-    // alone, and the close the rest as it stands in the cache.
+    // The next opening reads and closes.
     WorkArea& next = workAreas().use(dbf(), sharedUse());
     EXPECT_FALSE(failedSyncMarked(dbf()));
-    if (next.indexesStale()) next.reindex();
-    next.goTo(1);
-    ASSERT_TRUE(next.lockCurrent());
-    next.put(0, Value::text("zmiana"));
-    next.commit();
+    next.goTo(kChanged);
+    EXPECT_EQ(next.get(1).str(), "nowy    ");
     workAreas().closeAll();
     disk.stop();
     File::setFault({});
@@ -224,7 +221,8 @@ TEST_F(FailedSyncTest, AFailedSyncIsMarkedOnTheDiskAndTheNextOpeningWritesTheFil
     std::vector<std::string> damage;
     setDamageNotice([&](const std::string& text) { damage.push_back(text); });
     WorkArea& after = workAreas().use(cut.file("t.dbf"), sharedUse());
-    after.goTo(2);
+    after.goTo(kChanged);
+    EXPECT_EQ(after.get(1).str(), "nowy    ");
     EXPECT_EQ(after.get(2).str(), "notatka");
     EXPECT_TRUE(damage.empty()) << damage.front();
     workAreas().closeAll();
