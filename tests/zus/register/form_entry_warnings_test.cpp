@@ -217,16 +217,19 @@ TEST_F(FormWarnings, TheMaternitySplitMessageTakesNoKeyTypedForTheEndDate) {
   });
   const rt::Value from = rt::Value::date(rt::makeDate(2026, 11, 15)), to = rt::Value::date(rt::makeDate(2026, 12, 15));
   const std::string split = "Rozbij zasil`ek macierzyn`ski na poszczego`lne miesia`ce!";
+  // The end date as it stood when the record was saved; replaced once, for both rounds, so that
+  // no replacement outlives what it writes to.
+  int32_t endWhenLeft = 0;
+  const rt::NativeFunction question = *rt::functions().find("DECYZJA");
+  replace("DECYZJA", [&endWhenLeft, question](rt::Args& a) {
+    if (a[1].strOr("") == "Czy zapisac` dane ?") endWhenLeft = rt::context().memvars.get("_do").date();
+    return question(a);
+  });
   for (bool isNew : {true, false}) {
     SCOPED_TRACE(isNew ? "new record" : "edited record");
     messages.clear();
+    endWhenLeft = 0;
     inRegister([&] {
-      int32_t endWhenLeft = 0;
-      rt::NativeFunction question = *rt::functions().find("DECYZJA");
-      replace("DECYZJA", [&endWhenLeft, question](rt::Args& a) {
-        if (a[1].strOr("") == "Czy zapisac` dane ?") endWhenLeft = rt::context().memvars.get("_do").date();
-        return question(a);
-      });
       std::vector<int> keys;
       if (isNew) {
         keys = join({text("MACIERZ"), {K_ENTER}, dateKeys(from), dateKeys(to)});
