@@ -14,7 +14,7 @@
 //   3. interrupted    -- writeWitnessed, toleratesInterruptedWrite: the structural index's
 //                        witness read under the index locks.
 //                     -- witnessStands: the standing witness set and synced before the first
-//                        write that it covers (shared use; exclusive use with hard commit).
+//                        write that it covers (shared use; exclusive use).
 //   5. mark, witness  -- writeInProgress(on): the witness goes on before the mark.
 //   8. keys           -- afterWrite: the bags refreshed, the old entries out and the new ones in
 //                        (moveEntries), each bag published.
@@ -151,7 +151,7 @@ class TableIndexes final : public RecordListener {
   void startIndexWriteback(DbfTable& table) noexcept override;
   bool witnessStands(DbfTable& table) override;
   // Whether the structural index's standing witness is on (exclusive use: set by this opening's
-  // first change with hard commit, it flags a power cut's leftovers until the close).
+  // first change, it flags a power cut's leftovers until the close).
   bool standingWitnessOn() const;
   bool standingWitnessOn(DbfTable&) override { return standingWitnessOn(); }
 

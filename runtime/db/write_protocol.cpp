@@ -160,12 +160,13 @@ void WriteProtocol::mark() {
   try {
     if (coveredByStandingWitness()) {
       indexes_->witnessStands(t);
-    } else if (hardCommit() && indexes_ && !indexes_->toleratesInterruptedWrite(t)) {
-      // Exclusive use with a structural index: the standing witness, synced once for the opening,
-      // and not the write witness, synced again after every commit that took it off.
+    } else if (indexes_ && !indexes_->toleratesInterruptedWrite(t)) {
+      // Exclusive use with a structural index: the standing witness, synced once for the opening
+      // whether or not its commits wait for the disk, and not the write witness, synced again
+      // after every commit that took it off.
       if (indexLocksGuardMark()) {
         if (!indexes_->witnessStands(t)) syncIndexes();
-      } else {
+      } else if (hardCommit()) {
         t.syncTableFile(true);
       }
     }

@@ -52,9 +52,9 @@
 // cut then leaves the index flagged, and the write syncs nothing under its locks. With hard
 // commit on (SET HARDCOMMIT, Settings::hardCommit) the commit syncs the table, memo and index
 // files written, after every lock of the write is given back (WriteProtocol::commit), so a commit
-// that returned is on the disk. In exclusive use with hard commit and a structural index the
-// standing witness is set the same way by the opening's first write, and a commit takes the marks
-// off before its syncs (WriteProtocol::commit). Without a structural index the mark is synced in step 5
+// that returned is on the disk. In exclusive use with a structural index the standing witness is
+// set the same way by the opening's first write, hard commit or not (one sync for the opening),
+// and a commit takes the marks off before its syncs (WriteProtocol::commit). Without a structural index the mark is synced in step 5
 // before any record it flags is written, and in shared use the record, memos and keys before
 // step 9, under the header lock that guards the mark.
 //
