@@ -112,6 +112,11 @@ class TableIndexes final : public RecordListener {
   // writes a power cut may have cut short (nobody keeps it, and they were not killed on this
   // machine's disk in this boot). The index is then flagged on the disk for its rebuild.
   bool writesLostWithTheirMachine(CdxBag& structuralBag);
+  // At opening, a table without a structural index: whether the standing witness of the index
+  // file `ownFileBag` was left by writers whose unsynced writes a power cut may have cut short (as
+  // writesLostWithTheirMachine tells). It stays on: every opening of another boot flags the index
+  // until a close that synced the table's files takes it off.
+  bool leftByAnotherBoot(CdxBag& ownFileBag);
   // See WorkArea::readyForIndexWrites.
   void readyForIndexWrites() noexcept;
   // Before PACK and ZAP: the witness on the disk ahead of the new table's mark.
@@ -158,6 +163,9 @@ class TableIndexes final : public RecordListener {
  private:
   // The structural index's bag (the one whose witness tells an interrupted write), if open.
   CdxBag* structuralBag() const { return structural_; }
+  // The writable bags that carry the standing witness: the structural one where it is open (every
+  // writer of the table opens it), else every index file of the table open for writing.
+  std::vector<CdxBag*> standingBags() const;
   // Sets or clears the structural bag's witness; durable syncs it.
   void setStructuralWitness(bool on, bool durable = false);
   // At close: the standing witness taken off by the last opening, once every file of the table

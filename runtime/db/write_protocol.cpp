@@ -168,6 +168,10 @@ void WriteProtocol::mark() {
         if (!indexes_->witnessStands(t)) syncIndexes();
       } else if (hardCommit()) {
         t.syncTableFile(true);
+      } else {
+        // Index files of its own, with no commit waiting for the disk: each one's standing
+        // witness, synced once for the opening, flags it for an opening of another boot.
+        indexes_->witnessStands(t);
       }
     }
   } catch (...) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "runtime/core/context.h"
+#include "runtime/core/error.h"
 #include "runtime/core/std_functions.h"
 #include "runtime/db/work_areas.h"
 #include "tests/runtime/db/helpers/index_check.h"
@@ -48,11 +49,19 @@ class UnsyncedIndexPowerCut : public ::testing::TestWithParam<Use> {
     context().settings.hardCommit = true;
   }
 
-  WorkArea& open(const TempDir& dir) {
+  // The table opened, with its index file opened by name; `flagged` (when given) tells whether
+  // the opening refused that file as flagged.
+  WorkArea& open(const TempDir& dir, bool* flagged = nullptr) {
     UseOptions use;
     use.shared = GetParam().shared;
     WorkArea& w = workAreas().use(dir.file("t.dbf"), use);
-    if (*GetParam().bag) w.addBag(dir.file(GetParam().bag));
+    if (!*GetParam().bag) return w;
+    try {
+      w.addBag(dir.file(GetParam().bag));
+    } catch (const Error& e) {
+      if (!flagged || e.kind() != ErrorKind::Corrupt) throw;
+      *flagged = true;
+    }
     return w;
   }
 
@@ -108,8 +117,9 @@ TEST_P(UnsyncedIndexPowerCut, TheNextOpeningReadsAnIndexThatAgreesOrRebuildsIt) 
     SCOPED_TRACE(state.what);
     TempDir dir;
     state.writeTo(dir.path());
-    WorkArea& w = open(dir);
-    if (w.indexesStale() || w.table().interruptedWrite()) {
+    bool refused = false;
+    WorkArea& w = open(dir, &refused);
+    if (refused || w.indexesStale() || w.table().interruptedWrite()) {
       ++flagged;
       w.reindex();
     }
@@ -122,6 +132,8 @@ TEST_P(UnsyncedIndexPowerCut, TheNextOpeningReadsAnIndexThatAgreesOrRebuildsIt) 
 const Use kUses[] = {
     {"exclusive, structural index", "ExclusiveStructural", false, ""},
     {"shared, structural index", "SharedStructural", true, ""},
+    {"exclusive, an index file of its own", "ExclusiveOwnFile", false, "n.cdx"},
+    {"shared, an index file of its own", "SharedOwnFile", true, "n.cdx"},
 };
 INSTANTIATE_TEST_SUITE_P(Uses, UnsyncedIndexPowerCut, ::testing::ValuesIn(kUses),
                          [](const ::testing::TestParamInfo<Use>& info) { return std::string(info.param.id); });
