@@ -54,9 +54,12 @@
 // files written, after every lock of the write is given back (WriteProtocol::commit), so a commit
 // that returned is on the disk. In exclusive use with a structural index the standing witness is
 // set the same way by the opening's first write, hard commit or not (one sync for the opening),
-// and a commit takes the marks off before its syncs (WriteProtocol::commit). Without a structural index the mark is synced in step 5
-// before any record it flags is written, and in shared use the record, memos and keys before
-// step 9, under the header lock that guards the mark.
+// and a commit takes the marks off before its syncs (WriteProtocol::commit). Without a structural index, with hard commit, the
+// mark is synced in step 5 before any record it flags is written, and in shared use the record,
+// memos and keys before step 9, under the header lock that guards the mark; with hard commit off
+// each index file open for writing carries the standing witness instead (one sync of its page for
+// the opening). Hard commit decides whether a commit waits for the disk, never whether a barrier
+// is kept.
 //
 // The commit step (commitStep) is the one code that syncs a table's files for a commit: the
 // commit and the close (WorkArea::commit), a shared write's own sync (step 9), the shared memos
@@ -161,9 +164,10 @@ class RecordListener {
   virtual void syncIndexes(DbfTable&, bool /*all*/) {}
   // The writeback of the index files written since their last sync started, not waited for.
   virtual void startIndexWriteback(DbfTable&) noexcept {}
-  // Shared use, under the index locks that guard the mark: the structural index's standing
-  // witness on the disk (set and synced when it is not on). True when it stands, so that a power
-  // cut before the commit's sync leaves the index flagged; false when there is none to set.
+  // Under the index locks in shared use: the standing witness on the disk (set and synced when it
+  // is not on), the structural index's, or without one each index file's open for writing. True
+  // when it stands, so that a power cut before the commit's sync leaves the index flagged; false
+  // when there is none to set.
   virtual bool witnessStands(DbfTable&) { return false; }
   // Whether the structural index's standing witness is on now (read, not set).
   virtual bool standingWitnessOn(DbfTable&) { return false; }
