@@ -61,8 +61,6 @@ void WriteProtocol::writeBuffer(const PendingWrite& write) {
   if (guard == Guard::RecordLock) {
     writeRecord(write, false);
     t.stampDate();
-    state_.recordsUnsynced = true;  // for the commit to sync
-    checkState();
     return;
   }
   const bool headerGuardsMark = guard == Guard::HeaderLock;
@@ -237,11 +235,7 @@ void WriteProtocol::writeCounter(bool marked) {
 // made while hard commit is off (the close's commit syncs it). A sync that fails fails the write
 // with the mark left on.
 void WriteProtocol::syncWrite() {
-  if (coveredByStandingWitness() || !hardCommit()) {
-    state_.recordsUnsynced = true;  // the commit syncs it, outside the write's locks
-    checkState();
-    return;
-  }
+  if (coveredByStandingWitness() || !hardCommit()) return;  // the commit syncs it, outside the write's locks
   commitStep(Sync::Written);
 }
 
@@ -273,8 +267,6 @@ void WriteProtocol::commitStep(Sync what) {
     if (what == Sync::Written) flagUnsynced();
     throw;
   }
-  state_.recordsUnsynced = false;
-  checkState();
 }
 
 // The table's and the index files' writeback start together, then each sync waits for its file:
@@ -305,7 +297,6 @@ void WriteProtocol::flagUnsynced() noexcept {
   DbfTable& t = table_;
   if (t.readOnly()) return;
   state_.interrupted = true;
-  state_.recordsUnsynced = t.shared();
   try {
     const MarkedBytes at = t.markByte();
     if (!t.shared()) {
@@ -365,14 +356,10 @@ void WriteProtocol::commit() {
   t.commit();
 }
 
-void WriteProtocol::syncWritten() {
-  if (table_.shared() && !state_.recordsUnsynced) return;
-  commitStep(Sync::Written);
-}
+void WriteProtocol::syncWritten() { commitStep(Sync::Written); }
 
 void WriteProtocol::checkState() {
   expectRule([&] { return !state_.keepMark || !table_.shared(); }, "the mark kept in shared use");
-  expectRule([&] { return !state_.recordsUnsynced || table_.shared(); }, "records left unsynced in exclusive use");
   expectRule([&] { return !state_.markOnDisk || !table_.readOnly(); }, "the mark on the disk of a read-only table");
 }
 
@@ -390,7 +377,10 @@ void WriteProtocol::setMarks(bool on, MarkedBytes at, bool leftByTheDead) {
   if (throughHeadPage) {
     t.requireWritable("write");
     if (witnessOff) witness(false);
-    at.file.writeHead(at.from, at.bytes, at.length);
+    // Off, the mark's loss costs a rebuild and no data (what it covered is synced, or covered by
+    // the standing witness): no commit syncs for it alone.
+    if (on) at.file.writeHead(at.from, at.bytes, at.length);
+    else at.file.writeHeadLeftToCache(at.from, at.bytes, at.length);
   } else {
     at.file.writeExact(at.from, at.bytes, at.length);
     if (witnessOff) witness(false);

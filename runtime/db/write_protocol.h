@@ -98,7 +98,6 @@
 //
 // The state the protocol keeps (WriteState), and its legal combinations:
 //   - keepMark only in exclusive use (shared use never leaves its mark on purpose);
-//   - recordsUnsynced only in shared use (exclusive use syncs at commit whatever was written);
 //   - markOnDisk never in read-only use (nothing is written).
 // interrupted may go with any of them. The steps that change the state check them (checkState).
 //
@@ -183,10 +182,6 @@ struct WriteState {
   // Exclusive use: the indexes could not take every change, so commit and close leave the mark
   // for the next opener (DbfTable::keepMarkOfAFailedWrite).
   bool keepMark = false;
-  // Shared use: a record (with its memos) written since the last sync and left to the commit to
-  // sync (one that changed no index entry, one under the standing witness, one written while
-  // hard commit was off, one whose sync failed).
-  bool recordsUnsynced = false;
 };
 
 class WriteProtocol {
@@ -208,8 +203,8 @@ class WriteProtocol {
   // PACK and ZAP: the replacement file, marked by createReplacement, is the table's now; its mark
   // stays until every index is rebuilt for it.
   void replacementAdopted();
-  // Hard commit: the table, memo and index files written since their last sync made durable; in
-  // shared use only when a write left its sync to the commit (DbfTable::syncWritten).
+  // Hard commit: the table, memo and index files written since their last sync made durable (each
+  // File keeps that account, header-page writes included; DbfTable::syncWritten).
   void syncWritten();
   // A commit or the close (WorkArea::commit, after the index side flushed its pages): the table's
   // gathered writes to its file and its mark off (DbfTable::commit), and with hard commit the
