@@ -87,7 +87,8 @@ std::string causeText(rt::ErrorCause cause) {
     case C::UnknownTerminal: return "nieznany typ terminala w zmiennej TERM";
     case C::OutOfMemory: return "brak pamie`ci";
     case C::None:
-    case C::UserText: break;
+    case C::UserText:
+    case C::NothingWritten: break;  // the system's reason says it
   }
   return {};
 }

@@ -48,6 +48,7 @@ enum class ErrorCause {
   UnknownTerminal,   // TERM names no known terminal
   OutOfMemory,       // the system refused memory an evaluation asked for
   UserText,          // the description is the user's text, in Polish, in the stored form
+  NothingWritten,    // a sync that had to come before the write failed: nothing of it was written
 };
 
 class Error : public std::runtime_error {

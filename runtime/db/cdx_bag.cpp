@@ -11,6 +11,7 @@
 #include "runtime/core/error.h"
 #include "runtime/db/cdx_cursor.h"
 #include "runtime/db/cdx_keys.h"
+#include "runtime/db/failed_sync_mark.h"
 #include "runtime/db/lock_scheme.h"
 
 namespace rt::db {
@@ -290,12 +291,15 @@ void CdxBag::reindex(const KeySource& source, bool replaceFile) {
   std::vector<uint32_t> offsets;
   for (auto& tag : tags_) offsets.push_back(tag->headerOffset());
   const bool witnessed = writeWitnessed();
+  uint8_t failedSync = 0;
+  pager_->file().readHead(kFailedSyncIndexByte, &failedSync, 1);
   File old = pager_->swapFile(File::create(tmp));
   try {
     build();
     // A write in progress on the table stays told: the new file may reach the disk before the
-    // table's mark comes off.
+    // table's mark comes off. So does a failed sync of the table's files not settled yet.
     if (witnessed) setWriteWitness(true);
+    if (failedSync == 1) pager_->file().writeHead(kFailedSyncIndexByte, &failedSync, 1);
     pager_->file().sync();
     pager_->file().replace(path);
   } catch (...) {

@@ -17,6 +17,9 @@
 //   508    2    key expression position in the pool
 //   510    2    key expression length, NUL included
 //   512    512  expression pool: key expression then FOR expression, each NUL-terminated
+//   1005   1    file header only: 1 while a failed sync of the table is not settled
+//                (failed_sync_mark.h), else 0
+//   1006   17   file header only: the standing witness (see CdxBag)
 //   1023   1    file header only: 1 while a write of ours is in progress (see CdxBag), else 0
 #pragma once
 

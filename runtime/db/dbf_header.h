@@ -5,6 +5,7 @@
 //   1  last update YY MM DD (YY = year - 1900; some writers store year - 2000)
 //   4  record count (4)       8  header length (2)       10 record length incl. delete flag (2)
 //   28 table flags (0x01 structural CDX, 0x02 memo)    29 code-page mark (0x64 = 852)
+//   30 reserved; ours: the failed-sync mark of a table without a structural index (failed_sync_mark.h)
 // FieldDescriptor (32 bytes each from offset 32, the list ends with 0x0D):
 //   0  name, 11 bytes NUL-padded      11 type letter
 //   12 offset in the record (4; 0 from some writers)

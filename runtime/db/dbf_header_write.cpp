@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/db/dbf_table.h"
+#include "runtime/db/failed_sync_mark.h"
 
 namespace rt::db {
 
@@ -36,6 +37,9 @@ void DbfTable::writeHeader(bool inProgress) {
   uint8_t mine[32];
   h.encode(std::span<uint8_t, 32>(mine, 32));
   std::memcpy(headBytes_, mine, 12);
+  // The mark of a failed sync (failed_sync_mark.h) is kept as the disk holds it: it may have been
+  // set or settled since the header was read.
+  file_.readHead(kFailedSyncTableByte, &headBytes_[kFailedSyncTableByte], 1);
   protocol_.setMarks(inProgress, headerBytes(0, sizeof headBytes_));
 }
 

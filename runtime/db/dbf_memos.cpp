@@ -36,6 +36,17 @@ Value DbfTable::lostMemo(size_t i) {
   return Value::text("");
 }
 
+bool DbfTable::memoReadsDamaged(size_t i) {
+  const FieldDescriptor& f = layout_.fields.at(i);
+  if (!f.isMemo() || !memo_ || pendingMemos_.count(i)) return false;
+  ensureLoaded();
+  const uint32_t block = readMemoBlock(f, rec_.data());
+  if (block == 0) return false;  // emptied, not damaged
+  get(i);  // the damage told once, and noted
+  const auto it = lostMemos_.find({recno_, i});
+  return it != lostMemos_.end() && it->second == block && memo_->pastTheEnd(block);
+}
+
 // A memo whose text was lost is written again (empty, unless given) with the record; one written
 // anew since (here or elsewhere: the record points elsewhere, or its memo is whole now) is left as
 // it is, and forgotten.

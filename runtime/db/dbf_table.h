@@ -134,10 +134,16 @@ class DbfTable {
   // header page): a writer of ours sets it before its record reaches the file and clears it after
   // its index changes were published.
   bool writeMarkSeen() const;
+  // Whether the table's name still stands for the file this opening has open (not one renamed
+  // over it since, as a restored copy is).
+  bool stillNamed() const { return file_.isAt(file_.path()); }
   // Whether the table lies on a local file system, whose page cache every process shares.
   bool onLocalDisk() const { return !file_.onNetwork(); }
 
   Value get(size_t field);
+  // Whether the memo field of the current record reads damaged (its text lost past the end of the
+  // memo file, told through the damage notice): not one that is empty, which points at no block.
+  bool memoReadsDamaged(size_t field);
   void put(size_t field, const Value& v);
   bool deleted() const {
     ensureLoaded();

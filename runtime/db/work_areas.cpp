@@ -8,6 +8,7 @@
 #include "runtime/core/error.h"
 #include "runtime/core/names.h"
 #include "runtime/core/std_strings.h"
+#include "runtime/db/failed_sync_mark.h"
 #include "runtime/db/field_codec.h"
 
 namespace rt::db {
@@ -66,6 +67,7 @@ WorkArea& WorkAreas::use(const std::string& path, const UseOptions& options) {
     struct stat st;
     std::string bag = structuralBagPath(path);
     if (!options.withoutIndex && ::stat(bag.c_str(), &st) == 0) ref.addBag(bag);
+    settleFailedSync(ref.table());
     ref.mendMissingRecords();
     ref.goTop();
   } catch (...) {

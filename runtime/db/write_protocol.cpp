@@ -8,6 +8,7 @@
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
 #include "runtime/db/dbf_table.h"
+#include "runtime/db/failed_sync_mark.h"
 
 namespace rt::db {
 
@@ -172,8 +173,13 @@ void WriteProtocol::mark() {
         indexes_->witnessStands(t);
       }
     }
+  } catch (Error& e) {
+    // Nothing of the record is written yet: the write fails as one refused for a lock, and says
+    // so, for a failed sync otherwise reads as a write made and maybe not on the disk.
+    if (t.shared()) unmark();
+    e.because(ErrorCause::NothingWritten);
+    throw;
   } catch (...) {
-    // Nothing of the record is written yet: the write fails as one refused for a lock.
     if (t.shared()) unmark();
     throw;
   }
@@ -265,6 +271,7 @@ void WriteProtocol::commitStep(Sync what) {
     syncTableAndIndexes(all);
   } catch (const Error&) {
     if (what == Sync::Written) flagUnsynced();
+    leaveFailedSyncMark(t);
     throw;
   }
 }

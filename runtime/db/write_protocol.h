@@ -73,7 +73,8 @@
 // so a later sync would succeed over lost data), and the other files' syncs are still waited
 // for: the step throws rt::Error(Write) "sync" naming the file, every later
 // commit and the close fail the same way, and the marks go on and stay (flagUnsynced), so that
-// the next opening rebuilds the indexes. What was written stays in the system's cache, where other
+// the next opening rebuilds the indexes. Every failed step also leaves the failed-sync mark on the
+// disk (failed_sync_mark.h), by which the next opening writes the table's files again. What was written stays in the system's cache, where other
 // processes may have read it: the write cannot be taken back, only reported as not on the disk.
 // Exclusive use takes no lock; the mark then stays from the first change until commit or close
 // (and past the close when the indexes could not take the change: DbfTable::keepMarkOfAFailedWrite).

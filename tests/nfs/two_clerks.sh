@@ -190,13 +190,15 @@ print("killed", flush=True)
 sys.stdin.readline()
 ' "$served/demo" "$work/b/demo/NIEOBEC.dbf" "$program"
 }
+# Bash unsets KILLER_PID once the coprocess has ended, which may be before the wait below.
+killer=$KILLER_PID
 read -r -t 15 said <&"${KILLER[0]}" || said=""
 [ "$said" = ready ] || fail "the killer did not start: $said"
 keys_to A C-w
 read -r -t 25 said <&"${KILLER[0]}" || said=""
 [ "$said" = killed ] || fail "A's save was not killed with its journal: $said"
 echo >&"${KILLER[1]}"
-wait "$KILLER_PID"
+wait "$killer"
 wait_on A "EXIT="
 left=$(journals)
 echo "A killed with its journal $left on the server"

@@ -111,13 +111,14 @@ echo "== 3. exclusive opening beside the other mount's shared one"
 for holder in a b; do
   other=$([ $holder = a ] && echo b || echo a)
   coproc HOLD { "${on_nfs[@]}" "$tools/nfs_probe" hold "$work/$holder/shared.dbf"; }
+  holdPid=$HOLD_PID  # bash unsets HOLD_PID once the coprocess has ended
   read -r -t 15 said <&"${HOLD[0]}" || said=""
   [ "$said" = open ] || fail "mount $holder could not open the table shared: $said"
   got=$("${on_nfs[@]}" "$tools/nfs_probe" exclusive "$work/$other/shared.dbf")
   echo "exclusive on mount $other while mount $holder has it open: $got"
   [ "$got" = refused ] || fail "an exclusive opening was granted beside a shared one"
   echo >&"${HOLD[1]}"
-  wait "$HOLD_PID"
+  wait "$holdPid"
   got=$("${on_nfs[@]}" "$tools/nfs_probe" exclusive "$work/$other/shared.dbf")
   echo "exclusive on mount $other once it is closed: $got"
   [ "$got" = granted ] || fail "the exclusive opening stayed refused"

@@ -57,14 +57,15 @@ TEST_F(FailedSync, AFailedSyncOfAGroupsTableMemoOrIndexFailsTheUpdate) {
     const char* file;
     int sync;
   } cases[] = {{"KADRY_N.dbf", 1}, {"KADRY_N.fpt", 1}, {"KADRY_N.cdx", 2}};
-  for (const auto& [file, sync] : cases) {
+  for (const auto& c : cases) {
+    const std::string file = c.file;
     SCOPED_TRACE(file);
     fresh();
     const auto before = files();
     messages.clear();
     bool installed = true;
     {
-      SeamProbe probe([file](const File::Point& p) { return p.call == File::Call::Sync && p.path.ends_with(file); }, sync);
+      SeamProbe probe([file](const File::Point& p) { return p.call == File::Call::Sync && p.path.ends_with(file); }, c.sync);
       installed = runScript(migration);
       ASSERT_TRUE(probe.failed());
     }

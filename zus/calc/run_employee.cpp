@@ -88,6 +88,17 @@ bool archiveDisagrees(const CalcRun& run, rt::db::WorkArea& n, rt::db::WorkArea&
                        : "W przypadku przerwania aktualne wartos`ci nie zostana` zmienione."});
 }
 
+// A record whose status says calculated while its saved basis reads damaged (its memo lost to a
+// power cut after a failed sync, say) is not calculated: nothing shows what it was calculated from.
+// A basis emptied on purpose (a fixed or amount rate saves none) reads empty, not damaged.
+bool calculatedWithDamagedBasis(rt::db::WorkArea& n, double status) {
+  const bool calculated =
+      recordAction(status, false) == RecordAction::Leave && recordAction(status, true) == RecordAction::Calculate;
+  if (!calculated || fieldFlag(n, "czy_kwot")) return false;
+  const int basis = n.fieldIndex("zapis_pod");
+  return basis >= 0 && n.table().memoReadsDamaged(size_t(basis));
+}
+
 // Releases the benefit-record locks of the employee however the walk ends; a walk that ends
 // normally writes what is pending first.
 struct RecordLocks {
@@ -268,6 +279,7 @@ void calculateEmployee(CalcRun& run) {
     if (!hasKind(kind)) continue;
 
     double status = fieldNumber(n, "status");
+    if (calculatedWithDamagedBasis(n, status)) status = stat_n_obl;
     switch (recordAction(status, run.repeat)) {
       case RecordAction::Leave:
         break;

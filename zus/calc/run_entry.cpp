@@ -217,27 +217,28 @@ std::vector<std::string> summaryLines(const RunCounters& c) {
 }
 
 // What the run wrote, committed and synced (hard commit is on again) before the summary says the
-// run is done. Why not, when a table could not be: its results are in the register, maybe not on
-// the disk.
-static std::optional<std::string> commitRunTables() {
+// run is done: every table, each one whatever the others' commits did. What went wrong, a line per
+// table that could not be committed: its results are in the register, maybe not on the disk.
+static std::vector<std::string> commitRunTables() {
+  std::vector<std::string> failures;
   for (auto& [number, area] : rt::db::workAreas().areas()) {
     if (!area || area->table().readOnly()) continue;
     try {
       commitToDisk(*area);
     } catch (const rt::Error& e) {
-      return notOnDisk(e) ? notOnDiskText(e) : con::errorSummary(e);
+      failures.push_back(notOnDisk(e) ? notOnDiskText(e) : con::errorSummary(e));
     }
   }
-  return std::nullopt;
+  return failures;
 }
 
 void showSummary(const CalcRun& run) {
-  const std::optional<std::string> notCommitted = commitRunTables();
+  const std::vector<std::string> notCommitted = commitRunTables();
   rt::Value lines = rt::Value::newArray(0);
   for (const std::string& l : summaryLines(run.counters)) lines.arr().push_back(text(l));
-  if (notCommitted) {
+  if (!notCommitted.empty()) {
     lines.arr().push_back(text("Wyniki obliczen` moga` nie byc` zapisane na dysku:"));
-    lines.arr().push_back(text(*notCommitted));
+    for (const std::string& why : notCommitted) lines.arr().push_back(text(why));
   }
   callByName("CLEAR_KEYBOARD");
   callByName("SKONCZYLEM", {lines, rt::Value(), text("Operacja zostal`a zakon`czona.")});

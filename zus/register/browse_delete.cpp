@@ -80,7 +80,7 @@ void KAS_ZASILEK() {
   });
   selectAlias("nieobec");
   if (done != SaveOutcome::Saved && done != SaveOutcome::NotOnDisk) {
-    if (done != SaveOutcome::JournalLeft) form::message(kRecordBusyNoDelete, 3);
+    if (done != SaveOutcome::JournalLeft && done != SaveOutcome::NotWritten) form::message(kRecordBusyNoDelete, 3);
     return;
   }
   call("DBSKIP", {num(0)});

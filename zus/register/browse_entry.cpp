@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "console/error_text.h"
 #include "runtime/core/context.h"
 #include "runtime/db/work_areas.h"
 #include "suite/screen/messages.h"
@@ -14,6 +15,7 @@
 #include "zus/register/form_support.h"
 #include "zus/shell/memory_files.h"
 #include "zus/shell/settings_support.h"
+#include "zus/shell/table_on_disk.h"
 #include "zus/shell/startup.h"
 
 namespace zus {
@@ -178,14 +180,28 @@ void browseEmployee(const std::string& nr) {
   call("ZWIN", {frameHandle});
 }
 
-// The register's table set, opened by the entry and closed with `_CLOSE_SET` when it ends.
+// The register's table set, opened by the entry and closed with `_CLOSE_SET` when it ends. A close
+// that fails (a sync of the last changes, or the close of a written file) is shown, as the transfer
+// shows its own: the saves it carried may not be on the disk.
 class RegisterTables {
  public:
   RegisterTables() = default;
   ~RegisterTables() {
+    std::string failure;
     try {
       call("_CLOSE_SET", {txt("MAIN")});
+    } catch (const rt::Error& e) {
+      failure = notOnDisk(e) ? notOnDiskText(e) : con::errorSummary(e);
     } catch (...) {
+      failure = "nieznany bl`a`d";
+    }
+    if (failure.empty()) return;
+    try {
+      form::message(std::vector<std::string>{"Bl`a`d przy zamykaniu tabel rejestru (" + failure + ").",
+                                             "Ostatnie zmiany mogl`y nie zostac` zapisane na dysku."},
+                    3);
+    } catch (...) {
+      // The screen is going with the program: nothing more can be said.
     }
   }
   RegisterTables(const RegisterTables&) = delete;

@@ -158,7 +158,7 @@ rt::Value ED_NB(bool isNew) {
     // Nothing of it was written: the clerk is back in the form with what was typed.
     if (toCorrect)
       message(*toCorrect, 3);
-    else if (saved != SaveOutcome::JournalLeft)
+    else if (saved != SaveOutcome::JournalLeft && saved != SaveOutcome::NotWritten)
       message(saved == SaveOutcome::RecordBusy ? kRecordBusy : kSaveRefused, 3);
     keys.emplace();
     colours.emplace(38);

@@ -205,6 +205,18 @@ SaveOutcome recordThenCounters(rt::db::WorkArea& registerArea, rt::db::WorkArea&
     }
     commitToDisk(registerArea);
   } catch (const rt::Error& e) {
+    if (e.cause() == rt::ErrorCause::NothingWritten) {
+      // A sync that had to come first failed (the index's standing witness): nothing of the save
+      // reached the tables, and nothing will while this opening lasts.
+      if (dropChange) registerArea.discardChanges();
+      before.putBack();
+      SaveJournal::remove(journal);
+      message(std::vector<std::string>{"Zapis nie zostal` wykonany (" + notOnDiskText(e) + ").",
+                                       "Dysk nie przyja`l` zmian: kolejny zapis mox`e sie` udac` dopiero",
+                                       "po ponownym wejs`ciu do rejestru."},
+              3);
+      return SaveOutcome::NotWritten;
+    }
     if (notOnDisk(e)) {
       notSynced = e;
     } else {

@@ -25,6 +25,7 @@ enum class SaveOutcome {
   Refused,     // the record's write was refused: another workstation changes the table's index
   JournalLeft, // a journal the opening could not settle is there: nothing written, the clerk told
   NotOnDisk,   // written to the tables, but a sync failed: the journal stays, the clerk told
+  NotWritten,  // a sync that had to come before the write failed: nothing written, the clerk told
 };
 
 // While the employee's journal is there (after the opening's settle only a damaged one can be),

@@ -15,10 +15,13 @@
 #include "runtime/core/context.h"
 #include "runtime/core/error.h"
 #include "runtime/core/std_functions.h"
+#include "runtime/db/damage_notice.h"
+#include "runtime/db/failed_sync_mark.h"
 #include "runtime/db/work_areas.h"
 #include "tests/runtime/db/helpers/keyed_memo_table.h"
 #include "tests/runtime/db/helpers/shared_use.h"
 #include "tests/runtime/db/helpers/temp_dir.h"
+#include "tests/support/power_cut_disk.h"
 
 namespace rt::db {
 namespace {
@@ -158,10 +161,98 @@ TEST_F(FailedSyncTest, OneOfTheCommitsTableAndIndexSyncsFailingTheOtherIsStillMa
       return name == c.fails ? ENOSPC : 0;
     });
     EXPECT_EQ(told([&] { w.commit(); }), std::string(c.fails) + " sync");
-    EXPECT_EQ(*synced, (std::vector<std::string>{"t.dbf", "t.cdx"}));
+    // Then the failed sync's mark, in the index's header page alone (failed_sync_mark.h).
+    EXPECT_EQ(*synced, (std::vector<std::string>{"t.dbf", "t.cdx", "t.cdx"}));
     File::setFault({});
     EXPECT_EQ(told([] { workAreas().closeAll(); }), std::string(c.fails) + " sync");
   }
+}
+
+// A sync that failed leaves its pages in the system's cache, marked clean: no later sync carries
+// them, whichever descriptor makes it. The failure leaves a mark on the disk, and the next opening
+// that finds it writes the table's files again (their pages dirty again), syncs them, and only then
+// takes the mark off: a power cut after that opening keeps the record whose table sync failed,
+// though it lies on a page nothing wrote again. With and without a structural index (the mark
+// then lies in the table's header).
+TEST_F(FailedSyncTest, AFailedSyncIsMarkedOnTheDiskAndTheNextOpeningWritesTheFilesAgain) {
+  constexpr uint32_t kRecords = 200, kChanged = 180;  // record 180 lies past the first page
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "structural index" : "no index");
+    dir_.emplace();
+    TempDir cut;
+    DbfTable::create(dbf(), {{"ID", 'C', 6, 0}, {"KEY", 'C', 8, 0}, {"UW", 'M', 10, 0}});
+    {
+      WorkArea& w = workAreas().use(dbf(), {});
+      for (uint32_t i = 1; i <= kRecords; ++i) {
+        w.append();
+        w.put(0, Value::text("r" + std::to_string(i)));
+        w.put(1, Value::text("k" + std::to_string(i)));
+      }
+      if (indexed) w.createTag("", "KEY", "key");
+      workAreas().closeAll();
+    }
+    test_support::PowerCutDisk disk(dir_->path());
+    WorkArea& w = workAreas().use(dbf(), sharedUse());
+    w.goTo(kChanged);
+    ASSERT_TRUE(w.lockCurrent());
+    w.put(1, Value::text("nowy"));
+    w.put(2, Value::text("notatka"));
+    auto failures = std::make_shared<int>(0);
+    File::setFault(disk.failingSyncs(
+        [failures](const File::Point& p) { return File::nameOf(p.path) == "t.dbf" && ++*failures == 1; }));
+    EXPECT_EQ(told([&] { w.commit(); }), "t.dbf sync");
+    EXPECT_EQ(told([] { workAreas().closeAll(); }), "t.dbf sync");
+    // The fault stays, failing nothing more: through it the model sees every later write.
+    EXPECT_TRUE(failedSyncMarked(dbf()));
+    const std::optional<std::string> marked = disk.lostNow().file(indexed ? "t.cdx" : "t.dbf");
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->at(indexed ? kFailedSyncIndexByte : kFailedSyncTableByte), 1) << "the mark is on the disk";
+
+    // The next opening reads and closes.
+    WorkArea& next = workAreas().use(dbf(), sharedUse());
+    EXPECT_FALSE(failedSyncMarked(dbf()));
+    next.goTo(kChanged);
+    EXPECT_EQ(next.get(1).str(), "nowy    ");
+    workAreas().closeAll();
+    disk.stop();
+    File::setFault({});
+
+    disk.lostNow().writeTo(cut.path());
+    std::vector<std::string> damage;
+    setDamageNotice([&](const std::string& text) { damage.push_back(text); });
+    WorkArea& after = workAreas().use(cut.file("t.dbf"), sharedUse());
+    after.goTo(kChanged);
+    EXPECT_EQ(after.get(1).str(), "nowy    ");
+    EXPECT_EQ(after.get(2).str(), "notatka");
+    EXPECT_TRUE(damage.empty()) << damage.front();
+    workAreas().closeAll();
+    setDamageNotice({});
+  }
+}
+
+// The mark itself cannot be written (its own sync fails too): the damage notice says so, naming the
+// table, for the program to show.
+TEST_F(FailedSyncTest, AMarkThatCannotBeWrittenIsTold) {
+  dir_.emplace();
+  makeKeyedMemoTable(dbf(), {"r1", "r2", "r3"});
+  std::vector<std::string> damage;
+  setDamageNotice([&](const std::string& text) { damage.push_back(text); });
+  WorkArea& w = workAreas().use(dbf(), sharedUse());
+  changeSecondRecord(w);
+  w.commit();  // the standing witness set and synced
+  changeSecondRecord(w, "inny");
+  File::setFault([](const File::Point& p) {
+    const std::string name = File::nameOf(p.path);
+    return p.call == File::Call::Sync && (name == "t.dbf" || name == "t.cdx") ? EIO : 0;
+  });
+  EXPECT_NE(told([&] { w.commit(); }), "");
+  File::setFault({});
+  told([] { workAreas().closeAll(); });
+  setDamageNotice({});
+  ASSERT_FALSE(damage.empty());
+  EXPECT_NE(damage.front().find("Zbio`r t.dbf: nie zapisano na dysku znacznika nieudanego zapisu (t.cdx"),
+            std::string::npos)
+      << damage.front();
 }
 
 }  // namespace

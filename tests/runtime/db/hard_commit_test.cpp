@@ -84,6 +84,27 @@ TEST_P(HardCommitTest, WithHardCommitOffTheChangeIsLeftToTheSystemsCache) {
   EXPECT_FALSE(!w.indexesStale() && w.seek(Value::text("nowy"), false));
 }
 
+// A shared append made while hard commit is off (a run that puts its syncs off to its end) is
+// noted as not synced: the close, with hard commit on again, syncs it, so a power cut after the
+// close keeps the record. The table has no index, so no standing witness notes it instead.
+TEST(HardCommitOff, ASharedWriteMadeWithHardCommitOffIsSyncedByTheClose) {
+  registerStandardFunctions();
+  TempDir dir, cut;
+  DbfTable::create(dir.file("t.dbf"), {{"ID", 'C', 6, 0}});
+  test_support::PowerCutDisk disk(dir.path());
+  WorkArea& w = workAreas().use(dir.file("t.dbf"), sharedUse());
+  context().settings.hardCommit = false;
+  ASSERT_TRUE(w.append({{0, Value::text("r1")}}));  // the record reaches the file whole, in the append
+  context().settings.hardCommit = true;
+  workAreas().closeAll();
+  disk.lostNow().writeTo(cut.path());
+  WorkArea& again = workAreas().use(cut.file("t.dbf"), {});
+  ASSERT_EQ(again.table().recCount(), 1u);
+  again.goTo(1);
+  EXPECT_EQ(again.get(0).str(), "r1    ");
+  workAreas().closeAll();
+}
+
 const Commit kCommits[] = {
     {"shared change, DBCOMMIT", true,
      [](WorkArea& w) {

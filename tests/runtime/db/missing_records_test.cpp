@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,20 @@ void cutTable(const std::string& path, uint64_t size, int eof = -1) {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(std::streamoff(size - 1)).put(char(eof));
   }
+}
+
+// A table of one field without an index, six records counted and four left in the file; its size.
+uint64_t sixPlainRecordsCutToFour(const std::string& path) {
+  DbfTable::create(path, {{"ID", 'C', 6, 0}});
+  WorkArea& alone = workAreas().use(path, {});
+  for (int i = 1; i <= 6; ++i) {
+    alone.append();
+    alone.put(0, Value::text("r" + std::to_string(i)));
+  }
+  workAreas().closeAll();
+  const uint64_t size = 32 + 32 + 1 + 4 * (1 + 6);
+  std::filesystem::resize_file(path, size);
+  return size;
 }
 
 class MissingRecordsTest : public ::testing::Test {
@@ -163,14 +178,7 @@ TEST_F(MissingRecordsTest, AnOpeningThatCouldNotMendTheTableAppendsPastWhatOther
     told_.clear();
     TempDir dir;
     const std::string path = dir.file("t.dbf");
-    DbfTable::create(path, {{"ID", 'C', 6, 0}});
-    WorkArea& alone = workAreas().use(path, {});
-    for (int i = 1; i <= 6; ++i) {
-      alone.append();
-      alone.put(0, Value::text("r" + std::to_string(i)));
-    }
-    workAreas().closeAll();
-    std::filesystem::resize_file(path, 32 + 32 + 1 + 4 * (1 + 6));
+    sixPlainRecordsCutToFour(path);
 
     File::setFault([](const File::Point& p) {
       return p.call == File::Call::Lock && p.lock == File::LockKind::Header ? EAGAIN : 0;
@@ -208,6 +216,30 @@ TEST_F(MissingRecordsTest, AnOpeningThatCouldNotMendTheTableAppendsPastWhatOther
     EXPECT_EQ(told_.size(), 1u);
     workAreas().closeAll();
   }
+}
+
+// An append while the count still lies past the file's end (the mend's header lock held
+// elsewhere, the count read again the same) is refused: it would write its record over a number
+// already counted and leave the count past it. Nothing of it is written.
+TEST_F(MissingRecordsTest, AnAppendIsRefusedWhileTheCountStillLiesPastTheFilesEnd) {
+  TempDir dir;
+  const std::string path = dir.file("t.dbf");
+  const uint64_t size = sixPlainRecordsCutToFour(path);
+
+  // The opening's mend and then the append's own try at it find the header lock held elsewhere;
+  // the append's write itself would get it.
+  auto refusals = std::make_shared<int>(1000);
+  File::setFault([refusals](const File::Point& p) {
+    return p.call == File::Call::Lock && p.lock == File::LockKind::Header && (*refusals)-- > 0 ? EAGAIN : 0;
+  });
+  WorkArea& w = workAreas().use(path, sharedUse());
+  *refusals = 1;
+  const bool appended = w.append();
+  File::setFault({});
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(countInHeader(path), 6u);
+  EXPECT_EQ(std::filesystem::file_size(path), size);
+  workAreas().closeAll();
 }
 
 TEST_F(MissingRecordsTest, WhereverThePowerGoesDuringTheMendTheIndexIsFlaggedOrMatches) {

@@ -95,5 +95,48 @@ TEST_F(RunCompany, ASyncFailingAtTheRunsCommitIsSaidInTheSummary) {
   EXPECT_EQ(summary.back(), "plik NIEOBEC.dbf: brak miejsca na dysku");
 }
 
+// Every table the run wrote is committed, each whatever the others' commits did, and the summary
+// names every one whose sync failed.
+TEST_F(RunCompany, EveryTableWhoseCommitFailsIsNamedInTheSummary) {
+  std::vector<std::string> failing;
+  // The basis from the archive as the fixture gives it; the employee's record is written too (its
+  // number written back), so that the run has two tables to commit.
+  rt::functions().add("PODST_OBL", [&](rt::Args&) {
+    rt::db::WorkArea& n = *rt::db::workAreas().byAlias("nieobec");
+    rt::db::WorkArea& main = *rt::db::workAreas().byAlias("main");
+    rt::context().memvars.assign("podstawa", num(knownBasis, 2));
+    n.put(size_t(n.fieldIndex("suma")), num(knownBasis * 30, 2));
+    n.put(size_t(n.fieldIndex("druk_podst")), num(knownBasis, 2));
+    const size_t nr = size_t(main.fieldIndex("nr_prac"));
+    main.put(nr, main.get(nr));
+    return flag(true);
+  });
+  start([&] {
+    register_({{3, {{"status", num(2)}}}, {4, {{"status", num(2)}}}});
+    rt::db::File::setFault([&](const rt::db::File::Point& p) {
+      if (p.call != rt::db::File::Call::Sync) return 0;
+      const std::string name = rt::db::File::nameOf(p.path);
+      if (name.size() < 4 || name.substr(name.size() - 4) != ".dbf") return 0;
+      if (std::find(failing.begin(), failing.end(), name) == failing.end()) failing.push_back(name);
+      return ENOSPC;
+    });
+    try {
+      calculate();
+    } catch (const rt::Error&) {
+      // the tables' close at the run's end says it again
+    }
+    rt::db::File::setFault({});
+  });
+  ASSERT_GE(failing.size(), 2u) << "the run commits more than one table";
+  const auto header = std::find(summary.begin(), summary.end(), "Wyniki obliczen` moga` nie byc` zapisane na dysku:");
+  ASSERT_NE(header, summary.end());
+  std::vector<std::string> named(header + 1, summary.end());
+  std::vector<std::string> expected;
+  for (const std::string& name : failing) expected.push_back("plik " + name + ": brak miejsca na dysku");
+  std::sort(named.begin(), named.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(named, expected);
+}
+
 }  // namespace
 }  // namespace calcrun_test

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "console/error_text.h"
+#include "runtime/core/context.h"
 #include "runtime/core/error.h"
 #include "runtime/core/expr.h"
 #include "runtime/db/file.h"
@@ -398,6 +399,26 @@ TEST_F(RegisterBrowse, RemarksAreKeptWithCtrlWAndNotWithEsc) {
   });
   EXPECT_EQ(kept, "Zwolnienie od lekarza");
   EXPECT_EQ(afterEsc, kept);
+}
+
+// The register's close fails (the close of a file written since its last sync reports what its
+// server could not carry): the clerk is told, naming the file, as the transfer tells its own.
+TEST_F(RegisterBrowse, AFailedCloseOfTheRegistersTablesIsShown) {
+  inBrowse("    1", [&](int) {
+    call("DBGOTOP");
+    h.type("Zwolnienie od lekarza");
+    h.keys({K_CTRL_W});
+    rt::context().settings.hardCommit = false;  // the close's commit syncs the remark
+    zus::DAJ_UWAGI();
+    rt::context().settings.hardCommit = true;
+    rt::db::File::setFault([](const rt::db::File::Point& p) {
+      return p.call == rt::db::File::Call::Sync && rt::db::File::nameOf(p.path) == "NIEOBEC.dbf" ? EIO : 0;
+    });
+    return zus::kLeaveBrowse;
+  });
+  rt::db::File::setFault({});
+  EXPECT_TRUE(said("Bl`a`d przy zamykaniu tabel rejestru (plik NIEOBEC.dbf")) << ::testing::PrintToString(messages);
+  EXPECT_EQ(call("SELECT", {txt("nieobec")}).intOr(-1), 0) << "the table set is closed all the same";
 }
 
 TEST_F(RegisterBrowse, EmployeeWithoutPersonnelRecordHasNoBirthDate) {

@@ -665,6 +665,47 @@ TEST_F(SaveAgainstOthers, ASaveWhoseSyncFailsSaysItMayNotBeOnTheDiskAndKeepsItsJ
   }
 }
 
+// The index's standing witness could not be synced at the register's opening (the first sync of
+// the index fails, and every later one of that opening with it): the save's write is refused
+// before anything of it reaches the tables, and the clerk is told the save was not made, not that
+// it may not be on the disk. The counters and the register stay as they were, no journal is left.
+TEST_F(SaveAgainstOthers, ASaveRefusedForTheStandingWitnessSaysItWasNotMade) {
+  start([&] { first = rt::context().memvars.get("lum_data").date(); });
+  messages.clear();
+  bool journalLeft = true;
+  inRegister([&] {
+    prepareChange(Change::EndDate);
+    const uint32_t benefit = area().recno();
+    // The register left (its close takes the witness off) and entered again, the index's syncs
+    // failing from its opening on.
+    call("_CLOSE_SET", {txt("MAIN")});
+    rt::db::File::setFault([&](const rt::db::File::Point& p) {
+      return p.call == rt::db::File::Call::Sync && rt::db::File::nameOf(p.path) == "NIEOBEC.cdx" ? EIO : 0;
+    });
+    ASSERT_TRUE(call("_OPEN_SET", {txt("MAIN | SLOWNIK | DANE_WE | NIEOBEC | MAIN_2"), txt("SSSSS")}).logicalOr(false));
+    area().readyForIndexWrites();
+    select("main");
+    call("DBSEEK", {txt(kEmployee)});
+    ASSERT_TRUE(call("_REC_LOCK").logicalOr(false));
+    scopeRegister();
+    area().goTo(benefit);
+    // Refused, the clerk is back in the form: Esc, and "N" to leave it unsaved.
+    EXPECT_FALSE(edit(false, join({endKeys(first + 17), {K_CTRL_W, K_ESC}, text("N")})).logicalOr(true));
+    rt::db::File::setFault({});
+    journalLeft = std::filesystem::exists(journal());
+    try {
+      call("DBCLOSEALL");
+    } catch (const rt::Error&) {
+      // the close names the index's failed sync again
+    }
+  });
+  EXPECT_TRUE(company_test::anyContains(messages, "Zapis nie zostal` wykonany (plik NIEOBEC.cdx"))
+      << ::testing::PrintToString(messages);
+  EXPECT_FALSE(company_test::anyContains(messages, "nie byc` na dysku")) << ::testing::PrintToString(messages);
+  EXPECT_FALSE(journalLeft);
+  EXPECT_EQ(onDisk().days, 17);
+}
+
 // A whole journal that appeared after the opening settled (another workstation's save, killed) is
 // never called damaged, nor is the clerk told to delete it: the save is refused, the journal kept
 // for the employee's next opening to settle.
