@@ -476,7 +476,9 @@ constexpr uint64_t kStandingBootOffset = kStandingFlagOffset - sizeof(BootId);
 void CdxBag::setWriteWitness(bool on, bool durable) {
   if (pager_->readOnly()) return;
   const uint8_t b = on ? 1 : 0;
-  pager_->file().writeHead(kWriteWitnessOffset, &b, 1);
+  // Off in shared use, once the write it witnessed is over: its loss costs a rebuild, no data.
+  if (!on && shared_ && !durable) pager_->file().writeHeadLeftToCache(kWriteWitnessOffset, &b, 1);
+  else pager_->file().writeHead(kWriteWitnessOffset, &b, 1);
   if (durable) pager_->file().sync();
 }
 

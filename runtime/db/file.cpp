@@ -358,6 +358,12 @@ void File::writeHead(uint64_t off, const void* buf, size_t n) {
   std::memcpy(p, buf, n);
 }
 
+void File::writeHeadLeftToCache(uint64_t off, const void* buf, size_t n) {
+  const bool unsyncedBefore = written_;
+  writeHead(off, buf, n);
+  written_ = unsyncedBefore;
+}
+
 uint64_t File::size() const {
   if (keptSize_) return *keptSize_;
   struct stat st;

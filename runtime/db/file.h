@@ -75,6 +75,11 @@ class File {
   // the next sync, which carries the mapped page with the rest.
   void readHead(uint64_t off, void* buf, size_t n) const;
   void writeHead(uint64_t off, const void* buf, size_t n);
+  // The same for bytes whose loss costs no data (a mark of a write in progress taken off once what
+  // it covers is synced, or is covered by another flag): written through the mapping like any
+  // other, they do not make the file unsynced, so no sync is made for them alone; the next sync
+  // carries them with the rest.
+  void writeHeadLeftToCache(uint64_t off, const void* buf, size_t n);
 
   // True for a file on a network file system (any not known to be local: file_system_kind.h),
   // found when it was opened: there another workstation's writes reach this machine's page cache
@@ -96,7 +101,8 @@ class File {
   // The errno of the sync that failed, 0 while none did.
   int syncFailed() const { return syncError_; }
   // Whether this descriptor wrote (or truncated) the file since its last sync (or a sync of it
-  // failed); the sync only then.
+  // failed), writes left to the cache (writeHeadLeftToCache) aside: the one account of what a
+  // commit must sync, header-page writes included. The sync only then.
   bool writtenSinceSync() const { return written_ || syncError_ != 0; }
   // Writes n bytes at off and puts them on the disk before it returns: a data sync of their pages
   // alone (a write with RWF_DSYNC), so that the file's other pages written since its last sync stay

@@ -193,8 +193,9 @@ bool TableIndexes::ownWritesUnsynced() const {
 }
 
 void TableIndexes::dropStandingWitness() noexcept {
-  CdxBag* bag = structuralBag();
-  if (!bag || bag->readOnly() || table_.readOnly() || !bag->standingWitness().on) return;
+  std::vector<CdxBag*> bags = standingBags();
+  bags.erase(std::remove_if(bags.begin(), bags.end(), [](CdxBag* b) { return !b->standingWitness().on; }), bags.end());
+  if (bags.empty() || table_.readOnly()) return;
   // While the indexes are flagged it may be all of the flag on the disk (the opening could not set
   // the write witness in its place): it stays until a rebuild.
   if (stale_) return;
@@ -205,8 +206,11 @@ void TableIndexes::dropStandingWitness() noexcept {
   if (table_.onLocalDisk() && ownWritesUnsynced()) return;
   const std::optional<bool> others = table_.openedElsewhere();
   if (!others || *others) return;
-  TableLocks::Hold hold = table_.locks().holdIndexFile(bag->pager().file(), true, false);
-  if (!hold.held()) return;
+  std::vector<TableLocks::Hold> holds;
+  for (CdxBag* bag : bags) {
+    holds.push_back(table_.locks().holdIndexFile(bag->pager().file(), true, false));
+    if (!holds.back().held()) return;
+  }
   try {
     // The witness stands for writes of every opening since it was set, this one's or others'
     // (with hard commit off, or killed): they are on the disk only once the table's files are
@@ -214,7 +218,7 @@ void TableIndexes::dropStandingWitness() noexcept {
     // exclusive opening set stands for that opening's writes alone: those not synced yet.
     if (!table_.shared() && standingSetHere_) table_.syncWritten();
     else table_.syncForWitnessRemoval();
-    bag->setStandingWitness(false);
+    for (CdxBag* bag : bags) bag->setStandingWitness(false);
   } catch (const Error&) {
     // Left on, with what it stands for: the next opening of another boot rebuilds the index.
   }
@@ -365,14 +369,34 @@ void TableIndexes::startIndexWriteback(DbfTable&) noexcept {
 bool TableIndexes::indexLocksGuardMark(DbfTable&) { return structuralBag() != nullptr; }
 
 bool TableIndexes::witnessStands(DbfTable&) {
-  CdxBag* bag = structuralBag();
-  if (!bag || bag->readOnly()) return false;
+  const std::vector<CdxBag*> bags = standingBags();
   // Found on under the index lock, it was synced by whoever set it under that lock.
-  if (!bag->standingWitnessOn()) {
-    bag->setStandingWitness(true);
-    standingSetHere_ = true;
+  for (CdxBag* bag : bags)
+    if (!bag->standingWitnessOn()) {
+      bag->setStandingWitness(true);
+      standingSetHere_ = true;
+    }
+  return !bags.empty();
+}
+
+std::vector<CdxBag*> TableIndexes::standingBags() const {
+  std::vector<CdxBag*> out;
+  if (structural_) {
+    if (!structural_->readOnly()) out.push_back(structural_);
+    return out;
   }
-  return true;
+  for (const auto& b : bags_)
+    if (!b->readOnly()) out.push_back(b.get());
+  return out;
+}
+
+bool TableIndexes::leftByAnotherBoot(CdxBag& ownFileBag) {
+  if (structural_) return false;
+  const CdxBag::StandingWitness standing = ownFileBag.standingWitness();
+  if (!standing.on) return false;
+  if (table_.onLocalDisk() && standing.boot == machineBoot()) return false;
+  const std::optional<bool> kept = table_.openedElsewhere();
+  return !kept || !*kept;
 }
 
 bool TableIndexes::standingWitnessOn() const {

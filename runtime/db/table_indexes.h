@@ -14,7 +14,7 @@
 //   3. interrupted    -- writeWitnessed, toleratesInterruptedWrite: the structural index's
 //                        witness read under the index locks.
 //                     -- witnessStands: the standing witness set and synced before the first
-//                        write that it covers (shared use; exclusive use with hard commit).
+//                        write that it covers (shared use; exclusive use).
 //   5. mark, witness  -- writeInProgress(on): the witness goes on before the mark.
 //   8. keys           -- afterWrite: the bags refreshed, the old entries out and the new ones in
 //                        (moveEntries), each bag published.
@@ -112,6 +112,11 @@ class TableIndexes final : public RecordListener {
   // writes a power cut may have cut short (nobody keeps it, and they were not killed on this
   // machine's disk in this boot). The index is then flagged on the disk for its rebuild.
   bool writesLostWithTheirMachine(CdxBag& structuralBag);
+  // At opening, a table without a structural index: whether the standing witness of the index
+  // file `ownFileBag` was left by writers whose unsynced writes a power cut may have cut short (as
+  // writesLostWithTheirMachine tells). It stays on: every opening of another boot flags the index
+  // until a close that synced the table's files takes it off.
+  bool leftByAnotherBoot(CdxBag& ownFileBag);
   // See WorkArea::readyForIndexWrites.
   void readyForIndexWrites() noexcept;
   // Before PACK and ZAP: the witness on the disk ahead of the new table's mark.
@@ -151,13 +156,16 @@ class TableIndexes final : public RecordListener {
   void startIndexWriteback(DbfTable& table) noexcept override;
   bool witnessStands(DbfTable& table) override;
   // Whether the structural index's standing witness is on (exclusive use: set by this opening's
-  // first change with hard commit, it flags a power cut's leftovers until the close).
+  // first change, it flags a power cut's leftovers until the close).
   bool standingWitnessOn() const;
   bool standingWitnessOn(DbfTable&) override { return standingWitnessOn(); }
 
  private:
   // The structural index's bag (the one whose witness tells an interrupted write), if open.
   CdxBag* structuralBag() const { return structural_; }
+  // The writable bags that carry the standing witness: the structural one where it is open (every
+  // writer of the table opens it), else every index file of the table open for writing.
+  std::vector<CdxBag*> standingBags() const;
   // Sets or clears the structural bag's witness; durable syncs it.
   void setStructuralWitness(bool on, bool durable = false);
   // At close: the standing witness taken off by the last opening, once every file of the table

@@ -386,6 +386,8 @@ void WorkArea::addBag(const std::string& path) {
   CdxBag& opened = *indexes_.bags().back();
   if (structural && (indexes_.witnessLeftByTheDead(opened) || indexes_.writesLostWithTheirMachine(opened)))
     indexes_.flagStale(path);
+  else if (!structural && indexes_.leftByAnotherBoot(opened))
+    indexes_.flagStale(path);
   if (!hadOrders && tags_.size() > first && !structural) setOrder(int(first) + 1);
 }
 

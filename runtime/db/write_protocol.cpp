@@ -62,8 +62,6 @@ void WriteProtocol::writeBuffer(const PendingWrite& write) {
   if (guard == Guard::RecordLock) {
     writeRecord(write, false);
     t.stampDate();
-    state_.recordsUnsynced = true;  // for the commit to sync
-    checkState();
     return;
   }
   const bool headerGuardsMark = guard == Guard::HeaderLock;
@@ -161,13 +159,18 @@ void WriteProtocol::mark() {
   try {
     if (coveredByStandingWitness()) {
       indexes_->witnessStands(t);
-    } else if (hardCommit() && indexes_ && !indexes_->toleratesInterruptedWrite(t)) {
-      // Exclusive use with a structural index: the standing witness, synced once for the opening,
-      // and not the write witness, synced again after every commit that took it off.
+    } else if (indexes_ && !indexes_->toleratesInterruptedWrite(t)) {
+      // Exclusive use with a structural index: the standing witness, synced once for the opening
+      // whether or not its commits wait for the disk, and not the write witness, synced again
+      // after every commit that took it off.
       if (indexLocksGuardMark()) {
         if (!indexes_->witnessStands(t)) syncIndexes();
-      } else {
+      } else if (hardCommit()) {
         t.syncTableFile(true);
+      } else {
+        // Index files of its own, with no commit waiting for the disk: each one's standing
+        // witness, synced once for the opening, flags it for an opening of another boot.
+        indexes_->witnessStands(t);
       }
     }
   } catch (Error& e) {
@@ -238,11 +241,7 @@ void WriteProtocol::writeCounter(bool marked) {
 // made while hard commit is off (the close's commit syncs it). A sync that fails fails the write
 // with the mark left on.
 void WriteProtocol::syncWrite() {
-  if (coveredByStandingWitness() || !hardCommit()) {
-    state_.recordsUnsynced = true;  // the commit syncs it, outside the write's locks
-    checkState();
-    return;
-  }
+  if (coveredByStandingWitness() || !hardCommit()) return;  // the commit syncs it, outside the write's locks
   commitStep(Sync::Written);
 }
 
@@ -275,8 +274,6 @@ void WriteProtocol::commitStep(Sync what) {
     leaveFailedSyncMark(t);
     throw;
   }
-  state_.recordsUnsynced = false;
-  checkState();
 }
 
 // The table's and the index files' writeback start together, then each sync waits for its file:
@@ -307,7 +304,6 @@ void WriteProtocol::flagUnsynced() noexcept {
   DbfTable& t = table_;
   if (t.readOnly()) return;
   state_.interrupted = true;
-  state_.recordsUnsynced = t.shared();
   try {
     const MarkedBytes at = t.markByte();
     if (!t.shared()) {
@@ -367,14 +363,10 @@ void WriteProtocol::commit() {
   t.commit();
 }
 
-void WriteProtocol::syncWritten() {
-  if (table_.shared() && !state_.recordsUnsynced) return;
-  commitStep(Sync::Written);
-}
+void WriteProtocol::syncWritten() { commitStep(Sync::Written); }
 
 void WriteProtocol::checkState() {
   expectRule([&] { return !state_.keepMark || !table_.shared(); }, "the mark kept in shared use");
-  expectRule([&] { return !state_.recordsUnsynced || table_.shared(); }, "records left unsynced in exclusive use");
   expectRule([&] { return !state_.markOnDisk || !table_.readOnly(); }, "the mark on the disk of a read-only table");
 }
 
@@ -392,7 +384,10 @@ void WriteProtocol::setMarks(bool on, MarkedBytes at, bool leftByTheDead) {
   if (throughHeadPage) {
     t.requireWritable("write");
     if (witnessOff) witness(false);
-    at.file.writeHead(at.from, at.bytes, at.length);
+    // Off, the mark's loss costs a rebuild and no data (what it covered is synced, or covered by
+    // the standing witness): no commit syncs for it alone.
+    if (on) at.file.writeHead(at.from, at.bytes, at.length);
+    else at.file.writeHeadLeftToCache(at.from, at.bytes, at.length);
   } else {
     at.file.writeExact(at.from, at.bytes, at.length);
     if (witnessOff) witness(false);

@@ -52,11 +52,14 @@
 // cut then leaves the index flagged, and the write syncs nothing under its locks. With hard
 // commit on (SET HARDCOMMIT, Settings::hardCommit) the commit syncs the table, memo and index
 // files written, after every lock of the write is given back (WriteProtocol::commit), so a commit
-// that returned is on the disk. In exclusive use with hard commit and a structural index the
-// standing witness is set the same way by the opening's first write, and a commit takes the marks
-// off before its syncs (WriteProtocol::commit). Without a structural index the mark is synced in step 5
-// before any record it flags is written, and in shared use the record, memos and keys before
-// step 9, under the header lock that guards the mark.
+// that returned is on the disk. In exclusive use with a structural index the standing witness is
+// set the same way by the opening's first write, hard commit or not (one sync for the opening),
+// and a commit takes the marks off before its syncs (WriteProtocol::commit). Without a structural index, with hard commit, the
+// mark is synced in step 5 before any record it flags is written, and in shared use the record,
+// memos and keys before step 9, under the header lock that guards the mark; with hard commit off
+// each index file open for writing carries the standing witness instead (one sync of its page for
+// the opening). Hard commit decides whether a commit waits for the disk, never whether a barrier
+// is kept.
 //
 // The commit step (commitStep) is the one code that syncs a table's files for a commit: the
 // commit and the close (WorkArea::commit), a shared write's own sync (step 9), the shared memos
@@ -96,7 +99,6 @@
 //
 // The state the protocol keeps (WriteState), and its legal combinations:
 //   - keepMark only in exclusive use (shared use never leaves its mark on purpose);
-//   - recordsUnsynced only in shared use (exclusive use syncs at commit whatever was written);
 //   - markOnDisk never in read-only use (nothing is written).
 // interrupted may go with any of them. The steps that change the state check them (checkState).
 //
@@ -162,9 +164,10 @@ class RecordListener {
   virtual void syncIndexes(DbfTable&, bool /*all*/) {}
   // The writeback of the index files written since their last sync started, not waited for.
   virtual void startIndexWriteback(DbfTable&) noexcept {}
-  // Shared use, under the index locks that guard the mark: the structural index's standing
-  // witness on the disk (set and synced when it is not on). True when it stands, so that a power
-  // cut before the commit's sync leaves the index flagged; false when there is none to set.
+  // Under the index locks in shared use: the standing witness on the disk (set and synced when it
+  // is not on), the structural index's, or without one each index file's open for writing. True
+  // when it stands, so that a power cut before the commit's sync leaves the index flagged; false
+  // when there is none to set.
   virtual bool witnessStands(DbfTable&) { return false; }
   // Whether the structural index's standing witness is on now (read, not set).
   virtual bool standingWitnessOn(DbfTable&) { return false; }
@@ -180,10 +183,6 @@ struct WriteState {
   // Exclusive use: the indexes could not take every change, so commit and close leave the mark
   // for the next opener (DbfTable::keepMarkOfAFailedWrite).
   bool keepMark = false;
-  // Shared use: a record (with its memos) written since the last sync and left to the commit to
-  // sync (one that changed no index entry, one under the standing witness, one written while
-  // hard commit was off, one whose sync failed).
-  bool recordsUnsynced = false;
 };
 
 class WriteProtocol {
@@ -205,8 +204,8 @@ class WriteProtocol {
   // PACK and ZAP: the replacement file, marked by createReplacement, is the table's now; its mark
   // stays until every index is rebuilt for it.
   void replacementAdopted();
-  // Hard commit: the table, memo and index files written since their last sync made durable; in
-  // shared use only when a write left its sync to the commit (DbfTable::syncWritten).
+  // Hard commit: the table, memo and index files written since their last sync made durable (each
+  // File keeps that account, header-page writes included; DbfTable::syncWritten).
   void syncWritten();
   // A commit or the close (WorkArea::commit, after the index side flushed its pages): the table's
   // gathered writes to its file and its mark off (DbfTable::commit), and with hard commit the
