@@ -45,6 +45,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -358,7 +359,18 @@ int packKilled(const std::string& tableA, const std::string& tableB) {
     int mismatched = 0, records = 0;
     std::string error;
     try {
-      auto b = rt::db::DbfTable::open(tableB, {true, true});
+      // The server lets go of a dead process's handles (and their locks) when its client says they
+      // are closed, which may come a moment after the process is gone: until then the table is
+      // refused as in exclusive use, as a workstation would see it.
+      std::unique_ptr<rt::db::DbfTable> b;
+      for (int tries = 0; !b; ++tries) {
+        try {
+          b = rt::db::DbfTable::open(tableB, {true, true});
+        } catch (const std::exception& e) {
+          if (tries == 100 || std::string_view(e.what()).find("exclusive use") == std::string_view::npos) throw;
+          ::usleep(20000);
+        }
+      }
       records = int(b->recCount());
       for (int r = 1; r <= records; ++r) {
         b->goTo(uint32_t(r));
