@@ -149,7 +149,8 @@ std::string WorkArea::scopeKey(int which) {
 }
 
 int WorkArea::scopeSide(std::string_view key) {
-  if (order_ == 0) return 0;
+  // Every step of a walk asks twice; without scopes (most walks) that is all it costs.
+  if (order_ == 0 || (scope_[0].isNil() && scope_[1].isNil())) return 0;
   const bool desc = !walkForward();
   const std::string lo = scopeKey(desc ? 1 : 0), hi = scopeKey(desc ? 0 : 1);
   const bool below = !lo.empty() && key.substr(0, lo.size()).compare(lo) < 0;
