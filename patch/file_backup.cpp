@@ -34,6 +34,11 @@ rt::Error backupError(const std::string& file, int code) {
 // Syncs a file through the table layer's file seam; rt::Error naming it when that fails.
 void syncFile(const std::string& path) { rt::db::File::open(path, rt::db::File::Access::ReadOnly).sync(); }
 
+// The directory whose entry names the file a copy is put back as.
+std::string directoryOfName(const std::string& path) {
+  return fs::path(rt::db::File::replacementTarget(path)).parent_path().string();
+}
+
 // The system's error code of a failed file operation.
 int codeOf(const rt::Error& e) { return e.osCode() ? e.osCode() : EIO; }
 
@@ -383,7 +388,7 @@ void FileBackup::noteGroupEnd() {
     if (s.line.noted || ::stat(s.line.path.c_str(), &st) != 0) continue;
     rt::db::File file = rt::db::File::open(s.line.path, rt::db::File::Access::ReadOnly);
     file.sync();
-    dirs.insert(fs::path(rt::db::File::replacementTarget(s.line.path)).parent_path().string());
+    dirs.insert(directoryOfName(s.line.path));
     BackupJournalLine note = s.line;
     note.noted = true;
     note.digest = digestOf(file, note.size);
@@ -496,7 +501,7 @@ class FileBackup::Restoring {
   static int syncNamesOf(const std::vector<Saved*>& files) {
     std::set<std::string> dirs;
     for (const Saved* s : files)
-      dirs.insert(fs::path(rt::db::File::replacementTarget(s->line.path)).parent_path().string());
+      dirs.insert(directoryOfName(s->line.path));
     try {
       for (const std::string& d : dirs) rt::db::File::syncDirectory(d);
     } catch (const rt::Error& e) {

@@ -9,10 +9,9 @@
 #include "runtime/db/damage_notice.h"
 #include "runtime/db/dbf_table.h"
 #include "runtime/db/file.h"
+#include "runtime/db/work_area.h"
 
 namespace rt::db {
-
-std::string structuralBagPath(const std::string& tablePath);
 
 namespace {
 

@@ -32,7 +32,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -121,8 +120,6 @@ class MemoFile {
   // An FPT memo's data (and its type when asked); block 0 is not a memo here.
   std::string readFpt(uint32_t block, uint32_t* type) const;
   uint32_t append(uint32_t type, std::string_view text);
-  // The first block of `need` fresh blocks, taken from the reserve when the header still ends it.
-  std::optional<uint32_t> fromReserve(uint32_t nextFree, uint32_t end, uint32_t need);
   // A new reserve after `used`, its end written to the header and synced (that page alone).
   void reserveAfter(uint32_t used, std::span<uint8_t, 8> head, FptHeader& fh);
   File file_;

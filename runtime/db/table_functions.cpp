@@ -21,8 +21,6 @@
 
 namespace rt::db {
 
-std::string structuralBagPath(const std::string& tablePath);
-
 namespace {
 
 bool exists(const std::string& p) {

@@ -399,7 +399,7 @@ bool TableIndexes::leftByAnotherBoot(CdxBag& ownFileBag) {
   return !kept || !*kept;
 }
 
-bool TableIndexes::standingWitnessOn() const {
+bool TableIndexes::standingWitnessOn(DbfTable&) {
   const CdxBag* bag = structuralBag();
   return bag && bag->standingWitnessOn();
 }

@@ -157,8 +157,7 @@ class TableIndexes final : public RecordListener {
   bool witnessStands(DbfTable& table) override;
   // Whether the structural index's standing witness is on (exclusive use: set by this opening's
   // first change, it flags a power cut's leftovers until the close).
-  bool standingWitnessOn() const;
-  bool standingWitnessOn(DbfTable&) override { return standingWitnessOn(); }
+  bool standingWitnessOn(DbfTable& table) override;
 
  private:
   // The structural index's bag (the one whose witness tells an interrupted write), if open.

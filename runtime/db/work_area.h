@@ -164,8 +164,6 @@ class WorkArea final : private TagKeys {
   std::string relationText(int n) const;  // 1-based; "" when none
   int relationTarget(int n) const;        // child area number, 0 when none
 
-  // The structural bag of a table: its name with the extension .cdx.
-  friend std::string structuralBagPath(const std::string& tablePath);
   // Key of the current record for order n (for tests and the key functions).
   std::string currentKey(int n);
   bool indexesStale() const { return indexes_.stale(); }

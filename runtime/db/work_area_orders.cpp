@@ -56,8 +56,8 @@ static auto namingBag(const OpenTag& t, F&& body) -> decltype(body()) {
   }
 }
 
-// The structural bag's path: the table's name with the extension .cdx in the table's letter case.
-static std::string structuralPath(const std::string& table) {
+// In the table's letter case; an existing file in the other case is taken as it is.
+std::string structuralBagPath(const std::string& table) {
   const std::string base = File::withoutExtension(table);
   const size_t dot = base.size();
   bool upperCase = dot + 1 < table.size() && std::isupper(static_cast<unsigned char>(table[dot + 1]));
@@ -66,8 +66,6 @@ static std::string structuralPath(const std::string& table) {
   if (exists(b)) return b;
   return a;
 }
-
-std::string structuralBagPath(const std::string& tablePath) { return structuralPath(tablePath); }
 
 // --- key recipes ---
 
@@ -378,7 +376,7 @@ void WorkArea::addBag(const std::string& path) {
   auto resolver = [this, path](const TagInfo& info) { return storedTagType(info, path); };
   bool hadOrders = !tags_.empty();
   size_t first = tags_.size();
-  bool structural = sameFile(path, structuralPath(table_->path()));
+  bool structural = sameFile(path, structuralBagPath(table_->path()));
   loadBag(CdxBag::open(path, access, resolver, table_->shared()), structural);
   // A mark without the structural bag's witness was written back by another engine (see
   // CdxBag::setWriteWitness), not left by a writer of ours that died; the witness without the
@@ -500,7 +498,7 @@ void WorkArea::fillBatch(OpenTag& t, KeyBatch& batch, const std::function<void(u
 void WorkArea::createTag(const std::string& bagPath, const std::string& tagName, const std::string& keyText,
                          const CreateTagOptions& options) {
   table_->flush();
-  std::string path = bagPath.empty() ? structuralPath(table_->path()) : bagPath;
+  std::string path = bagPath.empty() ? structuralBagPath(table_->path()) : bagPath;
   std::string name = tagName;
   if (name.empty()) {
     size_t slash = path.find_last_of('/');
@@ -526,7 +524,7 @@ void WorkArea::createTag(const std::string& bagPath, const std::string& tagName,
   CdxBag* bag = nullptr;
   for (auto& b : indexes_.bags())
     if (sameFile(b->path(), path)) bag = b.get();
-  bool structural = sameFile(path, structuralPath(table_->path())) || bagPath.empty();
+  bool structural = sameFile(path, structuralBagPath(table_->path())) || bagPath.empty();
   // Another process reads a bag's tags once, at its opening (another engine), or follows a new one
   // only in a write that moves an entry of the tags it knows (ours): either misses the writes only
   // a tag made (or made again) meanwhile would see. So in shared use a tag goes into a bag another

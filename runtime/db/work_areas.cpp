@@ -13,8 +13,6 @@
 
 namespace rt::db {
 
-std::string structuralBagPath(const std::string& tablePath);
-
 namespace {
 
 std::string trimmed(std::string_view s) { return std::string(trimBlanks(s)); }

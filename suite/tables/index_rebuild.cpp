@@ -31,6 +31,22 @@ void tellUnreadableInUse(const TableDef& def) {
        3);
 }
 
+// Runs `work` on the table open alone in `area`, then closes it and selects `selected` again,
+// whichever way the work ends.
+template <class Work>
+void workThenClose(rt::db::WorkArea& area, int selected, Work&& work) {
+  rt::db::WorkAreas& areas = rt::db::workAreas();
+  try {
+    work();
+  } catch (...) {
+    areas.close(area.number());
+    areas.select(selected);
+    throw;
+  }
+  areas.close(area.number());
+  areas.select(selected);
+}
+
 }  // namespace
 
 void rebuildIndexesHere(const TableDef& def) {
@@ -48,19 +64,13 @@ bool rebuildIndexesAlone(const TableDef& def) {
   }
   rt::db::WorkArea& area = *areas.selected();
   bool rebuilt = false;
-  try {
+  workThenClose(area, selected, [&] {
     // Another process may have rebuilt it between our two openings.
     if (area.indexesStale()) {
       area.reindex();
       rebuilt = true;
     }
-  } catch (...) {
-    areas.close(area.number());
-    areas.select(selected);
-    throw;
-  }
-  areas.close(area.number());
-  areas.select(selected);
+  });
   if (rebuilt) tellRebuilt(def);
   return true;
 }
@@ -80,19 +90,13 @@ bool rebuildUnreadableIndexAlone(const TableDef& def) {
     tellUnreadableInUse(def);
     return false;
   }
-  try {
+  workThenClose(*area, selected, [&] {
     // The table is ours alone, so nobody has its index open: what is left of it goes, and every
     // tag is built from the table. A power cut before the last tag leaves an index that lacks
     // tags or cannot be read, which the next opening alone builds again.
     rt::db::File::remove(rt::db::structuralBagPath(area->table().path()));
     for (const TagDef& t : def.tags) area->createTag("", t.name, t.key);
-  } catch (...) {
-    areas.close(area->number());
-    areas.select(selected);
-    throw;
-  }
-  areas.close(area->number());
-  areas.select(selected);
+  });
   tellRebuilt(def);
   return true;
 }

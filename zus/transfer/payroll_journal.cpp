@@ -246,17 +246,16 @@ void PayrollJournal::removeIfClear(const std::string& path) {
   }
 }
 
-std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) {
-  std::vector<PayrollIntent> calls = readAll(path);
+namespace {
+std::optional<PayrollIntent> firstOf(std::vector<PayrollIntent> calls) {
   if (calls.empty()) return std::nullopt;
-  return calls.front();
+  return std::move(calls.front());
 }
+}  // namespace
 
-std::optional<PayrollIntent> PayrollJournal::read(const rt::db::File& f) {
-  std::vector<PayrollIntent> calls = readAll(f);
-  if (calls.empty()) return std::nullopt;
-  return calls.front();
-}
+std::optional<PayrollIntent> PayrollJournal::read(const std::string& path) { return firstOf(readAll(path)); }
+
+std::optional<PayrollIntent> PayrollJournal::read(const rt::db::File& f) { return firstOf(readAll(f)); }
 
 std::vector<PayrollIntent> PayrollJournal::readAll(const std::string& path) {
   std::optional<rt::db::File> opened;
